@@ -1,0 +1,156 @@
+#include "connection_settings.h"
+
+#include "source/line_reader.h"
+#include "values/text.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace agi {
+namespace {
+
+QString valueOf(QString line)
+{
+    line.remove(QStringLiteral("</value>"));
+    line.remove(QStringLiteral("<value>"));
+    return trimBlanks(line);
+}
+
+// A value that could be read as more than itself is quoted: wrapped in double
+// quotes with every inner double quote doubled.
+QString quotedIfNeeded(const QString &value)
+{
+    const bool needsQuotes = value.contains(u';') || value.contains(u'=') || value.contains(u'"')
+        || value.startsWith(u'\'') || value.startsWith(u' ') || value.endsWith(u' ');
+    if (!needsQuotes)
+        return value;
+    QString inner = value;
+    inner.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + inner + u'"';
+}
+
+} // namespace
+
+bool isOrdinaryFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && !info.isHidden();
+}
+
+std::int32_t LeesIodbSys(const QString &toolFolder, ConnectionSettings &settings, const QByteArray &encoding)
+{
+    const QString path = QDir(toolFolder).filePath(QString::fromLatin1(kConnectionFileName));
+    if (!isOrdinaryFile(path))
+        return 0;
+    const QStringList lines = readAllLines(path, encoding);
+    for (qsizetype n = 1; n <= lines.size(); ++n) {
+        if (n == 1)
+            settings.Servernaam = trimBlanks(lines[0]);
+        else if (n == 2)
+            settings.Databasenaam = trimBlanks(lines[1]);
+        else if (n == 5)
+            settings.Wachtwoord = trimBlanks(lines[4]);
+    }
+    return std::int32_t(std::min<qsizetype>(lines.size(), INT32_MAX));
+}
+
+bool LeesDatabaseInstellingen(const QString &varnixFolder, ConnectionSettings &settings, const QByteArray &encoding)
+{
+    const QDir dir(varnixFolder);
+    QString path = dir.filePath(QString::fromLatin1(kVarnixSettingsFileName));
+    if (!isOrdinaryFile(path)) {
+        path = dir.filePath(QString::fromLatin1(kVarnixConfigFileName));
+        if (!isOrdinaryFile(path))
+            return false;
+    }
+    const QStringList lines = readAllLines(path, encoding);
+    int keyLines = 0;
+    qsizetype next = 0;
+    // Each key line is followed by its value line; a key line that is the
+    // file's last line is counted but sets nothing.
+    auto readValue = [&](QString &current, QString &setting) {
+        ++keyLines;
+        if (next >= lines.size())
+            return false;
+        current = lines[next++];
+        setting = valueOf(current);
+        return true;
+    };
+    while (next < lines.size()) {
+        QString current = lines[next++];
+        if (current.contains(QStringLiteral("DBPassword")) && !readValue(current, settings.Wachtwoord))
+            break;
+        if (current.contains(QStringLiteral("DBDatabasename")) && !readValue(current, settings.Databasenaam))
+            break;
+        if (current.contains(QStringLiteral("DBServername")) && !readValue(current, settings.Servernaam))
+            break;
+    }
+    return keyLines == 3;
+}
+
+void BepaalInstellingen(const Installation &installation, ConnectionSettings &settings)
+{
+    if (LeesIodbSys(installation.folder, settings, installation.sourceEncoding) < 5) {
+        if (!LeesDatabaseInstellingen(installation.varnixFolder, settings, installation.sourceEncoding)) {
+            settings.Databasenaam = QStringLiteral("MELDO");
+            settings.Servernaam = QStringLiteral("(local)");
+            settings.Wachtwoord = installation.ReserveWachtwoord;
+        }
+    }
+    settings.ConnectieString = buildConnectieString(settings);
+}
+
+QString buildConnectieString(const ConnectionSettings &settings)
+{
+    return QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=SA;Password=")
+        + quotedIfNeeded(settings.Wachtwoord) + QStringLiteral(";Initial Catalog=")
+        + quotedIfNeeded(settings.Databasenaam) + QStringLiteral(";Data Source=")
+        + quotedIfNeeded(settings.Servernaam)
+        + QStringLiteral(";Use Procedure for Prepare=1;Auto Translate=True;Packet Size=4096;Workstation ID=")
+        + QString::fromLatin1(kWorkstationName)
+        + QStringLiteral(";Use Encryption for Data=False;Tag with column collation when possible=False");
+}
+
+QHash<QString, QString> parseConnectionString(const QString &text)
+{
+    QHash<QString, QString> attributes;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const qsizetype equals = text.indexOf(u'=', i);
+        if (equals < 0)
+            break;
+        const QString key = text.mid(i, equals - i).trimmed().toLower();
+        i = equals + 1;
+        while (i < n && text[i] == u' ')
+            ++i;
+        QString value;
+        if (i < n && (text[i] == u'"' || text[i] == u'\'')) {
+            const QChar quote = text[i++];
+            while (i < n) {
+                if (text[i] == quote) {
+                    if (i + 1 < n && text[i + 1] == quote) {
+                        value += quote;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += text[i++];
+            }
+            const qsizetype semicolon = text.indexOf(u';', i);
+            i = semicolon < 0 ? n : semicolon + 1;
+        } else {
+            const qsizetype semicolon = text.indexOf(u';', i);
+            const qsizetype end = semicolon < 0 ? n : semicolon;
+            value = trimBlanks(text.mid(i, end - i));
+            i = end + 1;
+        }
+        if (!key.isEmpty())
+            attributes.insert(key, value);
+    }
+    return attributes;
+}
+
+} // namespace agi

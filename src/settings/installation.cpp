@@ -1,0 +1,48 @@
+#include "installation.h"
+
+#include "ini_file.h"
+#include "source/line_reader.h"
+#include "values/error.h"
+
+#include <QDir>
+
+namespace agi {
+
+QString defaultOdbcTemplate()
+{
+    return QStringLiteral(
+        "DRIVER={FreeTDS};SERVER={server};DATABASE={database};UID={gebruiker};PWD={wachtwoord};TDS_Version=7.4");
+}
+
+QString defaultVarnixFolder()
+{
+    return QStringLiteral("C:\\Program Files (x86)\\Varnix35");
+}
+
+Installation readInstallation(const QString &folder)
+{
+    const QDir dir(folder);
+    const IniFile ini = IniFile::read(dir.filePath(QString::fromLatin1(kSettingsFileName)));
+
+    Installation installation;
+    installation.folder = dir.absolutePath();
+
+    const QString kind = ini.value(QStringLiteral("opslag"), QStringLiteral("soort"), QStringLiteral("sqlite")).toLower();
+    if (kind == u"sqlite")
+        installation.storeKind = StoreKind::Sqlite;
+    else if (kind == u"odbc")
+        installation.storeKind = StoreKind::Odbc;
+    else
+        throw Error(ErrorKind::InvalidUse,
+                    QStringLiteral("Onbekende opslag \"%1\" in %2: kies sqlite of odbc").arg(kind, QString::fromLatin1(kSettingsFileName)));
+
+    const QString storeFolder = ini.value(QStringLiteral("opslag"), QStringLiteral("map"));
+    installation.storeFolder = QDir::cleanPath(dir.absoluteFilePath(storeFolder.isEmpty() ? QStringLiteral(".") : storeFolder));
+    installation.odbcTemplate = ini.value(QStringLiteral("opslag"), QStringLiteral("odbc"), defaultOdbcTemplate());
+    installation.varnixFolder = ini.value(QStringLiteral("varnix"), QStringLiteral("map"), defaultVarnixFolder());
+    installation.sourceEncoding = ini.value(QStringLiteral("bron"), QStringLiteral("tekenset"), QString::fromLatin1(kDefaultEncoding)).toLatin1();
+    installation.ReserveWachtwoord = qEnvironmentVariable(kReservePasswordVariable);
+    return installation;
+}
+
+} // namespace agi

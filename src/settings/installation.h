@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace agi {
+
+inline constexpr const char *kSettingsFileName = "artikelgroep-import.ini";
+inline constexpr const char *kReservePasswordVariable = "ARTIKELGROEP_RESERVEWACHTWOORD";
+
+enum class StoreKind { Sqlite, Odbc };
+
+// How this installation of the tool is set up: its folder, where the article
+// groups are stored and how source files are decoded. Read from the optional
+// settings file in the installation folder; every key has a default.
+struct Installation {
+    QString folder;                 // holds iodb.sys and the settings file
+    StoreKind storeKind = StoreKind::Sqlite;
+    QString storeFolder;            // the folder of the SQLite database files
+    QString odbcTemplate;           // with {server}, {database}, {gebruiker}, {wachtwoord}
+    QString varnixFolder;           // holds the product's own settings files
+    QByteArray sourceEncoding;      // the code page of source files
+    QString ReserveWachtwoord;      // the password when no settings source gives one
+};
+
+QString defaultOdbcTemplate();
+QString defaultVarnixFolder();
+
+// Reads the installation folder's settings file (absent or unreadable: all
+// defaults) and ReserveWachtwoord from the environment. Fails with an
+// InvalidUse error when [opslag] soort names no known store.
+Installation readInstallation(const QString &folder);
+
+} // namespace agi

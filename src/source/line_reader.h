@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringDecoder>
+
+namespace agi {
+
+// The code page source and settings files are read in unless configured otherwise.
+inline constexpr const char *kDefaultEncoding = "windows-1252";
+
+// Reads a text file one line at a time without holding it whole. A line ends
+// at CR, CR LF or LF alone; the end is not part of the line, the last line
+// needs no end, and an end at the very end of the file starts no further line.
+// Bytes are decoded in the given code page, or as UTF-8 when the file begins
+// with the UTF-8 byte-order mark (the mark itself is dropped).
+class LineReader {
+public:
+    explicit LineReader(QByteArray encoding = kDefaultEncoding);
+
+    // Fails with a File error naming the path when the file cannot be opened
+    // or the code page is unknown.
+    void open(const QString &path);
+    bool isOpen() const { return file_.isOpen(); }
+    void close();
+
+    // True when no further line can be read; a read error also ends the file.
+    bool atEnd();
+
+    // The next line; fails with a File error when the file cannot be read.
+    QString readLine();
+
+    qint64 bytesConsumed() const { return consumed_; }
+    qint64 fileSize() const { return size_; }
+
+private:
+    bool fill();
+
+    QByteArray encoding_;
+    QFile file_;
+    QStringDecoder decoder_;
+    QByteArray buffer_;
+    qsizetype pos_ = 0;
+    qint64 consumed_ = 0;
+    qint64 size_ = 0;
+    bool fileEnded_ = false;
+    bool readFailed_ = false;
+    bool started_ = false;
+};
+
+// The number of lines of a file by the same line ends as LineReader, counted
+// in large blocks without decoding. Fails with a File error when the file
+// cannot be opened or read.
+qint64 countLines(const QString &path);
+
+// Reads every line of a small file (settings files); an unreadable or missing
+// file gives no lines.
+QStringList readAllLines(const QString &path, const QByteArray &encoding = kDefaultEncoding);
+
+} // namespace agi

@@ -1,0 +1,72 @@
+#include "cleaners.h"
+
+#include "error.h"
+
+#include <array>
+
+namespace agi {
+namespace {
+
+using CharTable = std::array<bool, 256>;
+
+constexpr CharTable makeTable(std::u16string_view chars)
+{
+    CharTable table{};
+    for (char16_t c : chars)
+        table[c] = true;
+    return table;
+}
+
+// Every member of both sets lies below U+0100, so a 256-entry table decides it.
+constexpr CharTable kNumeric = makeTable(u"1234567890.-");
+constexpr CharTable kAllowedText = makeTable(
+    u" ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!@#$%^()-_+=[]{};:<>,./?|\\~`"
+    u"\u00FC\u00E9\u00E2\u00E4\u00E0\u00E5\u00E7\u00EA\u00EB\u00E8\u00C4\u00C5\u00C9\u00E6\u00C6"
+    u"\u00F4\u00F6\u00F2\u00FB\u00F9\u00FF\u00D6\u00DC\u00E1\u00ED\u00F3\u00FA");
+
+QString keepOnly(const QString &cell, const CharTable &table)
+{
+    if (cell.size() > kLongestCleanableCell)
+        throwOverflow();
+    QString result;
+    result.reserve(cell.size());
+    for (QChar c : cell) {
+        const char16_t u = c.unicode();
+        if (u < 256 && table[u])
+            result.append(c);
+    }
+    return result;
+}
+
+} // namespace
+
+QString AlleenNumeriek(const QString &cell)
+{
+    return keepOnly(cell, kNumeric);
+}
+
+QString AlleenGeldigeTekens(const QString &cell)
+{
+    return keepOnly(cell, kAllowedText);
+}
+
+bool IsJa(const QString &cell)
+{
+    QString text = AlleenGeldigeTekens(cell);
+    // Only A-Z and the capitals Ä Å É Æ Ö Ü survive the cleaning, and each of
+    // them lies exactly 0x20 below its small letter.
+    for (QChar &c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= u'A' && u <= u'Z') || u == 0xC4 || u == 0xC5 || u == 0xC9 || u == 0xC6 || u == 0xD6 || u == 0xDC)
+            c = QChar(char16_t(u + 0x20));
+    }
+    static const QString yesWords[] = {QStringLiteral("yes"), QStringLiteral("y"), QStringLiteral("j"),
+                                       QStringLiteral("ja"),  QStringLiteral("1"), QStringLiteral("true")};
+    for (const QString &word : yesWords) {
+        if (text == word)
+            return true;
+    }
+    return false;
+}
+
+} // namespace agi

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace agi {
+
+// The longest cell the cleaners accept; a longer one fails with an overflow.
+inline constexpr qsizetype kLongestCleanableCell = 32766;
+
+// Keeps only the characters of "1234567890.-".
+QString AlleenNumeriek(const QString &cell);
+
+// Keeps only the characters of the fixed set of allowed text characters.
+QString AlleenGeldigeTekens(const QString &cell);
+
+// True when the cell, cleaned by AlleenGeldigeTekens and lower-cased, is one of
+// "yes", "y", "j", "ja", "1", "true".
+bool IsJa(const QString &cell);
+
+} // namespace agi

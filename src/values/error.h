@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace agi {
+
+// What went wrong, so that callers can react to a kind (the import run ends
+// on an unreachable database but counts every other failure and goes on).
+enum class ErrorKind {
+    TypeMismatch,
+    Overflow,
+    SubscriptOutOfRange,
+    File,
+    Database,
+    DatabaseNotFound,
+    DatabaseUnreachable,
+    RowNotLocated,
+    InvalidUse,
+};
+
+// The one error type of the system: every step of the import can fail with it
+// and the run catches it in one place.
+class Error : public std::exception {
+public:
+    Error(ErrorKind kind, QString message);
+
+    ErrorKind kind() const noexcept { return kind_; }
+    const QString &message() const noexcept { return message_; }
+    const char *what() const noexcept override { return utf8_.constData(); }
+
+private:
+    ErrorKind kind_;
+    QString message_;
+    QByteArray utf8_;
+};
+
+[[noreturn]] void throwTypeMismatch(const QString &text);
+[[noreturn]] void throwOverflow();
+[[noreturn]] void throwSubscriptOutOfRange();
+
+} // namespace agi

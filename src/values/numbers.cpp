@@ -1,0 +1,179 @@
+#include "numbers.h"
+
+#include "error.h"
+#include "text.h"
+
+#include <QLocale>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace agi {
+namespace {
+
+bool isSkipped(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n';
+}
+
+int digitValue(QChar c, int base)
+{
+    const char16_t u = c.unicode();
+    int value = -1;
+    if (u >= u'0' && u <= u'9')
+        value = u - u'0';
+    else if (u >= u'a' && u <= u'f')
+        value = u - u'a' + 10;
+    else if (u >= u'A' && u <= u'F')
+        value = u - u'A' + 10;
+    return value < base ? value : -1;
+}
+
+// Reads hexadecimal or octal digits from position i; returns the value read.
+double readRadixDigits(const QString &text, qsizetype i, int base, bool stopAtFirstOther, bool *allRead)
+{
+    double value = 0;
+    bool any = false;
+    for (; i < text.size(); ++i) {
+        if (!stopAtFirstOther && isSkipped(text[i]))
+            continue;
+        const int d = digitValue(text[i], base);
+        if (d < 0)
+            break;
+        value = value * base + d;
+        any = true;
+    }
+    if (allRead)
+        *allRead = any && i == text.size();
+    return value;
+}
+
+} // namespace
+
+double leadingNumber(const QString &text)
+{
+    // Collect the characters that make up the number, skipping blanks, then
+    // let the C library convert that clean text.
+    QByteArray number;
+    qsizetype i = 0;
+    auto skip = [&] {
+        while (i < text.size() && isSkipped(text[i]))
+            ++i;
+    };
+    skip();
+    if (i + 1 < text.size() && text[i] == u'&') {
+        const QChar prefix = text[i + 1].toUpper();
+        if (prefix == u'H')
+            return readRadixDigits(text, i + 2, 16, false, nullptr);
+        if (prefix == u'O')
+            return readRadixDigits(text, i + 2, 8, false, nullptr);
+        return 0;
+    }
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
+        number.append(char(text[i].unicode()));
+        ++i;
+    }
+    bool digits = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (isSkipped(c))
+            continue;
+        if (c >= u'0' && c <= u'9') {
+            number.append(char(c.unicode()));
+            digits = true;
+        } else if (c == u'.' && !point) {
+            number.append('.');
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!digits)
+        return 0;
+    // An exponent counts only when at least one digit follows it.
+    skip();
+    if (i < text.size() && (text[i] == u'E' || text[i] == u'e')) {
+        QByteArray exponent("e");
+        qsizetype j = i + 1;
+        while (j < text.size() && isSkipped(text[j]))
+            ++j;
+        if (j < text.size() && (text[j] == u'-' || text[j] == u'+'))
+            exponent.append(char(text[j++].unicode()));
+        bool exponentDigits = false;
+        for (; j < text.size(); ++j) {
+            if (isSkipped(text[j]))
+                continue;
+            if (text[j] < u'0' || text[j] > u'9')
+                break;
+            exponent.append(char(text[j].unicode()));
+            exponentDigits = true;
+        }
+        if (exponentDigits)
+            number.append(exponent);
+    }
+    // from_chars ignores the C locale, which QCoreApplication sets from the
+    // environment; it takes no leading plus sign.
+    const char *begin = number.constData();
+    const char *end = begin + number.size();
+    if (*begin == '+')
+        ++begin;
+    double value = 0;
+    if (std::from_chars(begin, end, value).ec == std::errc::result_out_of_range) {
+        // Too large reads as infinity, which every later conversion refuses;
+        // too small reads as 0.
+        const bool tiny = number.contains("e-");
+        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+        if (number.startsWith('-'))
+            value = -value;
+    }
+    return value;
+}
+
+double strictNumber(const QString &text)
+{
+    const QString trimmed = trimBlanks(text);
+    if (trimmed.size() > 2 && trimmed[0] == u'&') {
+        const QChar prefix = trimmed[1].toUpper();
+        const int base = prefix == u'H' ? 16 : prefix == u'O' ? 8 : 0;
+        if (base) {
+            bool allRead = false;
+            const double value = readRadixDigits(trimmed, 2, base, true, &allRead);
+            if (allRead)
+                return value;
+        }
+    }
+    bool ok = false;
+    const double value = QLocale::system().toDouble(trimmed, &ok);
+    if (!ok || !std::isfinite(value))
+        throwTypeMismatch(text);
+    return value;
+}
+
+std::int32_t roundToInt32(double value)
+{
+    const double rounded = std::nearbyint(value);
+    if (!(rounded >= double(std::numeric_limits<std::int32_t>::min())
+          && rounded <= double(std::numeric_limits<std::int32_t>::max())))
+        throwOverflow();
+    return std::int32_t(rounded);
+}
+
+std::int16_t roundToInt16(double value)
+{
+    const double rounded = std::nearbyint(value);
+    if (!(rounded >= double(std::numeric_limits<std::int16_t>::min())
+          && rounded <= double(std::numeric_limits<std::int16_t>::max())))
+        throwOverflow();
+    return std::int16_t(rounded);
+}
+
+void increment(std::int32_t &counter)
+{
+    if (counter == std::numeric_limits<std::int32_t>::max())
+        throwOverflow();
+    ++counter;
+}
+
+} // namespace agi

@@ -1,0 +1,174 @@
+#include "source/line_reader.h"
+#include "source/preview.h"
+#include "values/error.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace agi;
+
+class TestSource : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsLines_data();
+    void readsLines();
+    void crLfSplitAcrossBlocks_data();
+    void crLfSplitAcrossBlocks();
+    void missingFileFails();
+    void unknownEncodingFails();
+    void separator_data();
+    void separator();
+    void previewShowsFirstLines();
+    void previewOfEmptyFile();
+
+private:
+    QString write(const QByteArray &bytes);
+    QTemporaryDir dir_;
+    int files_ = 0;
+};
+
+QString TestSource::write(const QByteArray &bytes)
+{
+    const QString path = dir_.filePath(QStringLiteral("f%1.txt").arg(++files_));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write fixture");
+    return path;
+}
+
+void TestSource::readsLines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("empty file") << QByteArray() << QStringList{};
+    QTest::newRow("CR") << QByteArray("a\rb\r") << QStringList{"a", "b"};
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
+    QTest::newRow("LF alone") << QByteArray("a\nb\n") << QStringList{"a", "b"};
+    QTest::newRow("final line without end") << QByteArray("a\r\nb") << QStringList{"a", "b"};
+    QTest::newRow("lone CR at end") << QByteArray("a\r") << QStringList{"a"};
+    QTest::newRow("only a line end") << QByteArray("\r\n") << QStringList{""};
+    QTest::newRow("empty lines") << QByteArray("\r\n\r\nx") << QStringList{"", "", "x"};
+    QTest::newRow("LF then CR is two ends") << QByteArray("a\n\rb") << QStringList{"a", "", "b"};
+    QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << QStringList{"a", "", "b"};
+    QTest::newRow("mixed") << QByteArray("a\rb\nc\r\nd") << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("windows-1252") << QByteArray("\x80 caf\xE9\r\n") << QStringList{QString::fromUtf8("\u20AC caf\u00E9")};
+    QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9\r\n")
+                               << QStringList{QString::fromUtf8("caf\u00E9")};
+    QTest::newRow("utf-8 without bom is the code page") << QByteArray("caf\xC3\xA9")
+                                                        << QStringList{QString::fromUtf8("caf\u00C3\u00A9")};
+    QTest::newRow("bom only") << QByteArray("\xEF\xBB\xBF") << QStringList{};
+    QTest::newRow("NUL bytes stay") << QByteArray("a\0b\r\nc", 6) << QStringList{QString(QChar(u'a')) + QChar(0) + u'b', "c"};
+    QTest::newRow("undefined 1252 byte") << QByteArray("\x81") << QStringList{QString(QChar(0x81))};
+}
+
+void TestSource::readsLines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+    const QString path = write(bytes);
+    LineReader reader;
+    reader.open(path);
+    QStringList lines;
+    while (!reader.atEnd())
+        lines.append(reader.readLine());
+    QCOMPARE(lines.size(), expected.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        // An undefined Windows-1252 byte may decode as itself or as U+FFFD.
+        if (expected[i] == QString(QChar(0x81)))
+            QVERIFY(lines[i] == expected[i] || lines[i] == QString(QChar(0xFFFD)));
+        else
+            QCOMPARE(lines[i], expected[i]);
+    }
+    QCOMPARE(countLines(path), qint64(expected.size()));
+    QCOMPARE(reader.bytesConsumed(), qint64(bytes.size()));
+}
+
+void TestSource::crLfSplitAcrossBlocks_data()
+{
+    QTest::addColumn<int>("prefix");
+    // The reader reads 1 MiB blocks; put the line end on and around the edge.
+    for (int shift : {-2, -1, 0, 1})
+        QTest::newRow(qPrintable(QString::number(shift))) << (1 << 20) + shift;
+}
+
+void TestSource::crLfSplitAcrossBlocks()
+{
+    QFETCH(int, prefix);
+    QByteArray bytes(prefix - 1, 'x');
+    bytes += "\r\nnext\r\n";
+    bytes += QByteArray(3 << 20, 'y');
+    const QString path = write(bytes);
+    LineReader reader;
+    reader.open(path);
+    QCOMPARE(reader.readLine().size(), prefix - 1);
+    QCOMPARE(reader.readLine(), QStringLiteral("next"));
+    QCOMPARE(reader.readLine().size(), 3 << 20);
+    QVERIFY(reader.atEnd());
+    QCOMPARE(countLines(path), qint64(3));
+}
+
+void TestSource::missingFileFails()
+{
+    LineReader reader;
+    for (const QString &path : {dir_.filePath(QStringLiteral("none.txt")), QString(), dir_.path()}) {
+        try {
+            reader.open(path);
+            QFAIL("expected a failure");
+        } catch (const Error &e) {
+            QCOMPARE(e.kind(), ErrorKind::File);
+            QVERIFY(e.message().contains(QStringLiteral("Het bestand kan niet worden geopend")));
+        }
+    }
+    QVERIFY_THROWS_EXCEPTION(Error, countLines(dir_.filePath(QStringLiteral("none.txt"))));
+}
+
+void TestSource::unknownEncodingFails()
+{
+    LineReader reader("no-such-code-page");
+    QVERIFY_THROWS_EXCEPTION(Error, reader.open(write("a")));
+}
+
+void TestSource::separator_data()
+{
+    QTest::addColumn<QString>("firstLine");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("semicolons") << "a;b;c" << ";";
+    QTest::newRow("tabs") << "a\tb" << "\t";
+    QTest::newRow("tab file with a semicolon in text") << "a\tb;c" << ";";
+    QTest::newRow("neither") << "abc" << "\t";
+    QTest::newRow("empty") << "" << "\t";
+}
+
+void TestSource::separator()
+{
+    QFETCH(QString, firstLine);
+    QFETCH(QString, expected);
+    QCOMPARE(decideSeparator(firstLine), expected);
+}
+
+void TestSource::previewShowsFirstLines()
+{
+    QByteArray bytes;
+    for (int i = 1; i <= 100; ++i)
+        bytes += "a" + QByteArray::number(i) + ";b;c;\r\n";
+    const Preview preview = readPreview(write(bytes), kDefaultEncoding);
+    QCOMPARE(preview.separator, QStringLiteral(";"));
+    QCOMPARE(preview.headerCells, 4);
+    QCOMPARE(preview.rows.size(), 25);
+    QCOMPARE(preview.rows.first(), (QStringList{"a1", "b", "c", ""}));
+    QCOMPARE(preview.rows.last().first(), QStringLiteral("a25"));
+    QCOMPARE(preview.lineCount, 100);
+}
+
+void TestSource::previewOfEmptyFile()
+{
+    const Preview preview = readPreview(write(QByteArray()), kDefaultEncoding);
+    QCOMPARE(preview.separator, QStringLiteral("\t"));
+    QCOMPARE(preview.headerCells, 0);
+    QVERIFY(preview.rows.isEmpty());
+    QCOMPARE(preview.lineCount, 0);
+}
+
+QTEST_GUILESS_MAIN(TestSource)
+#include "test_source.moc"
