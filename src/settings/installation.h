@@ -21,6 +21,7 @@ struct Installation {
     QString varnixFolder;           // holds the product's own settings files
     QByteArray sourceEncoding;      // the code page of source files
     QString ReserveWachtwoord;      // the password when no settings source gives one
+    int busyTimeoutMs = 5000;       // how long a write waits for another writer of an SQLite file
 };
 
 QString defaultOdbcTemplate();

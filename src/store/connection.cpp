@@ -1,0 +1,323 @@
+#include "connection.h"
+
+#include "conversion.h"
+#include "settings/connection_settings.h"
+#include "values/error.h"
+
+#include <QAtomicInt>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlRecord>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+namespace agi {
+namespace {
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("agi-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+// A value that could end its attribute early (or start another) goes in
+// ODBC's braced form, an inner "}" doubled; any other value as it is, since
+// some drivers do not unbrace every attribute.
+QString braced(const QString &value)
+{
+    const bool plain = !value.contains(u';') && !value.contains(u'{') && !value.contains(u'}') && !value.contains(u'=')
+        && !value.startsWith(u' ') && !value.endsWith(u' ');
+    if (plain)
+        return value;
+    QString inner = value;
+    inner.replace(QStringLiteral("}"), QStringLiteral("}}"));
+    return u'{' + inner + u'}';
+}
+
+bool fileIdentity(const QString &path, quint64 &device, quint64 &inode)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    device = quint64(info.st_dev);
+    inode = quint64(info.st_ino);
+    return true;
+}
+
+// The ODBC SQL type codes that QSqlField::typeID() reports.
+enum OdbcType {
+    SqlChar = 1, SqlNumeric = 2, SqlDecimal = 3, SqlInteger = 4, SqlSmallint = 5, SqlFloat = 6, SqlReal = 7,
+    SqlDouble = 8, SqlDatetime = 9, SqlTimestampOld = 11, SqlVarchar = 12, SqlTypeDate = 91, SqlTypeTimestamp = 93,
+    SqlLongvarchar = -1, SqlBigint = -5, SqlTinyint = -6, SqlBit = -7, SqlWchar = -8, SqlWvarchar = -9,
+    SqlWlongvarchar = -10,
+};
+
+} // namespace
+
+Connection::Connection(const Installation &installation, const QString &connectionText)
+    : kind_(installation.storeKind), connectionName_(nextConnectionName()), odbcTemplate_(installation.odbcTemplate),
+      busyTimeoutMs_(installation.busyTimeoutMs)
+{
+    const auto attributes = parseConnectionString(connectionText);
+    server_ = attributes.value(QStringLiteral("data source"));
+    database_ = attributes.value(QStringLiteral("initial catalog"));
+    user_ = attributes.value(QStringLiteral("user id"));
+    password_ = attributes.value(QStringLiteral("password"));
+    if (kind_ == StoreKind::Sqlite)
+        sqlitePath_ = QDir(installation.storeFolder).filePath(database_ + QStringLiteral(".sqlite"));
+}
+
+Connection::~Connection()
+{
+    close();
+    db_ = QSqlDatabase();
+    if (QSqlDatabase::contains(connectionName_))
+        QSqlDatabase::removeDatabase(connectionName_);
+}
+
+QString Connection::target() const
+{
+    return kind_ == StoreKind::Sqlite ? sqlitePath_ : server_ + u'\\' + database_;
+}
+
+QString Connection::scrubbed(const QString &message) const
+{
+    QString clean = message;
+    if (!password_.isEmpty())
+        clean.replace(password_, QStringLiteral("***"));
+    return clean;
+}
+
+void Connection::failUnreachable(const QString &reason)
+{
+    throw Error(ErrorKind::DatabaseUnreachable, scrubbed(reason));
+}
+
+QString Connection::odbcConnectString() const
+{
+    QString text = odbcTemplate_;
+    text.replace(QStringLiteral("{server}"), braced(server_));
+    text.replace(QStringLiteral("{database}"), braced(database_));
+    text.replace(QStringLiteral("{gebruiker}"), braced(user_));
+    text.replace(QStringLiteral("{wachtwoord}"), braced(password_));
+    return text;
+}
+
+void Connection::open()
+{
+    close();
+    if (!QSqlDatabase::contains(connectionName_))
+        db_ = QSqlDatabase::addDatabase(kind_ == StoreKind::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QODBC"),
+                                        connectionName_);
+    if (kind_ == StoreKind::Sqlite) {
+        // Never create a database: a mistyped name must not import into a new, empty file.
+        if (database_.isEmpty() || database_.contains(u'/') || database_.contains(u'\\') || database_ == u"..")
+            throw Error(ErrorKind::DatabaseNotFound,
+                        QStringLiteral("De databasenaam \"%1\" is geen geldige bestandsnaam").arg(database_));
+        const QFileInfo info(sqlitePath_);
+        if (!info.isFile())
+            throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De database is niet gevonden: %1").arg(sqlitePath_));
+        if (!info.isWritable())
+            throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De database is alleen-lezen: %1").arg(sqlitePath_));
+        db_.setDatabaseName(QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded)
+                            + QStringLiteral("?mode=rw"));
+        db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs_));
+        if (!db_.open())
+            throw Error(ErrorKind::DatabaseNotFound,
+                        QStringLiteral("De database kan niet worden geopend: %1 (%2)").arg(sqlitePath_, db_.lastError().text()));
+        fileIdentity(sqlitePath_, sqliteDevice_, sqliteInode_);
+        QSqlQuery pragma(db_);
+        // WAL lets readers go on while a row is written; NORMAL syncs at
+        // checkpoints, which keeps every committed row safe from a crash of
+        // the program.
+        if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))) {
+            const QString why = pragma.lastError().text();
+            pragma = QSqlQuery();
+            close();
+            throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De database kan niet worden gebruikt: %1 (%2)").arg(sqlitePath_, why));
+        }
+        return;
+    }
+    db_.setDatabaseName(odbcConnectString());
+    if (!db_.open()) {
+        const QString why = db_.lastError().text();
+        close();
+        failUnreachable(QStringLiteral("%1 (%2)").arg(target(), why));
+    }
+}
+
+void Connection::close()
+{
+    statements_.clear();
+    tables_.clear();
+    if (db_.isOpen())
+        db_.close();
+}
+
+bool Connection::ping()
+{
+    if (!db_.isOpen())
+        return false;
+    if (kind_ == StoreKind::Sqlite)
+        return fileStillInPlace();
+    QSqlQuery query(db_);
+    return query.exec(QStringLiteral("SELECT 1")) && query.next();
+}
+
+bool Connection::fileStillInPlace() const
+{
+    if (kind_ != StoreKind::Sqlite || !db_.isOpen())
+        return true;
+    quint64 device = 0, inode = 0;
+    return fileIdentity(sqlitePath_, device, inode) && device == sqliteDevice_ && inode == sqliteInode_;
+}
+
+QSqlQuery &Connection::prepared(const QString &sql)
+{
+    auto found = statements_.find(sql);
+    if (found != statements_.end())
+        return *found->second;
+    auto query = std::make_unique<QSqlQuery>(db_);
+    query->setForwardOnly(true);
+    if (!query->prepare(sql))
+        throw Error(ErrorKind::Database, scrubbed(query->lastError().text()));
+    return *statements_.emplace(sql, std::move(query)).first->second;
+}
+
+const TableInfo &Connection::table(const QString &name)
+{
+    const QString key = name.toLower();
+    if (auto found = tables_.find(key); found != tables_.end())
+        return **found;
+    auto info = std::make_shared<TableInfo>(kind_ == StoreKind::Sqlite ? readSqliteTable(name) : readOdbcTable(name));
+    if (info->columns.empty())
+        throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De tabel %1 ontbreekt in de database %2").arg(name, target()));
+    return **tables_.insert(key, info);
+}
+
+TableInfo Connection::readSqliteTable(const QString &name)
+{
+    TableInfo info;
+    info.name = name;
+    QSqlQuery query(db_);
+    if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(name))))
+        throw Error(ErrorKind::Database, query.lastError().text());
+    std::vector<std::pair<int, int>> keys; // position in key, column
+    while (query.next()) {
+        ColumnInfo column = columnFromDeclaredType(query.value(1).toString(), query.value(2).toString(),
+                                                   query.value(3).toInt() == 0);
+        if (const int pk = query.value(5).toInt(); pk > 0)
+            keys.emplace_back(pk, int(info.columns.size()));
+        info.addColumn(std::move(column));
+    }
+    std::sort(keys.begin(), keys.end());
+    for (const auto &[position, column] : keys)
+        info.keyColumns.push_back(column);
+    return info;
+}
+
+TableInfo Connection::readOdbcTable(const QString &name)
+{
+    TableInfo info;
+    info.name = name;
+    const QSqlRecord record = db_.record(name);
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField field = record.field(i);
+        ColumnInfo column;
+        column.name = field.name();
+        column.nullable = field.requiredStatus() != QSqlField::Required;
+        auto integer = [&](qint64 minimum, qint64 maximum) {
+            column.type = ColumnType::Integer;
+            column.minimum = minimum;
+            column.maximum = maximum;
+        };
+        switch (field.typeID()) {
+        case SqlBit:
+            column.type = ColumnType::Bit;
+            break;
+        case SqlTinyint:
+            integer(0, 255);
+            break;
+        case SqlSmallint:
+            integer(std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
+            break;
+        case SqlInteger:
+            integer(std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+            break;
+        case SqlBigint:
+            integer(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+            break;
+        case SqlNumeric:
+        case SqlDecimal:
+        case SqlFloat:
+        case SqlReal:
+        case SqlDouble:
+            column.type = ColumnType::Float;
+            break;
+        case SqlDatetime:
+        case SqlTimestampOld:
+        case SqlTypeDate:
+        case SqlTypeTimestamp:
+            column.type = ColumnType::DateTime;
+            break;
+        case SqlChar:
+        case SqlVarchar:
+        case SqlWchar:
+        case SqlWvarchar:
+            column.type = ColumnType::Text;
+            column.length = field.length() > 0 ? field.length() : -1;
+            break;
+        case SqlLongvarchar:
+        case SqlWlongvarchar:
+            column.type = ColumnType::Text;
+            break;
+        default:
+            column.type = ColumnType::Other;
+        }
+        info.addColumn(std::move(column));
+    }
+    const QSqlIndex primary = db_.primaryIndex(name);
+    for (int i = 0; i < primary.count(); ++i) {
+        const int column = info.indexOf(primary.fieldName(i));
+        if (column >= 0)
+            info.keyColumns.push_back(column);
+    }
+    return info;
+}
+
+QVariant Connection::bindable(const QVariant &converted) const
+{
+    if (kind_ != StoreKind::Sqlite || converted.isNull())
+        return converted;
+    if (converted.typeId() == QMetaType::Bool)
+        return qlonglong(converted.toBool() ? 1 : 0);
+    if (converted.typeId() == QMetaType::QDateTime)
+        return converted.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    return converted;
+}
+
+QVariant Connection::bindableOriginal(const ColumnInfo &column, const QVariant &raw) const
+{
+    // SQLite gives back exactly what it stores; a driver's value is made the
+    // column's type again, so that a bit is not compared as an integer.
+    if (kind_ == StoreKind::Sqlite || raw.isNull())
+        return raw;
+    try {
+        return bindable(convertForColumn(column, raw));
+    } catch (const Error &) {
+        return raw;
+    }
+}
+
+QString Connection::quoted(const QString &identifier) const
+{
+    return db_.driver() ? db_.driver()->escapeIdentifier(identifier, QSqlDriver::FieldName) : identifier;
+}
+
+} // namespace agi

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "settings/installation.h"
+#include "table_info.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <unordered_map>
+
+namespace agi {
+
+// One open database connection for one connection text, with its prepared
+// statements and the tables' metadata cached, so that a line costs no login
+// and no metadata query. Either an SQLite file or an ODBC data source.
+class Connection {
+public:
+    Connection(const Installation &installation, const QString &connectionText);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Fails with DatabaseNotFound (no such SQLite file, or it cannot be
+    // written) or DatabaseUnreachable (the server cannot be reached).
+    void open();
+    void close();
+    bool isOpen() const { return db_.isOpen(); }
+
+    // False when the connection no longer answers (a broken network link or
+    // a server that stopped); never true for a closed connection.
+    bool ping();
+
+    // True while the SQLite file at the configured path is still the file
+    // that was opened: deleting or renaming it while open would otherwise
+    // let every later write go into the unlinked file.
+    bool fileStillInPlace() const;
+
+    StoreKind kind() const { return kind_; }
+    QSqlDatabase &database() { return db_; }
+
+    // A prepared statement for the SQL text, prepared once and reused.
+    QSqlQuery &prepared(const QString &sql);
+
+    // The table's columns and key, read once from the database itself.
+    const TableInfo &table(const QString &name);
+
+    // How a converted value is bound: SQLite keeps date-times as ISO text and
+    // Booleans as 0/1.
+    QVariant bindable(const QVariant &converted) const;
+
+    // A value read from a row, as it is bound again to find that row.
+    QVariant bindableOriginal(const ColumnInfo &column, const QVariant &raw) const;
+
+    // The identifier quoted for this database.
+    QString quoted(const QString &identifier) const;
+
+    // A database message with the password taken out, and what the
+    // connection points at, for messages the user sees.
+    QString scrubbed(const QString &message) const;
+    QString target() const;
+
+private:
+    TableInfo readSqliteTable(const QString &name);
+    TableInfo readOdbcTable(const QString &name);
+    QString odbcConnectString() const;
+    [[noreturn]] void failUnreachable(const QString &reason);
+
+    StoreKind kind_;
+    QString connectionName_;
+    QString server_, database_, user_, password_;
+    QString odbcTemplate_;
+    int busyTimeoutMs_;
+    QString sqlitePath_;
+    quint64 sqliteDevice_ = 0, sqliteInode_ = 0;
+    QSqlDatabase db_;
+    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> statements_;
+    QHash<QString, std::shared_ptr<TableInfo>> tables_;
+};
+
+} // namespace agi

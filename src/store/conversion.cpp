@@ -1,0 +1,137 @@
+#include "conversion.h"
+
+#include "values/error.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <cmath>
+
+namespace agi {
+namespace {
+
+[[noreturn]] void refuse(const ColumnInfo &column, ErrorKind kind, const QString &why)
+{
+    throw Error(kind, QStringLiteral("Kolom %1: %2").arg(column.name, why));
+}
+
+// Text numbers use "." as the decimal point, whatever the regional settings.
+double numberFromText(const ColumnInfo &column, const QString &text)
+{
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(value))
+        refuse(column, ErrorKind::TypeMismatch, QStringLiteral("\"%1\" is geen getal").arg(text.left(50)));
+    return value;
+}
+
+double numberOf(const ColumnInfo &column, const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return numberFromText(column, value.toString());
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Double:
+        return value.toDouble();
+    default:
+        refuse(column, ErrorKind::TypeMismatch, QStringLiteral("deze waarde is geen getal"));
+    }
+}
+
+qlonglong integerFor(const ColumnInfo &column, const QVariant &value)
+{
+    double number = numberOf(column, value);
+    if (value.typeId() == QMetaType::LongLong)
+        number = double(value.toLongLong());
+    // A half goes to the even neighbour, as every rounding of the tool does.
+    const double rounded = std::nearbyint(number);
+    if (!std::isfinite(rounded) || rounded < double(column.minimum) || rounded > double(column.maximum))
+        refuse(column, ErrorKind::Overflow, QStringLiteral("%1 valt buiten het bereik %2 tot %3")
+                                                .arg(QString::number(number, 'g', 17))
+                                                .arg(column.minimum)
+                                                .arg(column.maximum));
+    return qlonglong(rounded);
+}
+
+QString textFor(const ColumnInfo &column, const QVariant &value)
+{
+    QString text;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        text = value.toString();
+        break;
+    case QMetaType::Bool:
+        text = value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+        text = QString::number(value.toLongLong());
+        break;
+    case QMetaType::Double:
+        text = QString::number(value.toDouble(), 'g', 15);
+        break;
+    case QMetaType::QDateTime:
+        text = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        break;
+    default:
+        refuse(column, ErrorKind::TypeMismatch, QStringLiteral("deze waarde is geen tekst"));
+    }
+    if (column.length >= 0 && text.size() > column.length)
+        refuse(column, ErrorKind::Overflow,
+               QStringLiteral("de tekst van %1 tekens is langer dan %2").arg(text.size()).arg(column.length));
+    return text;
+}
+
+QDateTime dateTimeFor(const ColumnInfo &column, const QVariant &value)
+{
+    QDateTime moment;
+    if (value.typeId() == QMetaType::QDateTime)
+        moment = value.toDateTime();
+    else if (value.typeId() == QMetaType::QString)
+        moment = QDateTime::fromString(value.toString().trimmed(), Qt::ISODateWithMs);
+    if (!moment.isValid())
+        refuse(column, ErrorKind::TypeMismatch, QStringLiteral("deze waarde is geen datum en tijd"));
+    return moment;
+}
+
+} // namespace
+
+QVariant convertForColumn(const ColumnInfo &column, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull()) {
+        if (!column.nullable)
+            refuse(column, ErrorKind::Database, QStringLiteral("mag niet leeg (Null) zijn"));
+        return {};
+    }
+    switch (column.type) {
+    case ColumnType::Text:
+        return textFor(column, value);
+    case ColumnType::Integer:
+        return integerFor(column, value);
+    case ColumnType::Bit:
+    case ColumnType::Boolean: {
+        ColumnInfo bit = column;
+        bit.minimum = 0;
+        bit.maximum = 1;
+        return integerFor(bit, value) != 0;
+    }
+    case ColumnType::Float: {
+        const double number = numberOf(column, value);
+        if (!std::isfinite(number))
+            refuse(column, ErrorKind::Overflow, QStringLiteral("het getal is te groot"));
+        return number;
+    }
+    case ColumnType::DateTime:
+        return dateTimeFor(column, value);
+    case ColumnType::Other:
+        break;
+    }
+    return value;
+}
+
+} // namespace agi

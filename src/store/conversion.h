@@ -1,0 +1,15 @@
+#pragma once
+
+#include "table_info.h"
+
+#include <QVariant>
+
+namespace agi {
+
+// Converts a value as the import gives it (text, 32-bit integer, double,
+// Boolean or date-time) to the column's type, or fails with an error naming
+// the column. The result is a QString, qlonglong, double, bool or QDateTime;
+// a null QVariant stays Null where the column allows it.
+QVariant convertForColumn(const ColumnInfo &column, const QVariant &value);
+
+} // namespace agi

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "store.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <cstdint>
+#include <vector>
+
+namespace agi {
+
+// One column's current value, read through Fields(name).Value.
+struct Field {
+    QVariant Value;
+};
+
+// The rows of one query on one table, held whole (a static cursor) with the
+// first row current; rows can be changed and new rows added, and Update
+// writes the current row with optimistic locking: a row that another program
+// changed or deleted since it was read is not overwritten.
+class Recordset {
+public:
+    explicit Recordset(Store &store);
+
+    // Runs the query with its bound values ("?" placeholders) and holds its
+    // rows. The table is the one named after FROM.
+    void Open(const QString &query, const QString &connectionText, const QVariantList &bound = {});
+    bool isOpen() const { return connection_ != nullptr; }
+
+    std::int32_t RecordCount() const;
+
+    // A new, empty row becomes the current row.
+    void AddNew();
+
+    // Sets a column of the current row, converted to the column's type.
+    void Collect(const QString &column, const QVariant &value);
+
+    // The current value of a column of the current row; it may be Null.
+    Field Fields(const QString &column) const;
+
+    // Writes the new or changed current row; when this returns, it is stored.
+    void Update();
+
+private:
+    void requireOpen() const;
+    void requireCurrentRow() const;
+    int columnIndex(const QString &column) const;
+    void fetch(const QString &query, const QVariantList &bound);
+    void insertRow();
+    void updateRow();
+
+    Store *store_;
+    Connection *connection_ = nullptr;
+    const TableInfo *table_ = nullptr;
+    QString connectionText_;
+    std::vector<QVariantList> rows_;  // every row, each in the table's column order
+    qsizetype current_ = -1;
+    bool adding_ = false;
+    QVariantList values_;             // the current row being edited
+    std::vector<bool> assigned_;      // which columns of it were assigned
+};
+
+} // namespace agi

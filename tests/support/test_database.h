@@ -1,0 +1,58 @@
+#pragma once
+
+#include "settings/connection_settings.h"
+#include "settings/installation.h"
+#include "values/error.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+// A throw-away database with the article-group table, on SQLite in a
+// temporary folder or on the PostgreSQL test server over ODBC, plus a second
+// connection of its own that plays "another program".
+class TestDatabase {
+public:
+    enum class Backend { Sqlite, Postgres };
+
+    // Why this backend cannot be used here, or nothing when it can.
+    static std::optional<QString> unavailable(Backend backend);
+
+    TestDatabase(Backend backend, const QString &folder);
+    ~TestDatabase();
+
+    Backend backend() const { return backend_; }
+    const agi::Installation &installation() const { return installation_; }
+    const agi::ConnectionSettings &settings() const { return settings_; }
+    const QString &connectionText() const { return settings_.ConnectieString; }
+    QString installationFolder() const { return folder_; }
+
+    // Through the second connection.
+    void exec(const QString &sql);
+    QVariant scalar(const QString &sql);
+    QList<QVariantList> rows(const QString &sql);
+    int count(const QString &where = QStringLiteral("1=1"));
+    QSqlDatabase &other() { return other_; }
+
+    // Stops or starts the PostgreSQL test server.
+    static bool serverCtl(const QString &action);
+
+private:
+    void createSchema();
+
+    Backend backend_;
+    QString folder_;
+    agi::Installation installation_;
+    agi::ConnectionSettings settings_;
+    QString otherName_;
+    QSqlDatabase other_;
+};
+
+// The kind of error a call throws, or nothing when it succeeds.
+std::optional<agi::ErrorKind> errorKindOf(const std::function<void()> &call);
+
+// Whether the tests run under CI, where nothing may be skipped.
+bool underCi();

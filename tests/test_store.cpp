@@ -1,0 +1,348 @@
+#include "store/recordset.h"
+#include "support/test_database.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace agi;
+using Backend = TestDatabase::Backend;
+
+Q_DECLARE_METATYPE(TestDatabase::Backend)
+
+namespace {
+
+const QString kLookup = QStringLiteral("Select * from ArtikelGroepstam \r\nwhere artg_artikelgroep=?\r\n");
+
+bool sameValue(const QVariant &actual, const QVariant &expected)
+{
+    switch (expected.typeId()) {
+    case QMetaType::Bool:
+        return actual.toBool() == expected.toBool() && !actual.isNull();
+    case QMetaType::Double:
+        return qFuzzyCompare(actual.toDouble(), expected.toDouble());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return actual.toLongLong() == expected.toLongLong() && !actual.isNull();
+    case QMetaType::QDateTime:
+        return QDateTime::fromString(actual.toString().replace(u' ', u'T'), Qt::ISODateWithMs) == expected.toDateTime()
+            || actual.toDateTime() == expected.toDateTime();
+    default:
+        return actual.toString() == expected.toString();
+    }
+}
+
+} // namespace
+
+class TestStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data();
+    void init();
+    void cleanup();
+
+    void conversions_data();
+    void conversions();
+    void readsNull();
+    void insertThenUpdate();
+    void recordCountIsExact();
+    void optimisticLockingRefusesChangedRow();
+    void optimisticLockingRefusesDeletedRow();
+    void operationsFailOnUnopenedRecordset();
+    void refusedQueryFails();
+    void missingTable();
+    void missingSqliteFileIsNotCreated();
+    void lockedSqliteDatabase();
+    void stoppedServerIsUnreachableThenBack();
+
+private:
+    void insertGroup(int number, const QString &merk = QStringLiteral("Merk"));
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TestDatabase> db_;
+    std::unique_ptr<Store> store_;
+};
+
+void TestStore::initTestCase_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::newRow("sqlite") << Backend::Sqlite;
+    QTest::newRow("postgresql-odbc") << Backend::Postgres;
+}
+
+void TestStore::init()
+{
+    QFETCH_GLOBAL(Backend, backend);
+    if (const auto why = TestDatabase::unavailable(backend)) {
+        if (underCi())
+            QFAIL(qPrintable(*why));
+        QSKIP(qPrintable(*why));
+    }
+    dir_ = std::make_unique<QTemporaryDir>();
+    db_ = std::make_unique<TestDatabase>(backend, dir_->path());
+    store_ = std::make_unique<Store>(db_->installation());
+}
+
+void TestStore::cleanup()
+{
+    store_.reset();
+    db_.reset();
+    dir_.reset();
+}
+
+void TestStore::insertGroup(int number, const QString &merk)
+{
+    Recordset rs(*store_);
+    rs.Open(kLookup, db_->connectionText(), {number});
+    rs.AddNew();
+    rs.Collect(QStringLiteral("artg_Artikelgroep"), number);
+    rs.Collect(QStringLiteral("artg_Merk"), merk);
+    rs.Collect(QStringLiteral("TmsUpdate"), QDateTime::currentDateTime());
+    rs.Update();
+}
+
+void TestStore::conversions_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QVariant>("stored");
+
+    const QVariant none;
+    auto row = [](const char *name, const char *column, QVariant value, bool ok, QVariant stored) {
+        QTest::newRow(name) << QString::fromLatin1(column) << value << ok << stored;
+    };
+    row("text", "artg_Merk", QStringLiteral("Michelin"), true, QStringLiteral("Michelin"));
+    row("text of full length", "artg_Merk", QString(50, u'x'), true, QString(50, u'x'));
+    row("text too long", "artg_Merk", QString(51, u'x'), false, none);
+    row("short text too long", "artg_Merkkode", QStringLiteral("12345678901"), false, none);
+    row("accents", "artg_Merk", QString::fromUtf8("Caf\u00E9 \u00C4"), true, QString::fromUtf8("Caf\u00E9 \u00C4"));
+    row("integer into text", "artg_Merk", 12, true, QStringLiteral("12"));
+    row("column name in another case", "ARTG_MERK", QStringLiteral("x"), true, QStringLiteral("x"));
+    row("unknown column", "artg_Bestaatniet", QStringLiteral("x"), false, none);
+    row("numeric text", "artg_Assortimentsgroep", QStringLiteral("12"), true, 12);
+    row("numeric text half to even", "artg_Assortimentsgroep", QStringLiteral("12.5"), true, 12);
+    row("numeric text half up to even", "artg_Assortimentsgroep", QStringLiteral("13.5"), true, 14);
+    row("empty text into integer", "artg_Assortimentsgroep", QString(), false, none);
+    row("two hyphens", "artg_Assortimentsgroep", QStringLiteral("1-2"), false, none);
+    row("comma is no decimal point", "artg_Assortimentsgroep", QStringLiteral("1,5"), false, none);
+    row("double into integer", "artg_GrtbkrekOmzet", 2.5, true, 2);
+    row("integer", "artg_GrtbkrekOmzet", 8000, true, 8000);
+    row("beyond 32 bits", "artg_GrtbkrekOmzet", 3e9, false, none);
+    row("text beyond 32 bits", "artg_Assortimentsgroep", QStringLiteral("3000000000"), false, none);
+    row("boolean into integer", "artg_Webgroep", true, true, 1);
+    row("double", "artg_Inkoopkorting", 12.5, true, 12.5);
+    row("text into double", "artg_Inkoopkorting", QStringLiteral("7.25"), true, 7.25);
+    row("integer into double", "artg_MinimumWinstmarge", 3, true, 3.0);
+    row("empty text into double", "artg_Inkoopkorting", QString(), false, none);
+    row("boolean true", "artg_NietInBudget", true, true, true);
+    row("boolean false", "artg_NietInBudget", false, true, false);
+    row("integer 0 into bit", "artg_IsBandengroep", 0, true, false);
+    row("integer 1 into bit", "artg_IsBandengroep", 1, true, true);
+    row("integer 2 into bit", "artg_IsBandengroep", 2, false, none);
+    row("date-time", "TmsCreate", QDateTime(QDate(2026, 12, 30), QTime(10, 11, 12, 345)), true,
+        QDateTime(QDate(2026, 12, 30), QTime(10, 11, 12, 345)));
+    row("number into date-time", "TmsCreate", 5, false, none);
+}
+
+void TestStore::conversions()
+{
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    QFETCH(bool, ok);
+    QFETCH(QVariant, stored);
+
+    Recordset rs(*store_);
+    rs.Open(kLookup, db_->connectionText(), {77});
+    rs.AddNew();
+    rs.Collect(QStringLiteral("artg_Artikelgroep"), 77);
+    const auto failure = errorKindOf([&] { rs.Collect(column, value); });
+    QCOMPARE(failure.has_value(), !ok);
+    rs.Update();
+    QCOMPARE(db_->count(), 1);
+    if (ok) {
+        const QVariant actual = db_->scalar(QStringLiteral("SELECT %1 FROM ArtikelGroepstam").arg(column));
+        QVERIFY2(sameValue(actual, stored), qPrintable(actual.toString()));
+    }
+}
+
+void TestStore::readsNull()
+{
+    db_->exec(QStringLiteral("INSERT INTO ArtikelGroepstam (artg_Artikelgroep, artg_Merk) VALUES (5, 'A1')"));
+    Recordset rs(*store_);
+    rs.Open(kLookup, db_->connectionText(), {5});
+    QCOMPARE(rs.RecordCount(), 1);
+    QVERIFY(rs.Fields(QStringLiteral("artg_AldocLeverancierskode")).Value.isNull());
+    QCOMPARE(rs.Fields(QStringLiteral("artg_merk")).Value.toString(), QStringLiteral("A1"));
+    QVERIFY(errorKindOf([&] { rs.Fields(QStringLiteral("nope")); }).has_value());
+}
+
+void TestStore::insertThenUpdate()
+{
+    insertGroup(10, QStringLiteral("Eerste"));
+    Recordset rs(*store_);
+    rs.Open(kLookup, db_->connectionText(), {10});
+    QCOMPARE(rs.RecordCount(), 1);
+    QCOMPARE(rs.Fields(QStringLiteral("artg_Merk")).Value.toString(), QStringLiteral("Eerste"));
+    rs.Collect(QStringLiteral("artg_Omschrijving"), QStringLiteral("Banden"));
+    rs.Collect(QStringLiteral("TmsUpdate"), QDateTime::currentDateTime().addSecs(5));
+    rs.Update();
+
+    const auto rows = db_->rows(QStringLiteral("SELECT artg_Artikelgroep, artg_Merk, artg_Omschrijving FROM ArtikelGroepstam"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0][0].toInt(), 10);
+    QCOMPARE(rows[0][1].toString(), QStringLiteral("Eerste"));
+    QCOMPARE(rows[0][2].toString(), QStringLiteral("Banden"));
+
+    // A second update on the same recordset starts from the stored values.
+    rs.Collect(QStringLiteral("artg_Merk"), QStringLiteral("Tweede"));
+    rs.Update();
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Merk FROM ArtikelGroepstam")).toString(), QStringLiteral("Tweede"));
+}
+
+void TestStore::recordCountIsExact()
+{
+    insertGroup(3);
+    insertGroup(3);
+    insertGroup(4);
+    Recordset rs(*store_);
+    for (auto [number, expected] : {std::pair{3, 2}, {4, 1}, {5, 0}}) {
+        rs.Open(kLookup, db_->connectionText(), {number});
+        QCOMPARE(rs.RecordCount(), expected);
+    }
+}
+
+void TestStore::optimisticLockingRefusesChangedRow()
+{
+    insertGroup(20, QStringLiteral("Origineel"));
+    Recordset rs(*store_);
+    rs.Open(kLookup, db_->connectionText(), {20});
+    db_->exec(QStringLiteral("UPDATE ArtikelGroepstam SET artg_Merk = 'Ander programma'"));
+    rs.Collect(QStringLiteral("artg_Merk"), QStringLiteral("Import"));
+    QCOMPARE(errorKindOf([&] { rs.Update(); }), std::optional(ErrorKind::RowNotLocated));
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Merk FROM ArtikelGroepstam")).toString(),
+             QStringLiteral("Ander programma"));
+}
+
+void TestStore::optimisticLockingRefusesDeletedRow()
+{
+    insertGroup(21);
+    Recordset rs(*store_);
+    rs.Open(kLookup, db_->connectionText(), {21});
+    db_->exec(QStringLiteral("DELETE FROM ArtikelGroepstam"));
+    rs.Collect(QStringLiteral("artg_Merk"), QStringLiteral("Import"));
+    QCOMPARE(errorKindOf([&] { rs.Update(); }), std::optional(ErrorKind::RowNotLocated));
+    QCOMPARE(db_->count(), 0);
+}
+
+void TestStore::operationsFailOnUnopenedRecordset()
+{
+    Recordset rs(*store_);
+    QVERIFY(errorKindOf([&] { rs.RecordCount(); }).has_value());
+    QVERIFY(errorKindOf([&] { rs.AddNew(); }).has_value());
+    QVERIFY(errorKindOf([&] { rs.Collect(QStringLiteral("artg_Merk"), QStringLiteral("x")); }).has_value());
+    QVERIFY(errorKindOf([&] { rs.Update(); }).has_value());
+    // An opened recordset without rows has no current row to change.
+    rs.Open(kLookup, db_->connectionText(), {99});
+    QVERIFY(errorKindOf([&] { rs.Collect(QStringLiteral("artg_Merk"), QStringLiteral("x")); }).has_value());
+}
+
+void TestStore::refusedQueryFails()
+{
+    Recordset rs(*store_);
+    QCOMPARE(errorKindOf([&] { rs.Open(QStringLiteral("Select * from ArtikelGroepstam where nope=?"), db_->connectionText(), {1}); }),
+             std::optional(ErrorKind::Database));
+    QVERIFY(!rs.isOpen());
+    // The connection is still good for the next line.
+    rs.Open(kLookup, db_->connectionText(), {1});
+    QCOMPARE(rs.RecordCount(), 0);
+}
+
+void TestStore::missingTable()
+{
+    db_->exec(QStringLiteral("DROP TABLE ArtikelGroepstam"));
+    Recordset rs(*store_);
+    try {
+        rs.Open(kLookup, db_->connectionText(), {1});
+        QFAIL("expected a failure");
+    } catch (const Error &e) {
+        QCOMPARE(e.kind(), ErrorKind::DatabaseNotFound);
+        QVERIFY2(e.message().contains(QStringLiteral("ArtikelGroepstam")), qPrintable(e.message()));
+    }
+}
+
+void TestStore::missingSqliteFileIsNotCreated()
+{
+    QFETCH_GLOBAL(Backend, backend);
+    if (backend != Backend::Sqlite)
+        QSKIP("an SQLite matter");
+    ConnectionSettings other = db_->settings();
+    other.Databasenaam = QStringLiteral("bestaatniet");
+    Recordset rs(*store_);
+    try {
+        rs.Open(kLookup, buildConnectieString(other), {1});
+        QFAIL("expected a failure");
+    } catch (const Error &e) {
+        QCOMPARE(e.kind(), ErrorKind::DatabaseNotFound);
+        QVERIFY2(e.message().contains(QStringLiteral("bestaatniet.sqlite")), qPrintable(e.message()));
+    }
+    QVERIFY(!QFileInfo::exists(QDir(dir_->path()).filePath(QStringLiteral("bestaatniet.sqlite"))));
+
+    other.Databasenaam = QStringLiteral("../artikelgroep");
+    QCOMPARE(errorKindOf([&] { rs.Open(kLookup, buildConnectieString(other), {1}); }),
+             std::optional(ErrorKind::DatabaseNotFound));
+}
+
+void TestStore::lockedSqliteDatabase()
+{
+    QFETCH_GLOBAL(Backend, backend);
+    if (backend != Backend::Sqlite)
+        QSKIP("an SQLite matter");
+    insertGroup(30);
+    Recordset rs(*store_);
+    rs.Open(kLookup, db_->connectionText(), {30});
+    rs.Collect(QStringLiteral("artg_Merk"), QStringLiteral("Import"));
+
+    // Another program holds the write lock for longer than the busy timeout.
+    QSqlQuery lock(db_->other());
+    QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    QVERIFY(lock.exec(QStringLiteral("UPDATE ArtikelGroepstam SET artg_Merkkode = 'X'")));
+    QCOMPARE(errorKindOf([&] { rs.Update(); }), std::optional(ErrorKind::Database));
+    QVERIFY(lock.exec(QStringLiteral("COMMIT")));
+
+    // Once the lock is gone, the row is found and stored as usual (the other
+    // program changed a column this update does not touch).
+    rs.Update();
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Merk || artg_Merkkode FROM ArtikelGroepstam")).toString(),
+             QStringLiteral("ImportX"));
+}
+
+void TestStore::stoppedServerIsUnreachableThenBack()
+{
+    QFETCH_GLOBAL(Backend, backend);
+    if (backend != Backend::Postgres)
+        QSKIP("a server matter");
+    Recordset rs(*store_);
+    rs.Open(kLookup, db_->connectionText(), {1});
+    db_->other().close();
+    QVERIFY(TestDatabase::serverCtl(QStringLiteral("stop")));
+    try {
+        rs.Open(kLookup, db_->connectionText(), {1});
+        TestDatabase::serverCtl(QStringLiteral("start"));
+        QFAIL("expected a failure");
+    } catch (const Error &e) {
+        QVERIFY(TestDatabase::serverCtl(QStringLiteral("start")));
+        QCOMPARE(e.kind(), ErrorKind::DatabaseUnreachable);
+        QVERIFY2(!e.message().contains(db_->settings().Wachtwoord), "the password leaked into the message");
+    }
+    rs.Open(kLookup, db_->connectionText(), {1});
+    QCOMPARE(rs.RecordCount(), 0);
+    QVERIFY(db_->other().open());
+}
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "test_store.moc"
