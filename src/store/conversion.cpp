@@ -81,6 +81,9 @@ QString textFor(const ColumnInfo &column, const QVariant &value)
     default:
         refuse(column, ErrorKind::TypeMismatch, QStringLiteral("deze waarde is geen tekst"));
     }
+    // A null QString would be bound as Null; an empty text is stored as such.
+    if (text.isNull())
+        text = QStringLiteral("");
     if (column.length >= 0 && text.size() > column.length)
         refuse(column, ErrorKind::Overflow,
                QStringLiteral("de tekst van %1 tekens is langer dan %2").arg(text.size()).arg(column.length));

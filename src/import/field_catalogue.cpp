@@ -1,0 +1,53 @@
+#include "field_catalogue.h"
+
+namespace agi {
+
+using R = ValueRule;
+using D = NewRowDefault;
+
+const std::array<CatalogueEntry, 27> Veldcatalogus = {{
+    {1, "lblKolArtikelgroep", "Kolom Artikelgroep", "txtKolomArtikelgroep", "artg_Artikelgroep", R::GroupNumber, 0, D::None},
+    {2, "lblKolOmschrijving", "Kolom Omschrijving", "txtKolomOmschrijving", "artg_Omschrijving", R::Text, 50, D::Unknown},
+    {3, "lblKolAldocCodes", "Kolom AldocLevcodes", "txtKolomAldocCodes", "artg_AldocLeverancierskode", R::Text, 200, D::EmptyText},
+    {4, "lblKolMerk", "Kolom Merk", "txtkolomMerk", "artg_Merk", R::Text, 50, D::EmptyText},
+    {5, "lblKolMerkcode", "Kolom Merkcode", "txtKolomMerkcode", "artg_Merkkode", R::Text, 10, D::EmptyText},
+    {6, "lblKolAssortimentsgroep", "Kolom Assortimentsgroep", "txtKolomAssortimentsgroep", "artg_Assortimentsgroep", R::NumericText, 0, D::IntegerZero},
+    {7, "lblKolInkoopkorting", "Kolom Inkoopkorting", "txtKolomInkoopkorting", "artg_Inkoopkorting", R::Number, 0, D::IntegerZero},
+    {8, "lblKolGrootboekOmzetHoog", "Kolom Grootb. Omz. Hoog", "txtKolomGrootboekHoog", "artg_GrtbkrekOmzet", R::Number, 0, D::IntegerZero},
+    {9, "lblKolGrootboekOmzetLaag", "Kolom Grootb. Omz. Laag", "txtKolomGrootboekLaag", "artg_GrtbkrekOmzetBtwLaag", R::Number, 0, D::IntegerZero},
+    {10, "lblKolGrootboekOmzetNul", "Kolom Grootb. Omz.Nul", "txtKolomGrootboekNul", "artg_GrtbkrekOmzetBtwNul", R::Number, 0, D::IntegerZero},
+    {11, "lblKolGrootboekVoorraad", "Kolom Grootb. Voorrraad", "txtKolomGrootboekVoorraad", "artg_GrtbkrekVoorraad", R::Number, 0, D::IntegerZero},
+    {12, "lblKolGrootboekNietVoorraad", "Kolom Grootb. Niet-voorraad", "txtKolomGrootboekNietVoorraad", "artg_GrtbkrekNietVoorraad", R::Number, 0, D::IntegerZero},
+    {13, "lblKolGrootboekKostprijs", "Kolom Grootb. Kostpr. verkoop", "txtKolomGrootboekKostprijsVerkoop", "artg_GrtbkrekKostprijsVerkopen", R::Number, 0, D::IntegerZero},
+    {14, "lblKolMinimumWinstmarge", "Kolom Minimum Marge", "txtKolomMinimumWinstMarge", "artg_MinimumWinstmarge", R::Number, 0, D::IntegerZero},
+    {15, "lblKolWebgroep", "Kolom Webgroep", "txtKolomWebgroep", "artg_Webgroep", R::Number, 0, D::IntegerZero},
+    {16, "lblKolVoorkeurleverancier", "Kolom Voorkeurleverancier", "txtKolomVoorkeurleverancier", "artg_BandenVoorkeursLev", R::NumberFromText, 0, D::IntegerZero},
+    {17, "lblKolLaatsteverkoopDagen", "Kolom Laatste verkoop dagen", "txtKolomLaatsteverkoopDagen", "artg_BestOrdLaatsteVerkoopDagenAG", R::NumberFromText, 0, D::IntegerZero},
+    {18, "lblKolLaatsteverkoopPOP", "Kolom Laatste verkoop popc.", "txtKolomLaatsteverkoopPOP", "artg_BestOrdLaatsteVanafPopkodeAG", R::NumberFromText, 0, D::IntegerZero},
+    {19, "lblKolUitgeslotenVoorBudget", "Kolom Uitgesloten v. Budget", "txtKolomUitgeslotenVoorBudget", "artg_NietInBudget", R::YesNo, 0, D::IntegerZero},
+    {20, "lblKolDirectBestelschermTonen", "Kolom Direct bestelscherm", "txtKolomDirectBestelschermTonen", "artg_DirectBestellen", R::YesNo, 0, D::IntegerZero},
+    {21, "lblKolTonenShop", "Kolom Groep tonen in shop", "txtKolomTonenShop", "artg_TonenInExterneWebshop", R::YesNo, 0, D::IntegerZero},
+    {22, "lblKolBevatBanden", "Kolom Groep bevat banden", "txtKolomBevatBanden", "artg_IsBandengroep", R::YesNo, 0, D::IntegerZero},
+    {23, "lblKolNegeerPrijsafspraak", "Kolom Prijsafspraak negeren", "txtKolomNegeerPrijsafspraak", "artg_ExternePrijsafspraakNegeren", R::YesNo, 0, D::IntegerZero},
+    {24, "lblKolAlleenPrijsbijwerken", "Kolom Alleen prijzen bijwerken", "txtKolomAlleenPrijsbijwerken", "artg_AlleenPrijsUpdate", R::YesNo, 0, D::IntegerZero},
+    {25, "lblKolOverslaanCAB", "Kolom Overslaan via CAB", "txtKolomOverslaanCAB", "artg_GroepOverslaanCAB", R::YesNo, 0, D::IntegerZero},
+    {26, "lblKolNietVoorkeurlevAanmaken", "Kolom Niet voork.lev aanm.", "txtKolomNietVoorkeurlevAanmaken", "artg_AanmakenArtNietVoorkeurslevCAB", R::YesNo, 0, D::IntegerZero},
+    {27, "lblKolActieprijzenCAB", "Kolom Actieprijzen CAB aanm.", "txtKolomActieprijzenCAB", "artg_ActieprijzenAanmakenCAB", R::YesNo, 0, D::IntegerZero},
+}};
+
+QVariant CatalogueEntry::defaultOnNewRow() const
+{
+    switch (whenUnmapped) {
+    case NewRowDefault::Unknown:
+        return QStringLiteral("Onbekend");
+    case NewRowDefault::EmptyText:
+        return QStringLiteral("");
+    case NewRowDefault::IntegerZero:
+        return std::int32_t(0);
+    case NewRowDefault::None:
+        break;
+    }
+    return {};
+}
+
+} // namespace agi

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <array>
+
+namespace agi {
+
+// How a field's cell becomes the value given to the store.
+enum class ValueRule {
+    GroupNumber,    // AlleenNumeriek, trimmed, leading number, rounded to 32 bits
+    Text,           // the first n characters, then AlleenGeldigeTekens
+    NumericText,    // AlleenNumeriek, given as text
+    Number,         // AlleenNumeriek, then the leading number
+    NumberFromText, // AlleenGeldigeTekens, then the leading number
+    YesNo,          // IsJa
+};
+
+// What a new row gets in a field that is not mapped.
+enum class NewRowDefault { None, Unknown, EmptyText, IntegerZero };
+
+struct CatalogueEntry {
+    int number;           // 1 to 27, the catalogue order
+    const char *label;    // the field label of the window
+    const char *caption;  // the label's text
+    const char *box;      // the mapping box that holds the field's column number
+    const char *column;   // the column of ArtikelGroepstam
+    ValueRule rule;
+    int textLength;       // for ValueRule::Text
+    NewRowDefault whenUnmapped;
+
+    QString labelName() const { return QString::fromLatin1(label); }
+    QString captionText() const { return QString::fromLatin1(caption); }
+    QString boxName() const { return QString::fromLatin1(box); }
+    QString columnName() const { return QString::fromLatin1(column); }
+    QVariant defaultOnNewRow() const;
+};
+
+// The 27 fields a column of the source file can be mapped to, in the order in
+// which they are assigned.
+extern const std::array<CatalogueEntry, 27> Veldcatalogus;
+
+inline const CatalogueEntry &catalogueEntry(int number) { return Veldcatalogus[size_t(number - 1)]; }
+
+// The columns a run fills by itself.
+inline constexpr const char *kKladblokColumn = "artg_Kladblok";
+inline constexpr const char *kUidColumn = "Uid";
+inline constexpr const char *kCreatedColumn = "TmsCreate";
+inline constexpr const char *kUpdatedColumn = "TmsUpdate";
+
+inline constexpr const char *kTableName = "ArtikelGroepstam";
+
+} // namespace agi

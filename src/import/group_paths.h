@@ -1,0 +1,20 @@
+#pragma once
+
+#include "import_run.h"
+#include "step_guard.h"
+#include "store/recordset.h"
+
+#include <QStringList>
+
+#include <cstdint>
+
+namespace agi {
+
+// A line whose number no row has yet becomes a new row.
+void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const QStringList &cells,
+                        std::int32_t groupNumber);
+
+// A line whose number exactly one row has updates that row.
+void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const QStringList &cells);
+
+} // namespace agi

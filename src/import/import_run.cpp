@@ -1,0 +1,105 @@
+#include "import_run.h"
+
+#include "field_values.h"
+#include "group_paths.h"
+#include "source/line_reader.h"
+#include "step_guard.h"
+#include "store/recordset.h"
+#include "values/numbers.h"
+#include "values/text.h"
+
+namespace agi {
+namespace {
+
+// The lookup of one line. The group number is bound where its digits stand,
+// so that one prepared statement serves every line.
+QString lookupQuery()
+{
+    QString query;
+    VoegRegelToe(query, QStringLiteral("Select * from ArtikelGroepstam "));
+    VoegRegelToe(query, QStringLiteral("where artg_artikelgroep=?"));
+    return query;
+}
+
+void showProgress(FrontEnd &frontEnd, const RunCounters &counters)
+{
+    frontEnd.setCaption(QStringLiteral("lblProgress"), QString::number(counters.linesRead));
+    frontEnd.setCaption(QStringLiteral("lblAangemaakt"), QString::number(counters.created));
+    frontEnd.setCaption(QStringLiteral("lblGeupdate"), QString::number(counters.updated));
+}
+
+} // namespace
+
+RunOutcome ImporteerBestand(ImportContext &context)
+{
+    FrontEnd &frontEnd = context.frontEnd;
+    RunCounters &counters = context.counters;
+    StepGuard guard(counters, frontEnd);
+
+    const QString connectionText = buildConnectieString(context.settings);
+    frontEnd.setCaption(QStringLiteral("lblAfgekeurd"), QString::number(counters.skipped));
+
+    auto finish = [&] {
+        showProgress(frontEnd, counters);
+        frontEnd.repaint();
+        counters.sinceRefresh = 0;
+    };
+
+    LineReader reader(context.sourceEncoding);
+    const QString path = frontEnd.sourcePath();
+    if (!guard.step([&] { reader.open(path); })) {
+        finish();
+        return {RunEnd::FileNotOpened, QStringLiteral("Het bestand kan niet worden geopend: %1").arg(path)};
+    }
+
+    const QString query = lookupQuery();
+    try {
+        // A file that can no longer be read counts as ended.
+        while (!reader.atEnd()) {
+            if (frontEnd.stopRequested() == kStopAsked) {
+                reader.close();
+                return {};
+            }
+            guard.step([&] { increment(counters.linesRead); });
+
+            // Nothing of one line is carried into the next.
+            QString line;
+            QStringList cells;
+            std::int32_t groupNumber = 0;
+            Recordset rs(context.store);
+            guard.step([&] { line = reader.readLine(); });
+            guard.step([&] { cells = splitCells(line, frontEnd.separator()); });
+            guard.step([&] { groupNumber = groupNumberOf(frontEnd, cells); });
+            guard.step([&] { rs.Open(query, connectionText, {groupNumber}); });
+
+            if (guard.test([&] { return rs.RecordCount() == 0 && groupNumber > 0; }))
+                NieuweArtikelgroep(context, guard, rs, cells, groupNumber);
+            else if (guard.test([&] { return rs.RecordCount() == 1; }))
+                WijzigArtikelgroep(context, guard, rs, cells);
+            else
+                guard.countSkipped();
+
+            guard.step([&] {
+                increment(counters.sinceRefresh);
+                if (counters.sinceRefresh == kRefreshEvery) {
+                    frontEnd.processEvents();
+                    showProgress(frontEnd, counters);
+                    frontEnd.repaint();
+                    counters.sinceRefresh = 0;
+                    // A database file swapped away under the run would swallow every later row.
+                    context.store.checkHealth();
+                }
+            });
+        }
+    } catch (const RunAborted &aborted) {
+        reader.close();
+        finish();
+        return {RunEnd::DatabaseUnreachable, QStringLiteral("De database is niet bereikbaar: %1").arg(aborted.reason)};
+    }
+
+    finish();
+    reader.close();
+    return {};
+}
+
+} // namespace agi

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "front_end.h"
+#include "settings/connection_settings.h"
+#include "store/store.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+namespace agi {
+
+// What a run needs besides its front end.
+struct ImportContext {
+    FrontEnd &frontEnd;
+    Store &store;
+    const ConnectionSettings &settings;
+    RunCounters &counters;
+    QByteArray sourceEncoding = kDefaultEncoding;
+    // The local date and time; read separately for every column that needs it.
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+};
+
+enum class RunEnd {
+    Completed,           // the file ended, or a stop was honoured: StopGevraagd tells which
+    FileNotOpened,       // the source file could not be opened
+    DatabaseUnreachable, // the run ended at the line whose lookup could not reach the database
+};
+
+struct RunOutcome {
+    RunEnd end = RunEnd::Completed;
+    QString message; // for the two failures, the text to show the user
+};
+
+// Imports the source file line by line: each line creates a new group, or
+// updates the one row with its number, or is counted as skipped.
+RunOutcome ImporteerBestand(ImportContext &context);
+
+} // namespace agi

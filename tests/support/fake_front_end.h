@@ -1,0 +1,47 @@
+#pragma once
+
+#include "import/field_catalogue.h"
+#include "import/front_end.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+
+// A front end without a window: the mapping, the options and the path are
+// set by the test, captions are recorded, and a "Stop click" can be planned
+// for the moment the run lets its front end handle events.
+class FakeFrontEnd : public agi::FrontEnd {
+public:
+    // Maps catalogue entry n to the text of its box.
+    void map(int entry, const QString &text) { boxes[agi::catalogueEntry(entry).boxName()] = text; }
+
+    QString mappingText(const QString &boxName) const override { return boxes.value(boxName); }
+    int checkBoxValue(const QString &name) const override { return checks.value(name); }
+    QString sourcePath() const override { return path; }
+    QString separator() const override { return separatorText; }
+    std::int16_t stopRequested() const override { return stop; }
+    void setCaption(const QString &label, const QString &text) override
+    {
+        captions[label] = text;
+        ++captionWrites;
+    }
+    void processEvents() override
+    {
+        ++eventRounds;
+        if (onEvents)
+            onEvents();
+    }
+    void repaint() override { ++repaints; }
+
+    QHash<QString, QString> boxes;
+    QHash<QString, int> checks;
+    QString path;
+    QString separatorText = QStringLiteral(";");
+    std::int16_t stop = 0;
+    QHash<QString, QString> captions;
+    int captionWrites = 0;
+    int eventRounds = 0;
+    int repaints = 0;
+    std::function<void()> onEvents;
+};

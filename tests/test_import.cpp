@@ -1,0 +1,415 @@
+#include "import/field_values.h"
+#include "import/import_run.h"
+#include "support/fake_front_end.h"
+#include "support/test_database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace agi;
+
+namespace {
+
+// "1=1,2=2,4=5": catalogue entry = box text.
+void applyMapping(FakeFrontEnd &frontEnd, const QString &mapping)
+{
+    for (const QString &pair : mapping.split(u',', Qt::SkipEmptyParts)) {
+        const qsizetype equals = pair.indexOf(u'=');
+        frontEnd.map(pair.left(equals).toInt(), pair.mid(equals + 1));
+    }
+}
+
+QString longCodes(int length)
+{
+    QString codes;
+    while (codes.size() < length)
+        codes += QStringLiteral("C%1,").arg(codes.size(), 3, 10, QChar(u'0'));
+    return codes.left(length);
+}
+
+} // namespace
+
+class TestImport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void wholeLines_data();
+    void wholeLines();
+    void allFieldsMapped();
+    void onlyGroupAndDescription();
+    void runColumnsAndClock();
+    void fileThatCannotBeOpened_data();
+    void fileThatCannotBeOpened();
+    void unreachableDatabaseEndsTheRun();
+    void refusedQueryCountsEveryStep();
+    void stopOnlyAtRefreshPoints_data();
+    void stopOnlyAtRefreshPoints();
+    void injectionReachesTheDatabaseAsData();
+    void extendedCodes_data();
+    void extendedCodes();
+
+private:
+    RunOutcome run(const QStringList &lines, const QString &lineEnd = QStringLiteral("\r\n"));
+    QStringList column(const QString &expression);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TestDatabase> db_;
+    std::unique_ptr<Store> store_;
+    FakeFrontEnd frontEnd_;
+    RunCounters counters_;
+    std::function<QDateTime()> clock_;
+};
+
+void TestImport::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    db_ = std::make_unique<TestDatabase>(TestDatabase::Backend::Sqlite, dir_->path());
+    store_ = std::make_unique<Store>(db_->installation());
+    frontEnd_ = FakeFrontEnd();
+    counters_ = RunCounters();
+    clock_ = nullptr;
+}
+
+void TestImport::cleanup()
+{
+    store_.reset();
+    db_.reset();
+    dir_.reset();
+}
+
+RunOutcome TestImport::run(const QStringList &lines, const QString &lineEnd)
+{
+    const QString path = dir_->filePath(QStringLiteral("bron.csv"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write the source file");
+    for (const QString &line : lines)
+        file.write((line + lineEnd).toLatin1());
+    file.close();
+    if (frontEnd_.path.isNull())
+        frontEnd_.path = path;
+    ImportContext context{frontEnd_, *store_, db_->settings(), counters_};
+    if (clock_)
+        context.clock = clock_;
+    return ImporteerBestand(context);
+}
+
+QStringList TestImport::column(const QString &expression)
+{
+    QStringList values;
+    for (const QVariantList &row : db_->rows(QStringLiteral("SELECT %1 FROM ArtikelGroepstam ORDER BY artg_Id").arg(expression)))
+        values.append(row[0].isNull() ? QStringLiteral("<null>") : row[0].toString());
+    return values;
+}
+
+void TestImport::wholeLines_data()
+{
+    QTest::addColumn<QStringList>("setup");     // SQL run first
+    QTest::addColumn<QString>("mapping");
+    QTest::addColumn<int>("checks");            // 1: description, 2: replace codes
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QList<int>>("counters");   // read, created, updated, skipped
+    QTest::addColumn<QString>("expression");    // per stored row, in key order
+    QTest::addColumn<QStringList>("expected");
+
+    const QString desc = QStringLiteral("artg_Artikelgroep || '|' || artg_Omschrijving");
+    const QString codes = QStringLiteral("artg_Artikelgroep || '|' || IFNULL(artg_AldocLeverancierskode, '<null>')");
+    auto insert = [](int number, const QString &omschrijving, const QString &codesValue = QStringLiteral("NULL")) {
+        return QStringLiteral("INSERT INTO ArtikelGroepstam (artg_Artikelgroep, artg_Omschrijving, artg_AldocLeverancierskode) "
+                              "VALUES (%1, '%2', %3)").arg(number).arg(omschrijving, codesValue);
+    };
+    const QString twoFields = QStringLiteral("1=1,2=2");
+    const QString threeFields = QStringLiteral("1=1,2=2,3=3");
+
+    QTest::newRow("empty file") << QStringList{} << twoFields << 0 << QStringList{} << QList<int>{0, 0, 0, 0} << desc
+                                << QStringList{};
+    QTest::newRow("empty line between data lines")
+        << QStringList{} << twoFields << 0 << QStringList{"1;A", "", "2;B"} << QList<int>{3, 2, 0, 2} << desc
+        << QStringList{"1|A", "2|B"};
+    QTest::newRow("title line") << QStringList{} << twoFields << 0 << QStringList{"Artikelgroep;Omschrijving", "1;A"}
+                                << QList<int>{2, 1, 0, 1} << desc << QStringList{"1|A"};
+    QTest::newRow("title line with one row numbered 0 updates it")
+        << QStringList{insert(0, "Nul")} << twoFields << 1 << QStringList{"Artikelgroep;Omschrijving"}
+        << QList<int>{1, 0, 1, 0} << desc << QStringList{"0|Omschrijving"};
+    QTest::newRow("two rows with the number: neither touched")
+        << QStringList{insert(7, "X"), insert(7, "Y")} << twoFields << 1 << QStringList{"7;Nieuw"}
+        << QList<int>{1, 0, 0, 1} << desc << QStringList{"7|X", "7|Y"};
+    QTest::newRow("same new number twice: created, then updated")
+        << QStringList{} << twoFields << 0 << QStringList{"5;A", "5;B"} << QList<int>{2, 1, 1, 0} << desc
+        << QStringList{"5|A"};
+    QTest::newRow("negative and zero are never created")
+        << QStringList{} << twoFields << 0 << QStringList{"-5;A", "0;B", "A-12;C"} << QList<int>{3, 0, 0, 3} << desc
+        << QStringList{};
+    QTest::newRow("one row numbered -5 is updated")
+        << QStringList{insert(-5, "Oud")} << twoFields << 1 << QStringList{"-5;Nieuw"} << QList<int>{1, 0, 1, 0}
+        << desc << QStringList{"-5|Nieuw"};
+    QTest::newRow("group number rounds half to even")
+        << QStringList{} << twoFields << 0 << QStringList{"12.5;A", "13.5;B", " 1 000 ;C"} << QList<int>{3, 3, 0, 0}
+        << desc << QStringList{"12|A", "14|B", "1000|C"};
+    QTest::newRow("group number beyond 32 bits")
+        << QStringList{} << twoFields << 0 << QStringList{"99999999999;A"} << QList<int>{1, 0, 0, 2} << desc
+        << QStringList{};
+    QTest::newRow("mapped column beyond the line's cells")
+        << QStringList{} << QStringLiteral("1=1,2=2,4=5") << 0 << QStringList{"1;A;x"} << QList<int>{1, 1, 0, 1}
+        << QStringLiteral("artg_Omschrijving || '|' || IFNULL(artg_Merk, '<null>')") << QStringList{"A|<null>"};
+    QTest::newRow("a box holding 3x fails on every line")
+        << QStringList{} << QStringLiteral("1=1,2=2,4=3x") << 0 << QStringList{"1;A;M", "2;B;M"}
+        << QList<int>{2, 2, 0, 2} << QStringLiteral("IFNULL(artg_Merk, '<null>')") << QStringList{"<null>", "<null>"};
+    QTest::newRow("a box holding 0.5 selects the first cell")
+        << QStringList{} << QStringLiteral("1=1,2=2,4=0.5") << 0 << QStringList{"1;A"} << QList<int>{1, 1, 0, 0}
+        << QStringLiteral("artg_Merk") << QStringList{"1"};
+    QTest::newRow("two boxes on one cell")
+        << QStringList{} << QStringLiteral("1=1,2=2,4=2") << 0 << QStringList{"1;Zelfde"} << QList<int>{1, 1, 0, 0}
+        << QStringLiteral("artg_Omschrijving || '|' || artg_Merk") << QStringList{"Zelfde|Zelfde"};
+    QTest::newRow("description cut to 50, then cleaned")
+        << QStringList{} << twoFields << 0
+        << QStringList{QStringLiteral("1;") + QString(60, u'a'), QStringLiteral("2;\"\"\"") + QString(57, u'b')}
+        << QList<int>{2, 2, 0, 0} << QStringLiteral("length(artg_Omschrijving)") << QStringList{"50", "47"};
+    QTest::newRow("description that cleans to empty on a new row")
+        << QStringList{} << twoFields << 0 << QStringList{"1;\"**\""} << QList<int>{1, 1, 0, 0}
+        << QStringLiteral("IFNULL(artg_Omschrijving, '<null>') || '.'") << QStringList{"."};
+    QTest::newRow("description kept when not asked")
+        << QStringList{insert(1, "Oud")} << twoFields << 0 << QStringList{"1;Nieuw"} << QList<int>{1, 0, 1, 0} << desc
+        << QStringList{"1|Oud"};
+    QTest::newRow("description replaced when asked")
+        << QStringList{insert(1, "Oud")} << twoFields << 1 << QStringList{"1;Nieuw"} << QList<int>{1, 0, 1, 0} << desc
+        << QStringList{"1|Nieuw"};
+    QTest::newRow("description that cleans to empty becomes Onbekend")
+        << QStringList{insert(1, "Oud")} << twoFields << 1 << QStringList{"1;\"**\""} << QList<int>{1, 0, 1, 0} << desc
+        << QStringList{"1|Onbekend"};
+    QTest::newRow("codes extended")
+        << QStringList{insert(1, "O", "'A1'")} << threeFields << 0 << QStringList{"1;O; B2 "} << QList<int>{1, 0, 1, 0}
+        << codes << QStringList{"1|A1,B2"};
+    QTest::newRow("codes extended from empty")
+        << QStringList{insert(1, "O", "''")} << threeFields << 0 << QStringList{"1;O;B2"} << QList<int>{1, 0, 1, 0}
+        << codes << QStringList{"1|B2"};
+    QTest::newRow("codes extended from a blank")
+        << QStringList{insert(1, "O", "' '")} << threeFields << 0 << QStringList{"1;O;B2"} << QList<int>{1, 0, 1, 0}
+        << codes << QStringList{"1| B2"};
+    QTest::newRow("codes extended from Null")
+        << QStringList{insert(1, "O")} << threeFields << 0 << QStringList{"1;O;B2"} << QList<int>{1, 0, 1, 0} << codes
+        << QStringList{"1|B2"};
+    QTest::newRow("codes already present are not added again")
+        << QStringList{insert(1, "O", "'A1,B2'")} << threeFields << 0 << QStringList{"1;O;B2,C3", "1;O;A1"}
+        << QList<int>{2, 0, 2, 0} << codes << QStringList{"1|A1,B2,C3"};
+    QTest::newRow("extending past 200 fails and keeps the codes")
+        << QStringList{insert(1, "O", QStringLiteral("'%1'").arg(longCodes(195)))} << threeFields << 0
+        << QStringList{"1;O;B2345"} << QList<int>{1, 0, 1, 1} << QStringLiteral("length(artg_AldocLeverancierskode)")
+        << QStringList{"195"};
+    QTest::newRow("codes replaced")
+        << QStringList{insert(1, "O", "'A1'")} << threeFields << 2 << QStringList{"1;O;\"B2\",C3"}
+        << QList<int>{1, 0, 1, 0} << codes << QStringList{"1|B2,C3"};
+    QTest::newRow("codes that clean to empty stay, extending")
+        << QStringList{insert(1, "O", "'A1'")} << threeFields << 0 << QStringList{"1;O;**"} << QList<int>{1, 0, 1, 0}
+        << codes << QStringList{"1|A1"};
+    QTest::newRow("codes that clean to empty stay, replacing")
+        << QStringList{insert(1, "O", "'A1'")} << threeFields << 2 << QStringList{"1;O;**"} << QList<int>{1, 0, 1, 0}
+        << codes << QStringList{"1|A1"};
+    QTest::newRow("codes not mapped stay")
+        << QStringList{insert(1, "O", "'A1'")} << twoFields << 2 << QStringList{"1;O;B2"} << QList<int>{1, 0, 1, 0}
+        << codes << QStringList{"1|A1"};
+    QTest::newRow("update whose mapped cells are all missing")
+        << QStringList{insert(1, "Oud", "'A1'")} << QStringLiteral("1=1,2=2,3=3,4=4") << 1 << QStringList{"1"}
+        << QList<int>{1, 0, 1, 5} << QStringLiteral("artg_Omschrijving || '|' || artg_AldocLeverancierskode || '|' || "
+                                                    "IFNULL(artg_Merk,'<null>') || '|' || (TmsUpdate IS NOT NULL)")
+        << QStringList{"Oud|A1|<null>|1"};
+    QTest::newRow("unix line ends are line ends")
+        << QStringList{} << twoFields << 0 << QStringList{"1;A\n2;B"} << QList<int>{2, 2, 0, 0} << desc
+        << QStringList{"1|A", "2|B"};
+}
+
+void TestImport::wholeLines()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QString, mapping);
+    QFETCH(int, checks);
+    QFETCH(QStringList, lines);
+    QFETCH(QList<int>, counters);
+    QFETCH(QString, expression);
+    QFETCH(QStringList, expected);
+
+    for (const QString &sql : setup)
+        db_->exec(sql);
+    applyMapping(frontEnd_, mapping);
+    frontEnd_.checks[QStringLiteral("CheckOmschrijvingOverschrijven")] = (checks & 1) ? 1 : 0;
+    frontEnd_.checks[QStringLiteral("CheckAldoccodesVervangen")] = (checks & 2) ? 1 : 0;
+
+    const RunOutcome outcome = run(lines);
+    QCOMPARE(int(outcome.end), int(RunEnd::Completed));
+    QCOMPARE((QList<int>{counters_.linesRead, counters_.created, counters_.updated, counters_.skipped}), counters);
+    QCOMPARE(column(expression), expected);
+    // The counters shown equal the counters kept.
+    QCOMPARE(frontEnd_.captions.value(QStringLiteral("lblProgress")), QString::number(counters[0]));
+    QCOMPARE(frontEnd_.captions.value(QStringLiteral("lblAangemaakt")), QString::number(counters[1]));
+    QCOMPARE(frontEnd_.captions.value(QStringLiteral("lblGeupdate")), QString::number(counters[2]));
+    QCOMPARE(frontEnd_.captions.value(QStringLiteral("lblAfgekeurd")), QString::number(counters[3]));
+}
+
+void TestImport::allFieldsMapped()
+{
+    for (int entry = 1; entry <= 27; ++entry)
+        frontEnd_.map(entry, QString::number(entry));
+    run({QStringLiteral("12;Banden zomer;A1,B2;Michelin;MI;A12;12,50;8000;8001;8002;3000;3001;7000;15.5;4;A12;"
+                        "30 dagen;5;Ja;nee;TRUE;0;y;'j';1;yes;Nee")});
+    QCOMPARE((QList<int>{counters_.linesRead, counters_.created, counters_.updated, counters_.skipped}),
+             (QList<int>{1, 1, 0, 0}));
+    QStringList columns;
+    for (const CatalogueEntry &entry : Veldcatalogus)
+        columns.append(entry.columnName());
+    columns << QStringLiteral("artg_Kladblok") << QStringLiteral("Uid");
+    const QVariantList row = db_->rows(QStringLiteral("SELECT %1 FROM ArtikelGroepstam").arg(columns.join(u','))).value(0);
+    QStringList values;
+    for (const QVariant &value : row)
+        values.append(value.toString());
+    QCOMPARE(values, (QStringList{"12", "Banden zomer", "A1,B2", "Michelin", "MI", "12", "1250", "8000", "8001", "8002",
+                                  "3000", "3001", "7000", "15.5", "4", "0", "30", "5", "1", "0", "1", "0", "1", "1", "1",
+                                  "1", "0", "", "1"}));
+}
+
+void TestImport::onlyGroupAndDescription()
+{
+    applyMapping(frontEnd_, QStringLiteral("1=1,2=2"));
+    run({QStringLiteral("3;Velgen")});
+    QCOMPARE(counters_.created, 1);
+    QCOMPARE(counters_.skipped, 0);
+    QCOMPARE(column(QStringLiteral("artg_Omschrijving || '|' || artg_AldocLeverancierskode || '|' || artg_Merk || '|' || "
+                                   "artg_Merkkode || '|' || artg_Assortimentsgroep || '|' || artg_Inkoopkorting || '|' || "
+                                   "artg_ActieprijzenAanmakenCAB || '|' || artg_Kladblok || '|' || Uid")),
+             QStringList{"Velgen||||0|0.0|0||1"});
+}
+
+void TestImport::runColumnsAndClock()
+{
+    applyMapping(frontEnd_, QStringLiteral("1=1,2=2"));
+    QDateTime moment(QDate(2026, 12, 30), QTime(9, 0, 0, 0));
+    clock_ = [&moment] { return moment = moment.addMSecs(250); };
+    run({QStringLiteral("3;Velgen"), QStringLiteral("3;Velgen")});
+    QCOMPARE(column(QStringLiteral("TmsCreate || ' ' || TmsUpdate")),
+             QStringList{"2026-12-30 09:00:00.250 2026-12-30 09:00:00.750"});
+    // The update read the clock once more, and left TmsCreate alone.
+    QCOMPARE(counters_.updated, 1);
+}
+
+void TestImport::fileThatCannotBeOpened_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("no file chosen") << QStringLiteral("Zoek bestand eerst op");
+    QTest::newRow("cancelled choice") << QString(QLatin1String(""));
+    QTest::newRow("missing file") << QStringLiteral("/nonexistent/bron.csv");
+}
+
+void TestImport::fileThatCannotBeOpened()
+{
+    QFETCH(QString, path);
+    applyMapping(frontEnd_, QStringLiteral("1=1,2=2"));
+    frontEnd_.path = path;
+    const RunOutcome outcome = run({QStringLiteral("1;A")});
+    QCOMPARE(int(outcome.end), int(RunEnd::FileNotOpened));
+    QCOMPARE(outcome.message, QStringLiteral("Het bestand kan niet worden geopend: ") + path);
+    QCOMPARE(counters_.skipped, 1);
+    QCOMPARE(counters_.linesRead, 0);
+    QCOMPARE(db_->count(), 0);
+}
+
+void TestImport::unreachableDatabaseEndsTheRun()
+{
+    applyMapping(frontEnd_, QStringLiteral("1=1,2=2"));
+    QFile::remove(QDir(dir_->path()).filePath(QStringLiteral("artikelgroep.sqlite")));
+    const RunOutcome outcome = run({QStringLiteral("1;A"), QStringLiteral("2;B"), QStringLiteral("3;C")});
+    QCOMPARE(int(outcome.end), int(RunEnd::DatabaseUnreachable));
+    QVERIFY2(outcome.message.startsWith(QStringLiteral("De database is niet bereikbaar: ")), qPrintable(outcome.message));
+    QVERIFY(!outcome.message.contains(db_->settings().Wachtwoord));
+    QCOMPARE((QList<int>{counters_.linesRead, counters_.created, counters_.updated, counters_.skipped}),
+             (QList<int>{1, 0, 0, 1}));
+    QCOMPARE(frontEnd_.captions.value(QStringLiteral("lblProgress")), QStringLiteral("1"));
+}
+
+void TestImport::refusedQueryCountsEveryStep()
+{
+    // A live database that refuses the lookup: every line counts the lookup,
+    // the decision and the 33 steps of the new-group path, and the run goes on.
+    db_->exec(QStringLiteral("ALTER TABLE ArtikelGroepstam RENAME COLUMN artg_Artikelgroep TO iets_anders"));
+    applyMapping(frontEnd_, QStringLiteral("1=1,2=2"));
+    const RunOutcome outcome = run({QStringLiteral("1;A"), QStringLiteral("2;B")});
+    QCOMPARE(int(outcome.end), int(RunEnd::Completed));
+    QCOMPARE(counters_.linesRead, 2);
+    QCOMPARE(counters_.skipped, 70);
+    QCOMPARE(db_->count(), 0);
+}
+
+void TestImport::stopOnlyAtRefreshPoints_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("clickAtLine"); // the Stop click happens while this line is handled
+    QTest::addColumn<int>("read");
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("150 lines, click at 101: not handled") << 150 << 101 << 150 << false;
+    QTest::newRow("250 lines, click at 150: handled after 200") << 250 << 150 << 200 << true;
+    QTest::newRow("200 lines, click at 150: file ends with the flag set") << 200 << 150 << 200 << true;
+    QTest::newRow("250 lines, no click") << 250 << 0 << 250 << false;
+}
+
+void TestImport::stopOnlyAtRefreshPoints()
+{
+    QFETCH(int, lines);
+    QFETCH(int, clickAtLine);
+    QFETCH(int, read);
+    QFETCH(bool, stopped);
+    applyMapping(frontEnd_, QStringLiteral("1=1,2=2"));
+    frontEnd_.onEvents = [&] {
+        if (clickAtLine > 0 && counters_.linesRead >= clickAtLine)
+            frontEnd_.stop = kStopAsked;
+    };
+    QStringList file;
+    for (int i = 1; i <= lines; ++i)
+        file.append(QStringLiteral("%1;Groep %1").arg(i));
+    const RunOutcome outcome = run(file);
+    QCOMPARE(int(outcome.end), int(RunEnd::Completed));
+    QCOMPARE(frontEnd_.stop == kStopAsked, stopped);
+    QCOMPARE(counters_.linesRead, read);
+    QCOMPARE(counters_.created, read);
+    QCOMPARE(db_->count(), read);
+    QCOMPARE(frontEnd_.eventRounds, read / 100);
+}
+
+void TestImport::injectionReachesTheDatabaseAsData()
+{
+    applyMapping(frontEnd_, QStringLiteral("1=1,2=2,4=3"));
+    frontEnd_.separatorText = QStringLiteral("\t");
+    run({QStringLiteral("1\t'; DROP TABLE ArtikelGroepstam; --\tRobert'); DELETE FROM ArtikelGroepstam;--\\"),
+         QStringLiteral("1 OR 1=1\tx\ty")});
+    QCOMPARE(counters_.created, 2);
+    QCOMPARE(counters_.skipped, 0);
+    QCOMPARE(column(QStringLiteral("artg_Artikelgroep || '|' || artg_Omschrijving || '|' || artg_Merk")),
+             (QStringList{"1|; DROP TABLE ArtikelGroepstam; --|Robert); DELETE FROM ArtikelGroepstam;--\\", "111|x|y"}));
+}
+
+void TestImport::extendedCodes_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("added");
+    QTest::addColumn<QString>("expected"); // "<unchanged>" when nothing is appended
+    QTest::newRow("simple") << QVariant(QStringLiteral("A1")) << "B2" << "A1,B2";
+    QTest::newRow("null is empty") << QVariant(QMetaType::fromType<QString>()) << "B2" << "B2";
+    QTest::newRow("blank stored") << QVariant(QStringLiteral(" ")) << "B2" << " B2";
+    QTest::newRow("all present") << QVariant(QStringLiteral("A1, B2")) << "B2,A1" << "<unchanged>";
+    QTest::newRow("some present") << QVariant(QStringLiteral("A1,B2")) << "A1, C3" << "A1,B2,C3";
+    QTest::newRow("present only as a part") << QVariant(QStringLiteral("A12")) << "A1" << "A12,A1";
+}
+
+void TestImport::extendedCodes()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, added);
+    QFETCH(QString, expected);
+    const QString joined = agi::extendedCodes(stored, added);
+    QCOMPARE(joined.isNull() ? QStringLiteral("<unchanged>") : joined, expected);
+}
+
+QTEST_GUILESS_MAIN(TestImport)
+#include "test_import.moc"
