@@ -27,7 +27,7 @@ ensure_packages() {
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libqt6sql6-sqlite libqt6sql6-odbc
                 unixodbc tdsodbc sqlite3)
-TEST_PACKAGES=(postgresql odbc-postgresql xvfb xauth)
+TEST_PACKAGES=(postgresql odbc-postgresql xvfb xauth python3)
 
 # Configures and builds one preset.
 build_preset() {

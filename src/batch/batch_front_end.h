@@ -1,0 +1,51 @@
+#pragma once
+
+#include "import/front_end.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QString>
+
+#include <csignal>
+
+namespace agi {
+
+// The batch command's stand-in for the window: the mapping and options come
+// from the command line, a Ctrl-C is its Stop button, and a progress line on
+// the terminal stands in for the counters.
+class BatchFrontEnd : public FrontEnd {
+public:
+    BatchFrontEnd(QHash<QString, QString> boxes, QHash<QString, int> checks, QString path, QString separator);
+
+    QString mappingText(const QString &boxName) const override { return boxes_.value(boxName); }
+    int checkBoxValue(const QString &name) const override { return checks_.value(name); }
+    QString sourcePath() const override { return path_; }
+    QString separator() const override { return separator_; }
+    std::int16_t stopRequested() const override { return stop_; }
+    void setCaption(const QString &label, const QString &text) override { captions_[label] = text; }
+    void processEvents() override;
+    void repaint() override;
+
+    // Shows progress on stderr against this many lines (0: no progress line).
+    void showProgressAgainst(qint64 totalLines);
+    // Ends the progress line, if one was shown.
+    void endProgress();
+
+    // Called from the signal handler: asks for a stop at the next refresh point.
+    static void requestStop(int);
+
+private:
+    QHash<QString, QString> boxes_;
+    QHash<QString, int> checks_;
+    QString path_;
+    QString separator_;
+    std::int16_t stop_ = 0;
+    QHash<QString, QString> captions_;
+    qint64 totalLines_ = 0;
+    bool progressShown_ = false;
+    QElapsedTimer clock_;
+
+    static volatile std::sig_atomic_t stopSignalled_;
+};
+
+} // namespace agi

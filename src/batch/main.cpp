@@ -1,0 +1,171 @@
+// artikelgroep-batch: the import without a window, for scheduled and scripted runs.
+
+#include "batch_front_end.h"
+#include "import/field_catalogue.h"
+#include "import/import_run.h"
+#include "settings/connection_settings.h"
+#include "source/line_reader.h"
+#include "source/preview.h"
+#include "store/store.h"
+#include "values/error.h"
+#include "values/numbers.h"
+#include "values/text.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace agi;
+
+namespace {
+
+enum ExitCode { Success = 0, UsageError = 2, FileError = 3, DatabaseError = 4, Interrupted = 130 };
+
+void print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stream);
+}
+
+const char *kUsage =
+    "Gebruik: artikelgroep-batch [--installatiemap MAP] --bestand BESTAND [--kolom VELD=TEKST]...\n"
+    "                            [--omschrijving-vervangen] [--codes-vervangen]\n"
+    "VELD is de naam van een kolomvak zonder 'txtKolom', bijvoorbeeld Artikelgroep, Omschrijving,\n"
+    "AldocCodes, Merk, Merkcode, Assortimentsgroep; TEKST is wat u in dat vak zou typen.\n";
+
+[[noreturn]] void usage(const QString &problem)
+{
+    print(stderr, problem + u'\n');
+    std::fputs(kUsage, stderr);
+    std::exit(UsageError);
+}
+
+// The catalogue entry whose mapping box is named txtKolom (or txtkolom) + field.
+const CatalogueEntry *entryForField(const QString &field)
+{
+    for (const CatalogueEntry &entry : Veldcatalogus) {
+        if (entry.boxName().mid(8).compare(field, Qt::CaseInsensitive) == 0)
+            return &entry;
+    }
+    return nullptr;
+}
+
+QString separatorOf(const QString &path, const QByteArray &encoding)
+{
+    try {
+        LineReader reader(encoding);
+        reader.open(path);
+        return decideSeparator(reader.atEnd() ? QString() : reader.readLine());
+    } catch (const Error &) {
+        return {}; // the run itself reports a file that cannot be opened
+    }
+}
+
+void printCounters(const RunCounters &counters)
+{
+    print(stdout, QStringLiteral("Voortgang: %1\nAangemaakt: %2\nGe\u00fcpdatet: %3\nOvergeslagen: %4\n")
+                      .arg(counters.linesRead)
+                      .arg(counters.created)
+                      .arg(counters.updated)
+                      .arg(counters.skipped));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("artikelgroep-batch"));
+
+    QCommandLineParser parser;
+    const QCommandLineOption folderOption(QStringLiteral("installatiemap"), QString(), QStringLiteral("MAP"));
+    const QCommandLineOption fileOption(QStringLiteral("bestand"), QString(), QStringLiteral("BESTAND"));
+    const QCommandLineOption columnOption(QStringLiteral("kolom"), QString(), QStringLiteral("VELD=TEKST"));
+    const QCommandLineOption descriptionOption(QStringLiteral("omschrijving-vervangen"));
+    const QCommandLineOption codesOption(QStringLiteral("codes-vervangen"));
+    parser.addOptions({folderOption, fileOption, columnOption, descriptionOption, codesOption});
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    if (!parser.parse(QCoreApplication::arguments()))
+        usage(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        usage(QStringLiteral("Onbekend argument: %1").arg(parser.positionalArguments().first()));
+    if (!parser.isSet(fileOption))
+        usage(QStringLiteral("--bestand ontbreekt."));
+
+    QHash<QString, QString> boxes;
+    for (const QString &assignment : parser.values(columnOption)) {
+        const qsizetype equals = assignment.indexOf(u'=');
+        const CatalogueEntry *entry = equals > 0 ? entryForField(assignment.left(equals)) : nullptr;
+        if (!entry)
+            usage(QStringLiteral("Onbekend veld in --kolom %1").arg(assignment));
+        boxes[entry->boxName()] = assignment.mid(equals + 1);
+    }
+    QHash<QString, int> checks;
+    checks[QStringLiteral("CheckOmschrijvingOverschrijven")] = parser.isSet(descriptionOption) ? 1 : 0;
+    checks[QStringLiteral("CheckAldoccodesVervangen")] = parser.isSet(codesOption) ? 1 : 0;
+
+    Installation installation;
+    try {
+        installation = readInstallation(parser.isSet(folderOption) ? parser.value(folderOption)
+                                                                   : QCoreApplication::applicationDirPath());
+    } catch (const Error &e) {
+        print(stderr, e.message() + u'\n');
+        return UsageError;
+    }
+    ConnectionSettings settings;
+    BepaalInstellingen(installation, settings);
+
+    // The same check as the window's Start button.
+    if (!(leadingNumber(boxes.value(catalogueEntry(1).boxName())) > 0)
+        || !(leadingNumber(boxes.value(catalogueEntry(2).boxName())) > 0)) {
+        QString message;
+        VoegRegelToe(message, QStringLiteral("Controleer de ingaven."));
+        VoegRegelToe(message, QString());
+        VoegRegelToe(message, QStringLiteral("Kolom Artikelgroep en"));
+        VoegRegelToe(message, QStringLiteral("Omschrijving zijn verplicht."));
+        print(stderr, message.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        return UsageError;
+    }
+
+    const QString path = parser.value(fileOption);
+    BatchFrontEnd frontEnd(boxes, checks, path, separatorOf(path, installation.sourceEncoding));
+    if (::isatty(STDERR_FILENO)) {
+        try {
+            frontEnd.showProgressAgainst(countLines(path));
+        } catch (const Error &) {
+        }
+    }
+    struct sigaction action {};
+    action.sa_handler = &BatchFrontEnd::requestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    Store store(installation);
+    RunCounters counters;
+    ImportContext context{frontEnd, store, settings, counters, installation.sourceEncoding};
+    const RunOutcome outcome = ImporteerBestand(context);
+    frontEnd.endProgress();
+
+    switch (outcome.end) {
+    case RunEnd::FileNotOpened:
+        print(stderr, outcome.message + u'\n');
+        return FileError;
+    case RunEnd::DatabaseUnreachable:
+        printCounters(counters);
+        print(stderr, outcome.message + u'\n');
+        return DatabaseError;
+    case RunEnd::Completed:
+        break;
+    }
+    printCounters(counters);
+    if (frontEnd.stopRequested() == kStopAsked) {
+        print(stdout, QStringLiteral("Onderbroken!\n"));
+        return Interrupted;
+    }
+    print(stdout, QStringLiteral("Gereed!\n"));
+    return Success;
+}

@@ -1,0 +1,181 @@
+#include "support/test_database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+// Runs artikelgroep-batch as a process on a throw-away installation.
+class TestBatch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void importsAndReports();
+    void updatesWithOptions();
+    void refusesBadArguments_data();
+    void refusesBadArguments();
+    void missingSourceFile();
+    void unreachableDatabase();
+    void interruptStopsAtRefreshPoint();
+
+private:
+    struct Result {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+    Result runBatch(const QStringList &arguments);
+    QString writeSource(const QByteArray &bytes);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TestDatabase> db_;
+};
+
+void TestBatch::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    db_ = std::make_unique<TestDatabase>(TestDatabase::Backend::Sqlite, dir_->path());
+    QFile iodb(QDir(dir_->path()).filePath(QStringLiteral("iodb.sys")));
+    QVERIFY(iodb.open(QIODevice::WriteOnly));
+    iodb.write("(local)\r\nartikelgroep\r\n\r\n\r\nzeer-geheim-wachtwoord\r\n");
+}
+
+void TestBatch::cleanup()
+{
+    db_.reset();
+    dir_.reset();
+}
+
+QString TestBatch::writeSource(const QByteArray &bytes)
+{
+    const QString path = dir_->filePath(QStringLiteral("bron.csv"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the source file");
+    return path;
+}
+
+TestBatch::Result TestBatch::runBatch(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(AGI_BATCH_PATH), QStringList{QStringLiteral("--installatiemap"), dir_->path()} + arguments);
+    if (!process.waitForFinished(120000))
+        qFatal("the batch command did not finish");
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+void TestBatch::importsAndReports()
+{
+    const QString path = writeSource("1;Banden;A1\r\n2;Velgen;B2\r\nx;titel\r\n");
+    const Result result = runBatch({QStringLiteral("--bestand"), path, QStringLiteral("--kolom"), QStringLiteral("Artikelgroep=1"),
+                                    QStringLiteral("--kolom"), QStringLiteral("omschrijving=2"), QStringLiteral("--kolom"),
+                                    QStringLiteral("AldocCodes=3")});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QString::fromUtf8("Voortgang: 3\nAangemaakt: 2\nGe\u00fcpdatet: 0\nOvergeslagen: 1\nGereed!\n"));
+    QCOMPARE(db_->rows(QStringLiteral("SELECT artg_Artikelgroep || artg_Omschrijving || artg_AldocLeverancierskode "
+                                      "FROM ArtikelGroepstam ORDER BY 1")).size(), 2);
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT group_concat(artg_Omschrijving, ',') FROM ArtikelGroepstam")).toString(),
+             QStringLiteral("Banden,Velgen"));
+}
+
+void TestBatch::updatesWithOptions()
+{
+    db_->exec(QStringLiteral("INSERT INTO ArtikelGroepstam (artg_Artikelgroep, artg_Omschrijving, artg_AldocLeverancierskode) "
+                             "VALUES (1, 'Oud', 'A1')"));
+    const QString path = writeSource("1\tNieuw\tB2\r\n");
+    const QStringList mapping{QStringLiteral("--kolom"), QStringLiteral("Artikelgroep=1"), QStringLiteral("--kolom"),
+                              QStringLiteral("Omschrijving=2"), QStringLiteral("--kolom"), QStringLiteral("AldocCodes=3")};
+    Result result = runBatch(QStringList{QStringLiteral("--bestand"), path} + mapping);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Omschrijving || '|' || artg_AldocLeverancierskode FROM ArtikelGroepstam")).toString(),
+             QStringLiteral("Oud|A1,B2"));
+    result = runBatch(QStringList{QStringLiteral("--bestand"), path, QStringLiteral("--omschrijving-vervangen"),
+                                  QStringLiteral("--codes-vervangen")} + mapping);
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(result.out.contains(QString::fromUtf8("Ge\u00fcpdatet: 1\n")));
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Omschrijving || '|' || artg_AldocLeverancierskode FROM ArtikelGroepstam")).toString(),
+             QStringLiteral("Nieuw|B2"));
+}
+
+void TestBatch::refusesBadArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    const QString file = QStringLiteral("bron.csv");
+    QTest::newRow("description not mapped")
+        << QStringList{"--bestand", file, "--kolom", "Artikelgroep=1"} << "Controleer de ingaven.";
+    QTest::newRow("group mapped to 0")
+        << QStringList{"--bestand", file, "--kolom", "Artikelgroep=0", "--kolom", "Omschrijving=2"}
+        << "Omschrijving zijn verplicht.";
+    QTest::newRow("unknown option") << QStringList{"--bestand", file, "--snel"} << "Gebruik:";
+    QTest::newRow("unknown field")
+        << QStringList{"--bestand", file, "--kolom", "Kleur=3"} << "Onbekend veld";
+    QTest::newRow("no file") << QStringList{"--kolom", "Artikelgroep=1"} << "--bestand ontbreekt";
+}
+
+void TestBatch::refusesBadArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    writeSource("1;A\r\n");
+    QDir::setCurrent(dir_->path());
+    const Result result = runBatch(arguments);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QCOMPARE(db_->count(), 0);
+}
+
+void TestBatch::missingSourceFile()
+{
+    const QString path = dir_->filePath(QStringLiteral("bestaat-niet.csv"));
+    const Result result = runBatch({QStringLiteral("--bestand"), path, QStringLiteral("--kolom"), QStringLiteral("Artikelgroep=1"),
+                                    QStringLiteral("--kolom"), QStringLiteral("Omschrijving=2")});
+    QCOMPARE(result.exitCode, 3);
+    QCOMPARE(result.err, QStringLiteral("Het bestand kan niet worden geopend: %1\n").arg(path));
+}
+
+void TestBatch::unreachableDatabase()
+{
+    const QString path = writeSource("1;A\r\n2;B\r\n");
+    QVERIFY(QFile::remove(QDir(dir_->path()).filePath(QStringLiteral("artikelgroep.sqlite"))));
+    const Result result = runBatch({QStringLiteral("--bestand"), path, QStringLiteral("--kolom"), QStringLiteral("Artikelgroep=1"),
+                                    QStringLiteral("--kolom"), QStringLiteral("Omschrijving=2")});
+    QCOMPARE(result.exitCode, 4);
+    QVERIFY2(result.out.startsWith(QStringLiteral("Voortgang: 1\n")), qPrintable(result.out));
+    QVERIFY2(result.err.startsWith(QStringLiteral("De database is niet bereikbaar: ")), qPrintable(result.err));
+    QVERIFY(!(result.out + result.err).contains(QStringLiteral("zeer-geheim")));
+    QVERIFY(!QFile::exists(QDir(dir_->path()).filePath(QStringLiteral("artikelgroep.sqlite"))));
+}
+
+void TestBatch::interruptStopsAtRefreshPoint()
+{
+    QByteArray bytes;
+    for (int i = 1; i <= 200000; ++i)
+        bytes += QByteArray::number(i) + ";Groep " + QByteArray::number(i) + "\r\n";
+    const QString path = writeSource(bytes);
+    QProcess process;
+    process.start(QStringLiteral(AGI_BATCH_PATH),
+                  {QStringLiteral("--installatiemap"), dir_->path(), QStringLiteral("--bestand"), path, QStringLiteral("--kolom"),
+                   QStringLiteral("Artikelgroep=1"), QStringLiteral("--kolom"), QStringLiteral("Omschrijving=2")});
+    QVERIFY(process.waitForStarted());
+    // Wait until some rows are stored, then press Ctrl-C.
+    QTRY_VERIFY_WITH_TIMEOUT(db_->count() >= 150, 60000);
+    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 130);
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.last(), QStringLiteral("Onderbroken!"));
+    const int read = lines[0].section(u' ', 1).toInt();
+    QVERIFY2(read % 100 == 0 && read > 0 && read < 200000, qPrintable(lines[0]));
+    QCOMPARE(db_->count(), read);
+}
+
+QTEST_GUILESS_MAIN(TestBatch)
+#include "test_batch.moc"
