@@ -1,0 +1,327 @@
+#include "main_window.h"
+
+#include "clickable_label.h"
+#include "import/field_catalogue.h"
+#include "qt_dialogs.h"
+#include "source/preview.h"
+#include "values/error.h"
+#include "values/numbers.h"
+#include "values/text.h"
+#include "window_icon.h"
+#include "window_layout.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace agi {
+namespace {
+
+template <typename Widget>
+Widget *place(Widget *widget, const char *name, QRect geometry)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+QString versionText()
+{
+    return trimBlanks(QStringLiteral("%1:%2:%3").arg(AGI_VERSION_MAJOR).arg(AGI_VERSION_MINOR).arg(AGI_VERSION_PATCH));
+}
+
+} // namespace
+
+MainWindow::MainWindow(Installation installation, Dialogs *dialogs, QWidget *parent)
+    : QWidget(parent), installation_(std::move(installation)), store_(installation_), dialogs_(dialogs),
+      endProgram_([this] {
+          hide();
+          QCoreApplication::exit(0);
+      }),
+      clock_([] { return QDateTime::currentDateTime(); })
+{
+    if (!dialogs_) {
+        ownDialogs_ = std::make_unique<QtDialogs>(this);
+        dialogs_ = ownDialogs_.get();
+    }
+    setObjectName(QStringLiteral("frmMain"));
+    buildControls();
+
+    // The load: settle the connection settings, then write the caption.
+    BepaalInstellingen(installation_, settings_);
+    setWindowTitle(QStringLiteral("Varnix ArtikelGroep import programma voor Textbestanden. Versie: ") + versionText()
+                   + QStringLiteral(" [") + trimBlanks(settings_.Servernaam) + u'\\' + trimBlanks(settings_.Databasenaam)
+                   + u']');
+    setWindowIcon(windowIcon16());
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildControls()
+{
+    setFixedSize(kClientWidthTwips / kTwipsPerPixel, kClientHeightTwips / kTwipsPerPixel);
+    // The layout is measured for a small dialog font; an Arial-like face at
+    // 7.5 points fits every caption into its place.
+    QFont dialogFont = font();
+    dialogFont.setFamilies({QStringLiteral("MS Shell Dlg 2"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                            QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans")});
+    dialogFont.setPointSizeF(7.5);
+    setFont(dialogFont);
+
+    cmdZoekBestand_ = place(new QPushButton(QStringLiteral("|Zoek bestand"), this), "cmdZoekBestand", twips(240, 240, 1695, 375));
+    lblBestand_ = place(new QLabel(QStringLiteral("Zoek bestand eerst op"), this), "lblBestand", twips(2280, 360, 5175, 255));
+    ListView1_ = place(new QTableWidget(this), "ListView1", twips(120, 840, 13815, 2295));
+    ListView1_->verticalHeader()->hide();
+    ListView1_->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
+    ListView1_->setShowGrid(false);
+    ListView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1_->setWordWrap(false);
+    ListView1_->horizontalHeader()->setSectionsClickable(true);
+    ListView1_->horizontalHeader()->setHighlightSections(false);
+    ListView1_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connect(ListView1_->horizontalHeader(), &QHeaderView::sectionClicked, this, &MainWindow::ListView1_ColumnClick);
+    connect(cmdZoekBestand_, &QPushButton::clicked, this, &MainWindow::cmdZoekBestand_Click);
+
+    place(new QLabel(QStringLiteral("Geselecteerde kolom"), this), "Label16", twips(240, 3360, 1935, 255));
+    lblGeselecteerdeKolom_ = place(new QLabel(this), "lblGeselecteerdeKolom", twips(2400, 3240, 495, 495));
+    lblGeselecteerdeKolom_->setAlignment(Qt::AlignCenter);
+    QFont selectedFont(QStringLiteral("MS Sans Serif"));
+    selectedFont.setPointSizeF(13.5);
+    lblGeselecteerdeKolom_->setFont(selectedFont);
+
+    // The 27 field labels and their boxes, from the catalogue and the layout table.
+    for (const FieldPlace &placeOf : kFieldPlaces) {
+        const CatalogueEntry *entry = nullptr;
+        for (const CatalogueEntry &candidate : Veldcatalogus) {
+            if (qstrcmp(candidate.label, placeOf.label) == 0)
+                entry = &candidate;
+        }
+        Q_ASSERT(entry);
+        auto *label = place(new ClickableLabel(entry->captionText(), this), entry->label,
+                            twips(placeOf.rightColumn ? kRightLabel : kLeftLabel, placeOf.top, kFieldLabelWidth, kFieldLabelHeight));
+        auto *box = place(new QLineEdit(this), entry->box,
+                          twips(placeOf.rightColumn ? kRightBox : kLeftBox, placeOf.top, kFieldBoxWidth, kFieldBoxHeight));
+        box->setAlignment(Qt::AlignCenter);
+        fieldLabels_.insert(entry->labelName(), label);
+        boxes_.insert(entry->boxName(), box);
+        // A label click copies the selected column into the label's own box.
+        connect(label, &ClickableLabel::clicked, this, [this, box] { box->setText(lblGeselecteerdeKolom_->text()); });
+    }
+
+    CheckOmschrijvingOverschrijven_ = place(new QCheckBox(QStringLiteral("Omschrijving vervangen"), this),
+                                            "CheckOmschrijvingOverschrijven", twips(3360, 3960, 2655, 495));
+    CheckAldoccodesVervangen_ = place(new QCheckBox(QStringLiteral("Vervangen (Aan); Aanvullen (Uit)"), this),
+                                      "CheckAldoccodesVervangen", twips(3360, 6120, 3255, 495));
+
+    for (const CounterPlace &counter : kCounterPlaces) {
+        place(new QLabel(QString::fromUtf8(counter.caption), this), counter.captionLabel, twips(11400, counter.top, 1095, 255));
+        counterLabels_.insert(QString::fromLatin1(counter.valueLabel),
+                              place(new QLabel(QStringLiteral("0"), this), counter.valueLabel, twips(12720, counter.top, 1095, 255)));
+    }
+    progress_ = place(new QProgressBar(this), "prgVoortgang", twips(11400, 5580, 2415, 240));
+    progress_->setRange(0, 1);
+    progress_->setValue(0);
+    progress_->setTextVisible(false);
+
+    cmd_ = place(new QPushButton(QStringLiteral("Start"), this), "cmd", twips(11280, 5880, 2070, 390));
+    cmdStop_ = place(new QPushButton(QStringLiteral("Stop"), this), "cmdStop", twips(11280, 6360, 2055, 375));
+    cmdStop_->setEnabled(false);
+    connect(cmd_, &QPushButton::clicked, this, &MainWindow::cmd_Click);
+    connect(cmdStop_, &QPushButton::clicked, this, &MainWindow::cmdStop_Click);
+}
+
+QString MainWindow::mappingText(const QString &boxName) const
+{
+    const QLineEdit *box = boxes_.value(boxName);
+    return box ? box->text() : QString();
+}
+
+int MainWindow::checkBoxValue(const QString &name) const
+{
+    const QCheckBox *box = name == u"CheckOmschrijvingOverschrijven" ? CheckOmschrijvingOverschrijven_
+        : name == u"CheckAldoccodesVervangen"                        ? CheckAldoccodesVervangen_
+                                                                     : nullptr;
+    return box && box->isChecked() ? 1 : 0;
+}
+
+QString MainWindow::sourcePath() const
+{
+    return lblBestand_->text();
+}
+
+void MainWindow::setCaption(const QString &labelName, const QString &text)
+{
+    if (QLabel *label = counterLabels_.value(labelName)) {
+        label->setText(text);
+        emit counterShown(labelName, text);
+    }
+}
+
+void MainWindow::processEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void MainWindow::repaint()
+{
+    updateProgressBar();
+    QWidget::repaint();
+}
+
+void MainWindow::updateProgressBar()
+{
+    const qint64 done = counterLabels_.value(QStringLiteral("lblProgress"))->text().toLongLong();
+    const qint64 total = std::max<qint64>(lineCount_, done);
+    progress_->setRange(0, int(std::min<qint64>(std::max<qint64>(total, 1), INT_MAX)));
+    progress_->setValue(int(std::min<qint64>(done, INT_MAX)));
+}
+
+void MainWindow::cmdZoekBestand_Click()
+{
+    lblBestand_->setText(KiesBestand(*dialogs_, startFolder()));
+    toonVoorbeeld();
+}
+
+// The preview: the separator from the first line, at most 25 lines in the
+// grid, and the number of all lines.
+void MainWindow::toonVoorbeeld()
+{
+    ListView1_->clear();
+    ListView1_->setRowCount(0);
+    ListView1_->setColumnCount(0);
+    lineCount_ = 0;
+    counterLabels_.value(QStringLiteral("lblTotalcount"))->setText(QStringLiteral("0"));
+    updateProgressBar();
+
+    const QString path = lblBestand_->text();
+    if (path.isEmpty())
+        return;
+    Preview preview;
+    try {
+        preview = readPreview(path, installation_.sourceEncoding);
+    } catch (const Error &) {
+        dialogs_->showMessage(QStringLiteral("Het bestand kan niet worden geopend: %1").arg(path), MessageIcon::Information);
+        return;
+    }
+    Scheidingsteken = preview.separator;
+    if (!preview.rows.isEmpty()) {
+        const int columns = int(preview.headerCells) + 1;
+        ListView1_->setColumnCount(columns);
+        QStringList headers{QStringLiteral("Regel")};
+        for (int k = 1; k < columns; ++k)
+            headers.append(QStringLiteral("Kolom-%1").arg(k));
+        ListView1_->setHorizontalHeaderLabels(headers);
+        ListView1_->setColumnWidth(0, (700 + kTwipsPerPixel - 1) / kTwipsPerPixel);
+        for (int k = 1; k < columns; ++k)
+            ListView1_->setColumnWidth(k, 1500 / kTwipsPerPixel);
+        ListView1_->setRowCount(int(preview.rows.size()));
+        for (int j = 0; j < preview.rows.size(); ++j) {
+            ListView1_->setItem(j, 0, new QTableWidgetItem(QString::number(j + 1)));
+            const QStringList &cells = preview.rows[j];
+            for (int k = 1; k < columns && k <= cells.size(); ++k)
+                ListView1_->setItem(j, k, new QTableWidgetItem(cells[k - 1]));
+        }
+    }
+    lineCount_ = preview.lineCount;
+    counterLabels_.value(QStringLiteral("lblTotalcount"))->setText(QString::number(lineCount_));
+    updateProgressBar();
+}
+
+void MainWindow::ListView1_ColumnClick(int subItemIndex)
+{
+    lblGeselecteerdeKolom_->setText(QString::number(subItemIndex));
+}
+
+void MainWindow::setLocked(bool locked)
+{
+    for (const char *label : kLockOrder)
+        fieldLabels_.value(QString::fromLatin1(label))->setEnabled(!locked);
+    for (const char *label : kLockOrder) {
+        for (const CatalogueEntry &entry : Veldcatalogus) {
+            if (qstrcmp(entry.label, label) == 0)
+                boxes_.value(entry.boxName())->setEnabled(!locked);
+        }
+    }
+    CheckOmschrijvingOverschrijven_->setEnabled(!locked);
+    CheckAldoccodesVervangen_->setEnabled(!locked);
+    cmdZoekBestand_->setEnabled(!locked);
+    cmd_->setEnabled(!locked);
+    cmdStop_->setEnabled(locked);
+}
+
+void MainWindow::cmd_Click()
+{
+    StopGevraagd = 0;
+    const double group = leadingNumber(boxes_.value(catalogueEntry(1).boxName())->text());
+    const double description = leadingNumber(boxes_.value(catalogueEntry(2).boxName())->text());
+    repaint();
+    if (!(group > 0) || !(description > 0)) {
+        QString message;
+        VoegRegelToe(message, QStringLiteral("Controleer de ingaven."));
+        VoegRegelToe(message, QString());
+        VoegRegelToe(message, QStringLiteral("Kolom Artikelgroep en"));
+        VoegRegelToe(message, QStringLiteral("Omschrijving zijn verplicht."));
+        dialogs_->showMessage(message, MessageIcon::Information);
+        return;
+    }
+
+    setLocked(true);
+    running_ = true;
+    ImportContext context{*this, store_, settings_, counters_, installation_.sourceEncoding, clock_};
+    const RunOutcome outcome = ImporteerBestand(context);
+    running_ = false;
+
+    if (closeAfterRun_) {
+        // The window was closed during the run: the rows stored so far stay, and the program ends.
+        endProgram_();
+        return;
+    }
+    if (outcome.end != RunEnd::Completed) {
+        // Nothing to report as done: say what went wrong and go back to idle,
+        // the counters of this run still on show.
+        dialogs_->showMessage(outcome.message, MessageIcon::Information);
+        StopGevraagd = 0;
+        counters_ = RunCounters();
+        setLocked(false);
+        return;
+    }
+    if (StopGevraagd != kStopAsked) {
+        dialogs_->showMessage(QStringLiteral("Gereed!"), MessageIcon::Information);
+        endProgram_();
+        return;
+    }
+    StopGevraagd = 0;
+    dialogs_->showMessage(QStringLiteral("Onderbroken!"), MessageIcon::Information);
+    setLocked(false);
+    counters_ = RunCounters();
+    setCaption(QStringLiteral("lblProgress"), QString::number(counters_.linesRead));
+    setCaption(QStringLiteral("lblAangemaakt"), QString::number(counters_.created));
+    setCaption(QStringLiteral("lblGeupdate"), QString::number(counters_.updated));
+    updateProgressBar();
+}
+
+void MainWindow::cmdStop_Click()
+{
+    StopGevraagd = kStopAsked;
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (running_) {
+        // Closing during a run asks it to stop; the program ends once it has.
+        StopGevraagd = kStopAsked;
+        closeAfterRun_ = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+} // namespace agi

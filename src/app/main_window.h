@@ -1,0 +1,103 @@
+#pragma once
+
+#include "import/front_end.h"
+#include "import/import_run.h"
+#include "settings/connection_settings.h"
+#include "settings/installation.h"
+#include "source/dialogs.h"
+#include "store/store.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+
+namespace agi {
+
+class ClickableLabel;
+
+// frmMain: the tool's one window. It chooses and previews the source file,
+// holds the column mapping, and starts and stops the import, which runs on
+// this window's thread and lets it handle events every 100 lines.
+class MainWindow : public QWidget, public FrontEnd {
+    Q_OBJECT
+
+public:
+    // Settles the connection settings and writes the caption (the window's load).
+    MainWindow(Installation installation, Dialogs *dialogs = nullptr, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // What ends the program after a completed run; tests replace it.
+    void setEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
+    // The local clock the run stamps rows with; tests replace it.
+    void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+
+    const ConnectionSettings &settings() const { return settings_; }
+    QString Scheidingsteken;
+
+    // FrontEnd: what the import run reads of, and does to, the window.
+    QString mappingText(const QString &boxName) const override;
+    int checkBoxValue(const QString &name) const override;
+    QString sourcePath() const override;
+    QString separator() const override { return Scheidingsteken; }
+    std::int16_t stopRequested() const override { return StopGevraagd; }
+    void setCaption(const QString &labelName, const QString &text) override;
+    void processEvents() override;
+    void repaint() override;
+
+signals:
+    // A counter label was given a new caption.
+    void counterShown(const QString &labelName, const QString &text);
+
+private slots:
+    void cmdZoekBestand_Click();
+    void ListView1_ColumnClick(int subItemIndex);
+    void cmd_Click();
+    void cmdStop_Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void toonVoorbeeld();
+    void setLocked(bool locked);
+    void updateProgressBar();
+
+    Installation installation_;
+    ConnectionSettings settings_;
+    Store store_;
+    std::unique_ptr<Dialogs> ownDialogs_;
+    Dialogs *dialogs_;
+    std::function<void()> endProgram_;
+    std::function<QDateTime()> clock_;
+
+    std::int16_t StopGevraagd = 0;
+    RunCounters counters_;
+    qint64 lineCount_ = 0;
+    bool running_ = false;
+    bool closeAfterRun_ = false;
+
+    QPushButton *cmdZoekBestand_ = nullptr;
+    QLabel *lblBestand_ = nullptr;
+    QTableWidget *ListView1_ = nullptr;
+    QLabel *lblGeselecteerdeKolom_ = nullptr;
+    QCheckBox *CheckOmschrijvingOverschrijven_ = nullptr;
+    QCheckBox *CheckAldoccodesVervangen_ = nullptr;
+    QPushButton *cmd_ = nullptr;
+    QPushButton *cmdStop_ = nullptr;
+    QProgressBar *progress_ = nullptr;
+    QHash<QString, ClickableLabel *> fieldLabels_;
+    QHash<QString, QLineEdit *> boxes_;
+    QHash<QString, QLabel *> counterLabels_;
+};
+
+} // namespace agi

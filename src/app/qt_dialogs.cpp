@@ -1,0 +1,34 @@
+#include "qt_dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace agi {
+
+QString applicationTitle()
+{
+    return QStringLiteral("Artikelgroep import");
+}
+
+void QtDialogs::showMessage(const QString &text, MessageIcon icon)
+{
+    QMessageBox box(icon == MessageIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon, applicationTitle(),
+                    text, QMessageBox::Ok, parent_);
+    box.exec();
+}
+
+FileChoice QtDialogs::chooseFile(const QString &startFolder)
+{
+    // No title, no filter and no proposed name; a typed name need not exist.
+    QFileDialog dialog(parent_);
+    dialog.setDirectory(startFolder);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {FileChoice::Result::Cancelled, {}, {}};
+    return {FileChoice::Result::Chosen, QDir::toNativeSeparators(dialog.selectedFiles().first()), {}};
+}
+
+} // namespace agi

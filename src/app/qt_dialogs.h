@@ -1,0 +1,23 @@
+#pragma once
+
+#include "source/dialogs.h"
+
+class QWidget;
+
+namespace agi {
+
+// The title every message box carries: the application's own.
+QString applicationTitle();
+
+// Real modal dialogs: QMessageBox with one OK button, and QFileDialog.
+class QtDialogs : public Dialogs {
+public:
+    explicit QtDialogs(QWidget *parent) : parent_(parent) {}
+    void showMessage(const QString &text, MessageIcon icon) override;
+    FileChoice chooseFile(const QString &startFolder) override;
+
+private:
+    QWidget *parent_;
+};
+
+} // namespace agi

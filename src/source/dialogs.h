@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace agi {
+
+// What the user answered in the file-open dialog.
+struct FileChoice {
+    enum class Result { Chosen, Cancelled, Failed };
+    Result result = Result::Cancelled;
+    QString path;              // the full path, when chosen
+    QString errorDescription;  // why the dialog failed, when it failed
+};
+
+enum class MessageIcon { None, Information };
+
+// The modal dialogs of the tool: message boxes with one OK button and the
+// file-open dialog. The window shows real ones; tests script the answers.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual void showMessage(const QString &text, MessageIcon icon) = 0;
+    virtual FileChoice chooseFile(const QString &startFolder) = 0;
+};
+
+// The folder the file dialog opens in: "C:\" on Windows, the root elsewhere.
+QString startFolder();
+
+// Shows the file-open dialog and returns the chosen file's full path, or the
+// empty text after a cancel (reported with a message without icon) or a
+// failure (reported with its description).
+QString KiesBestand(Dialogs &dialogs, const QString &startFolder);
+
+} // namespace agi

@@ -1,0 +1,477 @@
+#include "app/main_window.h"
+#include "import/field_catalogue.h"
+#include "support/test_database.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace agi;
+
+namespace {
+
+// Scripted answers for the file dialog, and a record of every message shown.
+class ScriptedDialogs : public Dialogs {
+public:
+    void showMessage(const QString &text, MessageIcon icon) override { messages.append({text, icon}); }
+    FileChoice chooseFile(const QString &folder) override
+    {
+        startFolders.append(folder);
+        return choices.isEmpty() ? FileChoice{} : choices.takeFirst();
+    }
+    QStringList texts() const
+    {
+        QStringList result;
+        for (const auto &[text, icon] : messages)
+            result.append(text);
+        return result;
+    }
+
+    QList<FileChoice> choices;
+    QList<std::pair<QString, MessageIcon>> messages;
+    QStringList startFolders;
+};
+
+QString validationMessage()
+{
+    return QStringLiteral("Controleer de ingaven.\r\n\r\nKolom Artikelgroep en\r\nOmschrijving zijn verplicht.\r\n");
+}
+
+} // namespace
+
+class TestWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void initialState();
+    void captionWithFallbackSettings();
+    void preview_data();
+    void preview();
+    void cancelAfterPreview();
+    void dialogFailure();
+    void pathThatCannotBeOpened();
+    void headerAndLabelClicks();
+    void startValidation_data();
+    void startValidation();
+    void runToGereed();
+    void stopDuringRun();
+    void unreachableDatabaseLeavesWindowUsable();
+    void closeDuringRunStopsThenEnds();
+
+private:
+    template <typename T>
+    T *child(const QString &name)
+    {
+        T *widget = window_->findChild<T *>(name);
+        if (!widget)
+            qFatal("no control %s", qPrintable(name));
+        return widget;
+    }
+    QString caption(const QString &label) { return child<QLabel>(label)->text(); }
+    QString writeFile(const QByteArray &bytes);
+    void choose(const QByteArray &bytes);
+    void clickHeader(int section);
+    QString numberedLines(int count);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TestDatabase> db_;
+    ScriptedDialogs *dialogs_ = nullptr;
+    std::unique_ptr<ScriptedDialogs> dialogsOwner_;
+    std::unique_ptr<MainWindow> window_;
+    int programEnds_ = 0;
+};
+
+void TestWindow::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    db_ = std::make_unique<TestDatabase>(TestDatabase::Backend::Sqlite, dir_->path());
+    QFile iodb(QDir(dir_->path()).filePath(QStringLiteral("iodb.sys")));
+    QVERIFY(iodb.open(QIODevice::WriteOnly));
+    iodb.write("(local)\r\nartikelgroep\r\n\r\n\r\ngeheim\r\n");
+    iodb.close();
+    dialogsOwner_ = std::make_unique<ScriptedDialogs>();
+    dialogs_ = dialogsOwner_.get();
+    window_ = std::make_unique<MainWindow>(readInstallation(dir_->path()), dialogs_);
+    programEnds_ = 0;
+    window_->setEndProgram([this] { ++programEnds_; });
+    window_->show();
+}
+
+void TestWindow::cleanup()
+{
+    window_.reset();
+    dialogsOwner_.reset();
+    db_.reset();
+    dir_.reset();
+}
+
+QString TestWindow::writeFile(const QByteArray &bytes)
+{
+    static int files = 0;
+    const QString path = dir_->filePath(QStringLiteral("bron%1.csv").arg(++files));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write fixture");
+    return path;
+}
+
+void TestWindow::choose(const QByteArray &bytes)
+{
+    dialogs_->choices.append({FileChoice::Result::Chosen, writeFile(bytes), {}});
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
+}
+
+void TestWindow::clickHeader(int section)
+{
+    QHeaderView *header = child<QTableWidget>(QStringLiteral("ListView1"))->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(section) + 5, 5));
+}
+
+QString TestWindow::numberedLines(int count)
+{
+    QByteArray bytes;
+    for (int i = 1; i <= count; ++i)
+        bytes += QByteArray::number(i) + ";Groep " + QByteArray::number(i) + "\r\n";
+    return writeFile(bytes);
+}
+
+void TestWindow::initialState()
+{
+    QCOMPARE(window_->size(), QSize(936, 669));
+    QCOMPARE(caption(QStringLiteral("lblBestand")), QStringLiteral("Zoek bestand eerst op"));
+    QCOMPARE(child<QTableWidget>(QStringLiteral("ListView1"))->columnCount(), 0);
+    for (const char *counter : {"lblTotalcount", "lblProgress", "lblAfgekeurd", "lblAangemaakt", "lblGeupdate"})
+        QCOMPARE(caption(QString::fromLatin1(counter)), QStringLiteral("0"));
+    QCOMPARE(caption(QStringLiteral("lblGeselecteerdeKolom")), QString());
+    for (const CatalogueEntry &entry : Veldcatalogus) {
+        QCOMPARE(child<QLineEdit>(entry.boxName())->text(), QString());
+        QCOMPARE(child<QLabel>(entry.labelName())->text(), entry.captionText());
+    }
+    QVERIFY(!child<QCheckBox>(QStringLiteral("CheckOmschrijvingOverschrijven"))->isChecked());
+    QVERIFY(!child<QCheckBox>(QStringLiteral("CheckAldoccodesVervangen"))->isChecked());
+    QVERIFY(child<QPushButton>(QStringLiteral("cmd"))->isEnabled());
+    QVERIFY(!child<QPushButton>(QStringLiteral("cmdStop"))->isEnabled());
+    QCOMPARE(child<QPushButton>(QStringLiteral("cmdZoekBestand"))->text(), QStringLiteral("|Zoek bestand"));
+    QCOMPARE(caption(QStringLiteral("lblAangepast")), QString::fromUtf8("Ge\u00fcpdatet"));
+
+    // Twips become pixels at 15 a pixel.
+    QCOMPARE(child<QPushButton>(QStringLiteral("cmd"))->geometry(), QRect(752, 392, 138, 26));
+    QCOMPARE(child<QLabel>(QStringLiteral("lblKolGrootboekOmzetHoog"))->geometry(), QRect(488, 248, 145, 17));
+    QCOMPARE(child<QLineEdit>(QStringLiteral("txtKolomGrootboekHoog"))->geometry(), QRect(648, 248, 33, 19));
+    QCOMPARE(child<QLineEdit>(QStringLiteral("txtKolomActieprijzenCAB"))->geometry().topLeft(), QPoint(176, 632));
+    QCOMPARE(child<QLabel>(QStringLiteral("lblGeupdate"))->geometry(), QRect(848, 352, 73, 17));
+}
+
+void TestWindow::captionWithFallbackSettings()
+{
+    QTemporaryDir bare;
+    qunsetenv(kReservePasswordVariable);
+    MainWindow window(readInstallation(bare.path()), dialogs_);
+    QCOMPARE(window.windowTitle(),
+             QStringLiteral("Varnix ArtikelGroep import programma voor Textbestanden. Versie: 1:0:1 [(local)\\MELDO]"));
+    QCOMPARE(window_->windowTitle(),
+             QStringLiteral("Varnix ArtikelGroep import programma voor Textbestanden. Versie: 1:0:1 [(local)\\artikelgroep]"));
+}
+
+void TestWindow::preview_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("headers");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QStringList>("firstRow");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("separator");
+
+    QByteArray hundred;
+    for (int i = 1; i <= 100; ++i)
+        hundred += "r" + QByteArray::number(i) + ";x\r\n";
+    QTest::newRow("semicolons") << QByteArray("a;b;c\r\n") << QStringList{"Regel", "Kolom-1", "Kolom-2", "Kolom-3"} << 1
+                                << QStringList{"1", "a", "b", "c"} << "1" << ";";
+    QTest::newRow("trailing separator") << QByteArray("a;b;c;\r\n")
+                                        << QStringList{"Regel", "Kolom-1", "Kolom-2", "Kolom-3", "Kolom-4"} << 1
+                                        << QStringList{"1", "a", "b", "c", ""} << "1" << ";";
+    QTest::newRow("tabs") << QByteArray("a\tb\r\nc\td\r\n") << QStringList{"Regel", "Kolom-1", "Kolom-2"} << 2
+                          << QStringList{"1", "a", "b"} << "2" << "\t";
+    QTest::newRow("tab file with a semicolon in the first line")
+        << QByteArray("a\tb;c\r\n") << QStringList{"Regel", "Kolom-1", "Kolom-2"} << 1 << QStringList{"1", "a\tb", "c"}
+        << "1" << ";";
+    QTest::newRow("empty first line") << QByteArray("\r\na;b\r\n") << QStringList{"Regel"} << 2 << QStringList{"1"} << "2"
+                                      << "\t";
+    QTest::newRow("100 lines") << hundred << QStringList{"Regel", "Kolom-1", "Kolom-2"} << 25
+                               << QStringList{"1", "r1", "x"} << "100" << ";";
+    QTest::newRow("3 lines, the later ones shorter") << QByteArray("a;b;c\r\nd\r\ne;f") << QStringList{"Regel", "Kolom-1", "Kolom-2", "Kolom-3"}
+                                                     << 3 << QStringList{"1", "a", "b", "c"} << "3" << ";";
+    QTest::newRow("no lines") << QByteArray() << QStringList{} << 0 << QStringList{} << "0" << "\t";
+}
+
+void TestWindow::preview()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, headers);
+    QFETCH(int, rows);
+    QFETCH(QStringList, firstRow);
+    QFETCH(QString, total);
+    QFETCH(QString, separator);
+
+    choose(bytes);
+    QVERIFY(dialogs_->messages.isEmpty());
+    QCOMPARE(dialogs_->startFolders, QStringList{QDir::rootPath()});
+    auto *grid = child<QTableWidget>(QStringLiteral("ListView1"));
+    QStringList shown;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        shown.append(grid->horizontalHeaderItem(c)->text());
+    QCOMPARE(shown, headers);
+    QCOMPARE(grid->rowCount(), rows);
+    QStringList row;
+    for (int c = 0; rows > 0 && c < grid->columnCount(); ++c)
+        row.append(grid->item(0, c) ? grid->item(0, c)->text() : QString());
+    QCOMPARE(row, firstRow);
+    if (rows == 25)
+        QCOMPARE(grid->item(24, 0)->text(), QStringLiteral("25"));
+    if (rows > 0) {
+        QCOMPARE(grid->columnWidth(0), 47);
+        for (int c = 1; c < grid->columnCount(); ++c)
+            QCOMPARE(grid->columnWidth(c), 100);
+    }
+    QCOMPARE(caption(QStringLiteral("lblTotalcount")), total);
+    QCOMPARE(window_->Scheidingsteken, separator);
+    QVERIFY(caption(QStringLiteral("lblBestand")).endsWith(QStringLiteral(".csv")));
+}
+
+void TestWindow::cancelAfterPreview()
+{
+    choose("a;b\r\nc;d\r\n");
+    QCOMPARE(caption(QStringLiteral("lblTotalcount")), QStringLiteral("2"));
+    dialogs_->choices.append({FileChoice::Result::Cancelled, {}, {}});
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QCOMPARE(dialogs_->messages[0].first, QStringLiteral("Let op, er is geen bestand geselecteerd!"));
+    QCOMPARE(dialogs_->messages[0].second, MessageIcon::None);
+    QCOMPARE(caption(QStringLiteral("lblBestand")), QString());
+    QCOMPARE(child<QTableWidget>(QStringLiteral("ListView1"))->rowCount(), 0);
+    QCOMPARE(child<QTableWidget>(QStringLiteral("ListView1"))->columnCount(), 0);
+    QCOMPARE(caption(QStringLiteral("lblTotalcount")), QStringLiteral("0"));
+    QCOMPARE(window_->Scheidingsteken, QStringLiteral(";"));
+    // The dialog opens in the start folder again.
+    QCOMPARE(dialogs_->startFolders, (QStringList{QDir::rootPath(), QDir::rootPath()}));
+}
+
+void TestWindow::dialogFailure()
+{
+    dialogs_->choices.append({FileChoice::Result::Failed, {}, QStringLiteral("Geen toegang")});
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
+    QCOMPARE(dialogs_->texts(), QStringList{"Er is een fout opgetreden!Geen toegang"});
+    QCOMPARE(dialogs_->messages[0].second, MessageIcon::Information);
+    QCOMPARE(caption(QStringLiteral("lblBestand")), QString());
+}
+
+void TestWindow::pathThatCannotBeOpened()
+{
+    choose("a;b\r\n");
+    const QString missing = dir_->filePath(QStringLiteral("weg.csv"));
+    dialogs_->choices.append({FileChoice::Result::Chosen, missing, {}});
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
+    QCOMPARE(dialogs_->texts(), QStringList{QStringLiteral("Het bestand kan niet worden geopend: ") + missing});
+    QCOMPARE(caption(QStringLiteral("lblBestand")), missing);
+    QCOMPARE(child<QTableWidget>(QStringLiteral("ListView1"))->columnCount(), 0);
+    QCOMPARE(caption(QStringLiteral("lblTotalcount")), QStringLiteral("0"));
+    QVERIFY(child<QPushButton>(QStringLiteral("cmd"))->isEnabled());
+}
+
+void TestWindow::headerAndLabelClicks()
+{
+    auto *merk = child<QLineEdit>(QStringLiteral("txtkolomMerk"));
+    merk->setText(QStringLiteral("9"));
+    QTest::mouseClick(child<QLabel>(QStringLiteral("lblKolMerk")), Qt::LeftButton);
+    QCOMPARE(merk->text(), QString()); // nothing selected yet: the mapping is removed
+
+    choose("a;b;c;d\r\n");
+    clickHeader(0);
+    QCOMPARE(caption(QStringLiteral("lblGeselecteerdeKolom")), QStringLiteral("0"));
+    QTest::mouseClick(child<QLabel>(QStringLiteral("lblKolMerk")), Qt::LeftButton);
+    QCOMPARE(merk->text(), QStringLiteral("0"));
+
+    clickHeader(3);
+    QCOMPARE(caption(QStringLiteral("lblGeselecteerdeKolom")), QStringLiteral("3"));
+    QTest::mouseClick(child<QLabel>(QStringLiteral("lblKolMerk")), Qt::LeftButton);
+    QTest::mouseClick(child<QLabel>(QStringLiteral("lblKolGrootboekKostprijs")), Qt::LeftButton);
+    QCOMPARE(merk->text(), QStringLiteral("3"));
+    QCOMPARE(child<QLineEdit>(QStringLiteral("txtKolomGrootboekKostprijsVerkoop"))->text(), QStringLiteral("3"));
+
+    // Choosing another file keeps the mapping and the selected column.
+    choose("x\r\n");
+    QCOMPARE(merk->text(), QStringLiteral("3"));
+    QCOMPARE(caption(QStringLiteral("lblGeselecteerdeKolom")), QStringLiteral("3"));
+
+    // Every label fills exactly its own box.
+    for (const CatalogueEntry &entry : Veldcatalogus) {
+        clickHeader(1);
+        QTest::mouseClick(child<QLabel>(entry.labelName()), Qt::LeftButton);
+        QCOMPARE(child<QLineEdit>(entry.boxName())->text(), QStringLiteral("1"));
+    }
+}
+
+void TestWindow::startValidation_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("both empty") << "" << "" << false;
+    QTest::newRow("0") << "0" << "2" << false;
+    QTest::newRow("-2") << "-2" << "2" << false;
+    QTest::newRow("abc") << "abc" << "2" << false;
+    QTest::newRow("description empty") << "1" << "" << false;
+    QTest::newRow("0.5") << "0.5" << "2" << true;
+    QTest::newRow("blank and 3") << " 3" << "2" << true;
+    QTest::newRow("3x") << "3x" << "2" << true;
+    QTest::newRow("1 2") << "1 2" << "2" << true;
+}
+
+void TestWindow::startValidation()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, description);
+    QFETCH(bool, accepted);
+    child<QLineEdit>(QStringLiteral("txtKolomArtikelgroep"))->setText(group);
+    child<QLineEdit>(QStringLiteral("txtKolomOmschrijving"))->setText(description);
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
+    QCOMPARE(dialogs_->messages.size(), 1);
+    if (accepted) {
+        // No file was chosen: the run starts and reports the file it cannot open.
+        QCOMPARE(dialogs_->messages[0].first, QStringLiteral("Het bestand kan niet worden geopend: Zoek bestand eerst op"));
+        QCOMPARE(caption(QStringLiteral("lblAfgekeurd")), QStringLiteral("1"));
+    } else {
+        QCOMPARE(dialogs_->messages[0].first, validationMessage());
+        QCOMPARE(caption(QStringLiteral("lblAfgekeurd")), QStringLiteral("0"));
+    }
+    QCOMPARE(dialogs_->messages[0].second, MessageIcon::Information);
+    QCOMPARE(window_->stopRequested(), std::int16_t(0));
+    QVERIFY(child<QPushButton>(QStringLiteral("cmd"))->isEnabled());
+    QVERIFY(!child<QPushButton>(QStringLiteral("cmdStop"))->isEnabled());
+    QCOMPARE(programEnds_, 0);
+}
+
+void TestWindow::runToGereed()
+{
+    dialogs_->choices.append({FileChoice::Result::Chosen, numberedLines(250), {}});
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
+    QTest::keyClicks(child<QLineEdit>(QStringLiteral("txtKolomArtikelgroep")), QStringLiteral("1"));
+    QTest::keyClicks(child<QLineEdit>(QStringLiteral("txtKolomOmschrijving")), QStringLiteral("2"));
+    QStringList progress;
+    connect(window_.get(), &MainWindow::counterShown, this, [&](const QString &label, const QString &text) {
+        if (label == u"lblProgress")
+            progress.append(text);
+    });
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
+    QCOMPARE(dialogs_->texts(), QStringList{"Gereed!"});
+    QCOMPARE(programEnds_, 1);
+    QCOMPARE(progress, (QStringList{"100", "200", "250"}));
+    QCOMPARE(caption(QStringLiteral("lblAangemaakt")), QStringLiteral("250"));
+    QCOMPARE(db_->count(), 250);
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Omschrijving FROM ArtikelGroepstam WHERE artg_Artikelgroep = 250")).toString(),
+             QStringLiteral("Groep 250"));
+}
+
+void TestWindow::stopDuringRun()
+{
+    dialogs_->choices.append({FileChoice::Result::Chosen, numberedLines(250), {}});
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
+    child<QLineEdit>(QStringLiteral("txtKolomArtikelgroep"))->setText(QStringLiteral("1"));
+    child<QLineEdit>(QStringLiteral("txtKolomOmschrijving"))->setText(QStringLiteral("2"));
+    child<QLineEdit>(QStringLiteral("txtkolomMerk"))->setText(QStringLiteral("7")); // a cell no line has: 1 skipped each
+
+    auto *stop = child<QPushButton>(QStringLiteral("cmdStop"));
+    QStringList lockedDuringRun;
+    bool gridUsable = false;
+    bool clicked = false;
+    connect(window_.get(), &MainWindow::counterShown, this, [&](const QString &label, const QString &text) {
+        if (clicked || label != u"lblProgress" || text != u"100")
+            return;
+        clicked = true;
+        for (QWidget *widget : window_->findChildren<QWidget *>()) {
+            if (!widget->isEnabled() && !widget->objectName().isEmpty())
+                lockedDuringRun.append(widget->objectName());
+        }
+        gridUsable = child<QTableWidget>(QStringLiteral("ListView1"))->isEnabled() && stop->isEnabled();
+        // The click waits in the queue until the run next handles events, after line 200.
+        QMetaObject::invokeMethod(stop, [stop] { QTest::mouseClick(stop, Qt::LeftButton); }, Qt::QueuedConnection);
+    });
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
+
+    QCOMPARE(dialogs_->texts(), QStringList{"Onderbroken!"});
+    QCOMPARE(programEnds_, 0);
+    QCOMPARE(db_->count(), 200);
+    QVERIFY(gridUsable);
+    QCOMPARE(lockedDuringRun.size(), 27 + 27 + 2 + 2);
+    for (const char *name : {"lblKolArtikelgroep", "txtKolomActieprijzenCAB", "CheckAldoccodesVervangen", "cmdZoekBestand", "cmd"})
+        QVERIFY2(lockedDuringRun.contains(QString::fromLatin1(name)), name);
+    // Idle again: everything enabled but Stop, the run's counters back to 0
+    // except the skipped count; the line count is untouched.
+    QVERIFY(window_->findChildren<QWidget *>().size() > 60);
+    for (QWidget *widget : window_->findChildren<QWidget *>()) {
+        if (!widget->objectName().isEmpty() && widget != stop)
+            QVERIFY2(widget->isEnabled(), qPrintable(widget->objectName()));
+    }
+    QVERIFY(!stop->isEnabled());
+    QCOMPARE(caption(QStringLiteral("lblProgress")), QStringLiteral("0"));
+    QCOMPARE(caption(QStringLiteral("lblAangemaakt")), QStringLiteral("0"));
+    QCOMPARE(caption(QStringLiteral("lblGeupdate")), QStringLiteral("0"));
+    QCOMPARE(caption(QStringLiteral("lblAfgekeurd")), QStringLiteral("200"));
+    QCOMPARE(caption(QStringLiteral("lblTotalcount")), QStringLiteral("250"));
+    QCOMPARE(window_->stopRequested(), std::int16_t(0));
+
+    // A new run starts from line 1 with fresh counters: the first 200 lines now update.
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
+    QCOMPARE(dialogs_->texts(), (QStringList{"Onderbroken!", "Gereed!"}));
+    QCOMPARE(caption(QStringLiteral("lblGeupdate")), QStringLiteral("200"));
+    QCOMPARE(caption(QStringLiteral("lblAangemaakt")), QStringLiteral("50"));
+    QCOMPARE(caption(QStringLiteral("lblAfgekeurd")), QStringLiteral("250"));
+    QCOMPARE(db_->count(), 250);
+}
+
+void TestWindow::unreachableDatabaseLeavesWindowUsable()
+{
+    dialogs_->choices.append({FileChoice::Result::Chosen, numberedLines(5), {}});
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
+    child<QLineEdit>(QStringLiteral("txtKolomArtikelgroep"))->setText(QStringLiteral("1"));
+    child<QLineEdit>(QStringLiteral("txtKolomOmschrijving"))->setText(QStringLiteral("2"));
+    QVERIFY(QFile::remove(QDir(dir_->path()).filePath(QStringLiteral("artikelgroep.sqlite"))));
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QVERIFY2(dialogs_->messages[0].first.startsWith(QStringLiteral("De database is niet bereikbaar: ")),
+             qPrintable(dialogs_->messages[0].first));
+    QVERIFY(!dialogs_->messages[0].first.contains(QStringLiteral("geheim")));
+    QCOMPARE(programEnds_, 0);
+    QVERIFY(child<QPushButton>(QStringLiteral("cmd"))->isEnabled());
+    QVERIFY(!child<QPushButton>(QStringLiteral("cmdStop"))->isEnabled());
+    QCOMPARE(caption(QStringLiteral("lblProgress")), QStringLiteral("1"));
+    QCOMPARE(caption(QStringLiteral("lblAfgekeurd")), QStringLiteral("1"));
+}
+
+void TestWindow::closeDuringRunStopsThenEnds()
+{
+    dialogs_->choices.append({FileChoice::Result::Chosen, numberedLines(250), {}});
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
+    child<QLineEdit>(QStringLiteral("txtKolomArtikelgroep"))->setText(QStringLiteral("1"));
+    child<QLineEdit>(QStringLiteral("txtKolomOmschrijving"))->setText(QStringLiteral("2"));
+    connect(window_.get(), &MainWindow::counterShown, this, [&](const QString &label, const QString &text) {
+        if (label == u"lblProgress" && text == u"100")
+            QMetaObject::invokeMethod(window_.get(), [this] { window_->close(); }, Qt::QueuedConnection);
+    });
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
+    QCOMPARE(programEnds_, 1);
+    QVERIFY(dialogs_->messages.isEmpty());
+    QCOMPARE(db_->count(), 200);
+}
+
+QTEST_MAIN(TestWindow)
+#include "test_window.moc"
