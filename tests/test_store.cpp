@@ -52,6 +52,7 @@ private slots:
     void recordCountIsExact();
     void optimisticLockingRefusesChangedRow();
     void optimisticLockingRefusesDeletedRow();
+    void unchangedValuesAreNotWritten();
     void operationsFailOnUnopenedRecordset();
     void refusedQueryFails();
     void missingTable();
@@ -237,6 +238,21 @@ void TestStore::optimisticLockingRefusesDeletedRow()
     rs.Collect(QStringLiteral("artg_Merk"), QStringLiteral("Import"));
     QCOMPARE(errorKindOf([&] { rs.Update(); }), std::optional(ErrorKind::RowNotLocated));
     QCOMPARE(db_->count(), 0);
+}
+
+void TestStore::unchangedValuesAreNotWritten()
+{
+    insertGroup(22, QStringLiteral("Zelfde"));
+    Recordset rs(*store_);
+    rs.Open(kLookup, db_->connectionText(), {22});
+    db_->exec(QStringLiteral("UPDATE ArtikelGroepstam SET artg_Merk = 'Ander programma'"));
+    // Assigning the value the row had when read changes nothing, so the other
+    // program's change is neither overwritten nor a conflict.
+    rs.Collect(QStringLiteral("artg_Merk"), QStringLiteral("Zelfde"));
+    rs.Collect(QStringLiteral("artg_Omschrijving"), QStringLiteral("Nieuw"));
+    rs.Update();
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Merk || '|' || artg_Omschrijving FROM ArtikelGroepstam")).toString(),
+             QStringLiteral("Ander programma|Nieuw"));
 }
 
 void TestStore::operationsFailOnUnopenedRecordset()

@@ -264,13 +264,14 @@ void TestValues::splitCells()
     QFETCH(QString, text);
     QFETCH(QString, separator);
     QFETCH(QStringList, expected);
-    QCOMPARE(agi::splitCells(text, separator), expected);
+    QCOMPARE(cellTexts(agi::splitCells(text, separator)), expected);
 }
 
 void TestValues::cellBeyondLastFails()
 {
-    const QStringList cells = agi::splitCells(QStringLiteral("a;b"), QStringLiteral(";"));
-    QCOMPARE(cellAt(cells, 1), QStringLiteral("b"));
+    const QString line = QStringLiteral("a;b");
+    const Cells cells = agi::splitCells(line, u";");
+    QCOMPARE(cellAt(cells, 1), u"b");
     for (qsizetype index : {qsizetype(-1), qsizetype(2)}) {
         try {
             cellAt(cells, index);
@@ -279,7 +280,7 @@ void TestValues::cellBeyondLastFails()
             QCOMPARE(e.kind(), ErrorKind::SubscriptOutOfRange);
         }
     }
-    QVERIFY_THROWS_EXCEPTION(Error, cellAt(agi::splitCells(QString(), QStringLiteral(";")), 0));
+    QVERIFY_THROWS_EXCEPTION(Error, cellAt(agi::splitCells(QString(), u";"), 0));
 }
 
 void TestValues::trimBlanksOnlyBlanks()

@@ -25,7 +25,7 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libqt6sql6-sqlite libqt6sql6-odbc
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libqt6sql6-sqlite libqt6sql6-odbc libsqlite3-dev
                 unixodbc tdsodbc sqlite3)
 TEST_PACKAGES=(postgresql odbc-postgresql xvfb xauth python3)
 

@@ -36,7 +36,7 @@ start_test_postgres() {
   cat >"$AGI_PG_DIR/pgctl" <<SH
 #!/usr/bin/env bash
 exec ${run[*]} "$bindir/pg_ctl" -D "$AGI_PG_DIR/data" -l "$AGI_PG_DIR/server.log" -w -t 30 \\
-  -o "-p $AGI_PG_PORT -k $AGI_PG_DIR -c listen_addresses=127.0.0.1 -c fsync=off -c log_statement=none" "\$@"
+  -o "-p $AGI_PG_PORT -k $AGI_PG_DIR -c listen_addresses=127.0.0.1 -c fsync=off -c log_statement=${AGI_PG_LOG_STATEMENT:-none}" "\$@"
 SH
   chmod 755 "$AGI_PG_DIR/pgctl"
   if ! "$AGI_PG_DIR/pgctl" start >/dev/null; then

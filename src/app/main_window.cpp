@@ -44,7 +44,7 @@ MainWindow::MainWindow(Installation installation, Dialogs *dialogs, QWidget *par
           hide();
           QCoreApplication::exit(0);
       }),
-      clock_([] { return QDateTime::currentDateTime(); })
+      clock_(localNow)
 {
     if (!dialogs_) {
         ownDialogs_ = std::make_unique<QtDialogs>(this);

@@ -30,10 +30,11 @@ struct CatalogueEntry {
     int textLength;       // for ValueRule::Text
     NewRowDefault whenUnmapped;
 
-    QString labelName() const { return QString::fromLatin1(label); }
-    QString captionText() const { return QString::fromLatin1(caption); }
-    QString boxName() const { return QString::fromLatin1(box); }
-    QString columnName() const { return QString::fromLatin1(column); }
+    // As QString, made once: the run asks for them for every field of every line.
+    const QString &labelName() const;
+    const QString &captionText() const;
+    const QString &boxName() const;
+    const QString &columnName() const;
     QVariant defaultOnNewRow() const;
 };
 

@@ -12,13 +12,13 @@ bool isMapped(const FrontEnd &frontEnd, const CatalogueEntry &entry)
     return leadingNumber(frontEnd.mappingText(entry.boxName())) > 0;
 }
 
-const QString &cellOf(const FrontEnd &frontEnd, const CatalogueEntry &entry, const QStringList &cells)
+QStringView cellOf(const FrontEnd &frontEnd, const CatalogueEntry &entry, const Cells &cells)
 {
     const std::int32_t index = roundToInt32(strictNumber(frontEnd.mappingText(entry.boxName())) - 1);
     return cellAt(cells, index);
 }
 
-QVariant valueOf(const CatalogueEntry &entry, const QString &cell)
+QVariant valueOf(const CatalogueEntry &entry, QStringView cell)
 {
     switch (entry.rule) {
     case ValueRule::GroupNumber:
@@ -37,25 +37,25 @@ QVariant valueOf(const CatalogueEntry &entry, const QString &cell)
     return {};
 }
 
-std::int32_t groupNumberOf(const FrontEnd &frontEnd, const QStringList &cells)
+std::int32_t groupNumberOf(const FrontEnd &frontEnd, const Cells &cells)
 {
     const CatalogueEntry &entry = catalogueEntry(1);
     return valueOf(entry, cellOf(frontEnd, entry, cells)).value<std::int32_t>();
 }
 
-QString descriptionText(const FrontEnd &frontEnd, const QStringList &cells)
+QString descriptionText(const FrontEnd &frontEnd, const Cells &cells)
 {
     const CatalogueEntry &entry = catalogueEntry(2);
     return AlleenGeldigeTekens(leftCut(cellOf(frontEnd, entry, cells), entry.textLength));
 }
 
-QString codesText(const FrontEnd &frontEnd, const QStringList &cells)
+QString codesText(const FrontEnd &frontEnd, const Cells &cells)
 {
     const CatalogueEntry &entry = catalogueEntry(3);
     return AlleenGeldigeTekens(leftCut(cellOf(frontEnd, entry, cells), entry.textLength));
 }
 
-QString addedCodes(const FrontEnd &frontEnd, const QStringList &cells)
+QString addedCodes(const FrontEnd &frontEnd, const Cells &cells)
 {
     return trimBlanks(AlleenGeldigeTekens(cellOf(frontEnd, catalogueEntry(3), cells)));
 }

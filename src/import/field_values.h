@@ -3,6 +3,8 @@
 #include "field_catalogue.h"
 #include "front_end.h"
 
+#include "values/text.h"
+
 #include <QStringList>
 #include <QVariant>
 
@@ -15,20 +17,20 @@ bool isMapped(const FrontEnd &frontEnd, const CatalogueEntry &entry);
 
 // The field's cell: the box text converted strictly, minus 1, rounded; fails
 // when the text is no number or the line has no such cell.
-const QString &cellOf(const FrontEnd &frontEnd, const CatalogueEntry &entry, const QStringList &cells);
+QStringView cellOf(const FrontEnd &frontEnd, const CatalogueEntry &entry, const Cells &cells);
 
 // The value the field's rule makes of its cell.
-QVariant valueOf(const CatalogueEntry &entry, const QString &cell);
+QVariant valueOf(const CatalogueEntry &entry, QStringView cell);
 
 // The line's group number by entry 1.
-std::int32_t groupNumberOf(const FrontEnd &frontEnd, const QStringList &cells);
+std::int32_t groupNumberOf(const FrontEnd &frontEnd, const Cells &cells);
 
 // The description and codes texts of the update path: cut, then cleaned.
-QString descriptionText(const FrontEnd &frontEnd, const QStringList &cells);
-QString codesText(const FrontEnd &frontEnd, const QStringList &cells);
+QString descriptionText(const FrontEnd &frontEnd, const Cells &cells);
+QString codesText(const FrontEnd &frontEnd, const Cells &cells);
 
 // The added codes: the whole codes cell cleaned, blanks removed at both ends.
-QString addedCodes(const FrontEnd &frontEnd, const QStringList &cells);
+QString addedCodes(const FrontEnd &frontEnd, const Cells &cells);
 
 inline constexpr qsizetype kCodesLength = 200;
 

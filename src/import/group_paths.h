@@ -3,6 +3,7 @@
 #include "import_run.h"
 #include "step_guard.h"
 #include "store/recordset.h"
+#include "values/text.h"
 
 #include <QStringList>
 
@@ -11,10 +12,10 @@
 namespace agi {
 
 // A line whose number no row has yet becomes a new row.
-void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const QStringList &cells,
+void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const Cells &cells,
                         std::int32_t groupNumber);
 
 // A line whose number exactly one row has updates that row.
-void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const QStringList &cells);
+void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const Cells &cells);
 
 } // namespace agi

@@ -30,6 +30,19 @@ void showProgress(FrontEnd &frontEnd, const RunCounters &counters)
 
 } // namespace
 
+QDateTime localNow()
+{
+    static qint64 offsetValidUntil = 0;
+    static int offsetSeconds = 0;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now >= offsetValidUntil) {
+        // Clocks change on whole minutes, so one lookup serves until the next one.
+        offsetSeconds = QDateTime::fromMSecsSinceEpoch(now).offsetFromUtc();
+        offsetValidUntil = (now / 60000 + 1) * 60000;
+    }
+    return QDateTime::fromMSecsSinceEpoch(now, Qt::OffsetFromUTC, offsetSeconds);
+}
+
 RunOutcome ImporteerBestand(ImportContext &context)
 {
     FrontEnd &frontEnd = context.frontEnd;
@@ -64,7 +77,7 @@ RunOutcome ImporteerBestand(ImportContext &context)
 
             // Nothing of one line is carried into the next.
             QString line;
-            QStringList cells;
+            Cells cells; // views into line
             std::int32_t groupNumber = 0;
             Recordset rs(context.store);
             guard.step([&] { line = reader.readLine(); });

@@ -12,6 +12,10 @@
 
 namespace agi {
 
+// The current local date and time. The offset from UTC is looked up once a
+// minute rather than at every call, which would read the time zone anew.
+QDateTime localNow();
+
 // What a run needs besides its front end.
 struct ImportContext {
     FrontEnd &frontEnd;
@@ -20,7 +24,7 @@ struct ImportContext {
     RunCounters &counters;
     QByteArray sourceEncoding = kDefaultEncoding;
     // The local date and time; read separately for every column that needs it.
-    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+    std::function<QDateTime()> clock = localNow;
 };
 
 enum class RunEnd {

@@ -4,7 +4,7 @@
 
 namespace agi {
 
-void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const QStringList &cells,
+void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const Cells &cells,
                         std::int32_t groupNumber)
 {
     const FrontEnd &frontEnd = context.frontEnd;

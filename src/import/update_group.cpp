@@ -4,7 +4,7 @@
 
 namespace agi {
 
-void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const QStringList &cells)
+void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const Cells &cells)
 {
     const FrontEnd &frontEnd = context.frontEnd;
     const QString descriptionColumn = catalogueEntry(2).columnName();

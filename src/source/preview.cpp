@@ -21,8 +21,10 @@ Preview readPreview(const QString &path, const QByteArray &encoding, int maxRows
 
     // Start again from the top, as the import will, for the rows themselves.
     reader.open(path);
-    for (int j = 1; j <= maxRows && !reader.atEnd(); ++j)
-        preview.rows.append(splitCells(reader.readLine(), preview.separator));
+    for (int j = 1; j <= maxRows && !reader.atEnd(); ++j) {
+        const QString line = reader.readLine();
+        preview.rows.append(cellTexts(splitCells(line, preview.separator)));
+    }
     reader.close();
 
     preview.lineCount = countLines(path);

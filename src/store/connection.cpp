@@ -13,6 +13,7 @@
 #include <QSqlField>
 #include <QSqlIndex>
 #include <QSqlRecord>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -57,6 +58,33 @@ enum OdbcType {
     SqlLongvarchar = -1, SqlBigint = -5, SqlTinyint = -6, SqlBit = -7, SqlWchar = -8, SqlWvarchar = -9,
     SqlWlongvarchar = -10,
 };
+
+// "YYYY-MM-DD HH:MM:SS.zzz", written out by hand: every stored row needs it
+// and QDateTime::toString goes through the calendar and locale machinery.
+QString sqliteDateTime(const QDateTime &moment)
+{
+    const QDate date = moment.date();
+    const QTime time = moment.time();
+    char16_t text[23];
+    auto digits = [&text](int at, int value, int count) {
+        for (int i = count - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char16_t(u'0' + value % 10);
+    };
+    digits(0, date.year(), 4);
+    text[4] = u'-';
+    digits(5, date.month(), 2);
+    text[7] = u'-';
+    digits(8, date.day(), 2);
+    text[10] = u' ';
+    digits(11, time.hour(), 2);
+    text[13] = u':';
+    digits(14, time.minute(), 2);
+    text[16] = u':';
+    digits(17, time.second(), 2);
+    text[19] = u'.';
+    digits(20, time.msec(), 3);
+    return QString(reinterpret_cast<const QChar *>(text), 23);
+}
 
 } // namespace
 
@@ -154,6 +182,7 @@ void Connection::open()
 
 void Connection::close()
 {
+    built_.clear();
     statements_.clear();
     tables_.clear();
     if (db_.isOpen())
@@ -178,27 +207,46 @@ bool Connection::fileStillInPlace() const
     return fileIdentity(sqlitePath_, device, inode) && device == sqliteDevice_ && inode == sqliteInode_;
 }
 
-QSqlQuery &Connection::prepared(const QString &sql)
+Connection::Statement &Connection::prepared(const QString &sql)
 {
     auto found = statements_.find(sql);
     if (found != statements_.end())
         return *found->second;
-    auto query = std::make_unique<QSqlQuery>(db_);
-    query->setForwardOnly(true);
-    if (!query->prepare(sql))
-        throw Error(ErrorKind::Database, scrubbed(query->lastError().text()));
-    return *statements_.emplace(sql, std::move(query)).first->second;
+    std::unique_ptr<SqlStatement> query;
+    try {
+        query = kind_ == StoreKind::Sqlite ? prepareSqliteStatement(db_, sql) : prepareQtStatement(db_, sql);
+    } catch (const Error &e) {
+        throw Error(ErrorKind::Database, scrubbed(e.message()));
+    }
+    auto statement = std::make_unique<Statement>(Statement{std::move(query), {}, false});
+    return *statements_.emplace(sql, std::move(statement)).first->second;
+}
+
+const QString &Connection::tableOf(const QString &query)
+{
+    if (const auto found = queryTables_.constFind(query); found != queryTables_.constEnd())
+        return *found;
+    static const QRegularExpression from(QStringLiteral("\\bfrom\\s+([A-Za-z_][A-Za-z0-9_]*)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const auto match = from.match(query);
+    if (!match.hasMatch())
+        throw Error(ErrorKind::InvalidUse, QStringLiteral("De query noemt geen tabel: %1").arg(query.simplified()));
+    return *queryTables_.insert(query, match.captured(1));
 }
 
 const TableInfo &Connection::table(const QString &name)
 {
-    const QString key = name.toLower();
-    if (auto found = tables_.find(key); found != tables_.end())
+    if (auto found = tables_.constFind(name); found != tables_.constEnd())
         return **found;
+    // The same table under another spelling shares the metadata read once.
+    for (auto it = tables_.constBegin(); it != tables_.constEnd(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return **tables_.insert(name, it.value());
+    }
     auto info = std::make_shared<TableInfo>(kind_ == StoreKind::Sqlite ? readSqliteTable(name) : readOdbcTable(name));
     if (info->columns.empty())
         throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De tabel %1 ontbreekt in de database %2").arg(name, target()));
-    return **tables_.insert(key, info);
+    return **tables_.insert(name, info);
 }
 
 TableInfo Connection::readSqliteTable(const QString &name)
@@ -298,7 +346,7 @@ QVariant Connection::bindable(const QVariant &converted) const
     if (converted.typeId() == QMetaType::Bool)
         return qlonglong(converted.toBool() ? 1 : 0);
     if (converted.typeId() == QMetaType::QDateTime)
-        return converted.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        return sqliteDateTime(converted.toDateTime());
     return converted;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/installation.h"
+#include "sql_statement.h"
 #include "table_info.h"
 
 #include <QHash>
@@ -42,8 +43,30 @@ public:
     StoreKind kind() const { return kind_; }
     QSqlDatabase &database() { return db_; }
 
-    // A prepared statement for the SQL text, prepared once and reused.
-    QSqlQuery &prepared(const QString &sql);
+    // A prepared statement for the SQL text, prepared once and reused. For a
+    // query, the table column of each result column is learnt once, too.
+    struct Statement {
+        std::unique_ptr<SqlStatement> query;
+        std::vector<int> toTable;
+        bool columnsKnown = false;
+    };
+    Statement &prepared(const QString &sql);
+
+    // The table a query reads, named after its FROM.
+    const QString &tableOf(const QString &query);
+
+    // The statement for SQL that a recordset builds, found by a short key of
+    // what the text depends on, so that the text is neither built nor hashed
+    // again for every row. build() makes the text the first time.
+    template <typename Build>
+    Statement &preparedFor(const QByteArray &key, Build &&build)
+    {
+        if (Statement *found = built_.value(key))
+            return *found;
+        Statement &statement = prepared(build());
+        built_.insert(key, &statement);
+        return statement;
+    }
 
     // The table's columns and key, read once from the database itself.
     const TableInfo &table(const QString &name);
@@ -77,8 +100,10 @@ private:
     QString sqlitePath_;
     quint64 sqliteDevice_ = 0, sqliteInode_ = 0;
     QSqlDatabase db_;
-    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> statements_;
+    std::unordered_map<QString, std::unique_ptr<Statement>> statements_;
     QHash<QString, std::shared_ptr<TableInfo>> tables_;
+    QHash<QString, QString> queryTables_;
+    QHash<QByteArray, Statement *> built_;
 };
 
 } // namespace agi

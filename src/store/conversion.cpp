@@ -10,6 +10,13 @@
 namespace agi {
 namespace {
 
+// The value as its own type; only called after checking typeId().
+template <typename T>
+const T &as(const QVariant &value)
+{
+    return *static_cast<const T *>(value.constData());
+}
+
 [[noreturn]] void refuse(const ColumnInfo &column, ErrorKind kind, const QString &why)
 {
     throw Error(kind, QStringLiteral("Kolom %1: %2").arg(column.name, why));
@@ -29,13 +36,16 @@ double numberOf(const ColumnInfo &column, const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::QString:
-        return numberFromText(column, value.toString());
+        return numberFromText(column, as<QString>(value));
     case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
+        return as<bool>(value) ? 1 : 0;
     case QMetaType::Int:
+        return as<int>(value);
     case QMetaType::LongLong:
-    case QMetaType::Short:
+        return double(as<qlonglong>(value));
     case QMetaType::Double:
+        return as<double>(value);
+    case QMetaType::Short:
         return value.toDouble();
     default:
         refuse(column, ErrorKind::TypeMismatch, QStringLiteral("deze waarde is geen getal"));
@@ -44,9 +54,14 @@ double numberOf(const ColumnInfo &column, const QVariant &value)
 
 qlonglong integerFor(const ColumnInfo &column, const QVariant &value)
 {
-    double number = numberOf(column, value);
-    if (value.typeId() == QMetaType::LongLong)
-        number = double(value.toLongLong());
+    if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int) {
+        const qlonglong whole = value.typeId() == QMetaType::Int ? as<int>(value) : as<qlonglong>(value);
+        if (whole < column.minimum || whole > column.maximum)
+            refuse(column, ErrorKind::Overflow,
+                   QStringLiteral("%1 valt buiten het bereik %2 tot %3").arg(whole).arg(column.minimum).arg(column.maximum));
+        return whole;
+    }
+    const double number = numberOf(column, value);
     // A half goes to the even neighbour, as every rounding of the tool does.
     const double rounded = std::nearbyint(number);
     if (!std::isfinite(rounded) || rounded < double(column.minimum) || rounded > double(column.maximum))
@@ -62,7 +77,7 @@ QString textFor(const ColumnInfo &column, const QVariant &value)
     QString text;
     switch (value.typeId()) {
     case QMetaType::QString:
-        text = value.toString();
+        text = as<QString>(value);
         break;
     case QMetaType::Bool:
         text = value.toBool() ? QStringLiteral("1") : QStringLiteral("0");

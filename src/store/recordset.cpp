@@ -3,23 +3,42 @@
 #include "conversion.h"
 #include "values/error.h"
 
-#include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlRecord>
 
 #include <limits>
 
 namespace agi {
 namespace {
 
-QString tableNameOf(const QString &query)
+// A key for a cached SQL text: its kind, the table and a flag per column.
+QByteArray sqlKey(char kind, const QString &table, const std::vector<bool> &flags, const std::vector<bool> &more = {})
 {
-    static const QRegularExpression from(QStringLiteral("\\bfrom\\s+([A-Za-z_][A-Za-z0-9_]*)"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const auto match = from.match(query);
-    if (!match.hasMatch())
-        throw Error(ErrorKind::InvalidUse, QStringLiteral("De query noemt geen tabel: %1").arg(query.simplified()));
-    return match.captured(1);
+    QByteArray key;
+    key.reserve(qsizetype(2 + table.size() + flags.size() + more.size()));
+    key += kind;
+    key += table.toUtf8();
+    key += ':';
+    for (bool flag : flags)
+        key += flag ? '1' : '0';
+    for (bool flag : more)
+        key += flag ? '1' : '0';
+    return key;
+}
+
+// Whether a column keeps its value: the new value, bound as this database
+// stores it, equals the stored one; or, where their types differ, the stored
+// one made the column's type equals the new one.
+bool sameValue(const Connection &connection, const ColumnInfo &column, const QVariant &stored, const QVariant &assigned)
+{
+    if (stored.isNull() || assigned.isNull())
+        return stored.isNull() && assigned.isNull();
+    const QVariant bound = connection.bindable(assigned);
+    if (bound.typeId() == stored.typeId())
+        return bound == stored;
+    try {
+        return convertForColumn(column, stored) == assigned;
+    } catch (const Error &) {
+        return false;
+    }
 }
 
 } // namespace
@@ -37,7 +56,7 @@ void Recordset::Open(const QString &query, const QString &connectionText, const 
     assigned_.clear();
 
     Connection &connection = store_->connection(connectionText);
-    const QString tableName = tableNameOf(query);
+    const QString tableName = connection.tableOf(query);
     auto attempt = [&] {
         table_ = &connection.table(tableName);
         connection_ = &connection;
@@ -64,29 +83,40 @@ void Recordset::Open(const QString &query, const QString &connectionText, const 
 
 void Recordset::fetch(const QString &query, const QVariantList &bound)
 {
-    QSqlQuery &statement = connection_->prepared(query);
+    Connection::Statement &prepared = connection_->prepared(query);
+    SqlStatement &statement = *prepared.query;
     for (qsizetype i = 0; i < bound.size(); ++i)
-        statement.bindValue(int(i), connection_->bindable(bound[i]));
+        statement.bind(int(i), connection_->bindable(bound[i]));
     if (!statement.exec()) {
-        const QString why = connection_->scrubbed(statement.lastError().text());
+        const QString why = connection_->scrubbed(statement.error());
         statement.finish();
         throw Error(ErrorKind::Database, why);
     }
-    const QSqlRecord record = statement.record();
-    std::vector<int> toTable(record.count());
-    for (int i = 0; i < record.count(); ++i)
-        toTable[i] = table_->indexOf(record.fieldName(i));
+    if (!prepared.columnsKnown) {
+        const QStringList names = statement.columnNames();
+        prepared.toTable.resize(size_t(names.size()));
+        for (qsizetype i = 0; i < names.size(); ++i)
+            prepared.toTable[size_t(i)] = table_->indexOf(names[i]);
+        prepared.columnsKnown = true;
+    }
+    const std::vector<int> &toTable = prepared.toTable;
     const qsizetype width = qsizetype(table_->columns.size());
     while (statement.next()) {
         QVariantList row(width);
-        for (int i = 0; i < record.count(); ++i) {
+        for (size_t i = 0; i < toTable.size(); ++i) {
             if (toTable[i] >= 0)
-                row[toTable[i]] = statement.value(i);
+                row[toTable[i]] = statement.value(int(i));
         }
         rows_.push_back(std::move(row));
     }
+    // A lookup that broke off half-way would undercount the rows: it fails.
+    const QString failure = statement.error();
     // Let go of the result at once, so no read lock outlives the lookup.
     statement.finish();
+    if (!failure.isEmpty()) {
+        rows_.clear();
+        throw Error(ErrorKind::Database, connection_->scrubbed(failure));
+    }
 }
 
 void Recordset::requireOpen() const
@@ -151,25 +181,28 @@ void Recordset::Update()
 
 void Recordset::insertRow()
 {
-    QStringList names;
-    QStringList marks;
-    QVariantList values;
+    SqlStatement &statement = *connection_->preparedFor(sqlKey('I', table_->name, assigned_), [&] {
+        QStringList names;
+        QStringList marks;
+        for (size_t i = 0; i < assigned_.size(); ++i) {
+            if (assigned_[i]) {
+                names.append(connection_->quoted(table_->columns[i].name));
+                marks.append(QStringLiteral("?"));
+            }
+        }
+        return names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table_->name)
+                               : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                     .arg(table_->name, names.join(u','), marks.join(u','));
+    }).query;
+    int position = 0;
     for (size_t i = 0; i < assigned_.size(); ++i) {
-        if (!assigned_[i])
-            continue;
-        names.append(connection_->quoted(table_->columns[i].name));
-        marks.append(QStringLiteral("?"));
-        values.append(connection_->bindable(values_[qsizetype(i)]));
+        if (assigned_[i])
+            statement.bind(position++, connection_->bindable(values_[qsizetype(i)]));
     }
-    const QString sql = names.isEmpty()
-        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table_->name)
-        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table_->name, names.join(u','), marks.join(u','));
-    QSqlQuery &statement = connection_->prepared(sql);
-    for (qsizetype i = 0; i < values.size(); ++i)
-        statement.bindValue(int(i), values[i]);
-    if (!statement.exec())
-        throw Error(ErrorKind::Database, connection_->scrubbed(statement.lastError().text()));
+    const bool stored = statement.exec();
     statement.finish();
+    if (!stored)
+        throw Error(ErrorKind::Database, connection_->scrubbed(statement.error()));
     adding_ = false;
     rows_.push_back(values_);
     current_ = qsizetype(rows_.size()) - 1;
@@ -178,46 +211,57 @@ void Recordset::insertRow()
 
 void Recordset::updateRow()
 {
-    QStringList sets;
-    QVariantList values;
-    for (size_t i = 0; i < assigned_.size(); ++i) {
-        if (!assigned_[i])
-            continue;
-        sets.append(connection_->quoted(table_->columns[i].name) + QStringLiteral("=?"));
-        values.append(connection_->bindable(values_[qsizetype(i)]));
-    }
-    if (sets.isEmpty())
+    // Only the columns whose value really changes are written: a column given
+    // the value it already had is left alone, so that a change another
+    // program made to it meanwhile is not overwritten either.
+    const QVariantList &original = rows_[current_];
+    std::vector<bool> changed(assigned_.size());
+    for (size_t i = 0; i < assigned_.size(); ++i)
+        changed[i] = assigned_[i] && !sameValue(*connection_, table_->columns[i], original[qsizetype(i)], values_[qsizetype(i)]);
+    if (std::find(changed.begin(), changed.end(), true) == changed.end()) {
+        assigned_.assign(assigned_.size(), false);
         return;
+    }
 
     // Find the row by its key and, as optimistic locking, by the values the
     // changed columns had when it was read.
-    const QVariantList &original = rows_[current_];
-    QStringList conditions;
-    auto condition = [&](int i) {
-        const ColumnInfo &column = table_->columns[i];
-        if (original[i].isNull()) {
-            conditions.append(connection_->quoted(column.name) + QStringLiteral(" IS NULL"));
-        } else {
-            conditions.append(connection_->quoted(column.name) + QStringLiteral("=?"));
-            values.append(connection_->bindableOriginal(column, original[i]));
-        }
-    };
-    for (int key : table_->keyColumns)
-        condition(key);
+    const std::vector<int> &keys = table_->keyColumns;
+    auto isKey = [&](size_t i) { return std::find(keys.begin(), keys.end(), int(i)) != keys.end(); };
+    std::vector<int> conditions(keys.begin(), keys.end());
     for (size_t i = 0; i < assigned_.size(); ++i) {
-        const bool isKey = std::find(table_->keyColumns.begin(), table_->keyColumns.end(), int(i)) != table_->keyColumns.end();
-        if ((assigned_[i] || table_->keyColumns.empty()) && !isKey)
-            condition(int(i));
+        if ((changed[i] || keys.empty()) && !isKey(i))
+            conditions.push_back(int(i));
     }
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                            .arg(table_->name, sets.join(u','), conditions.join(QStringLiteral(" AND ")));
-    QSqlQuery &statement = connection_->prepared(sql);
-    for (qsizetype i = 0; i < values.size(); ++i)
-        statement.bindValue(int(i), values[i]);
-    if (!statement.exec())
-        throw Error(ErrorKind::Database, connection_->scrubbed(statement.lastError().text()));
-    const int affected = statement.numRowsAffected();
+    std::vector<bool> nulls(conditions.size());
+    for (size_t c = 0; c < conditions.size(); ++c)
+        nulls[c] = original[conditions[c]].isNull();
+
+    SqlStatement &statement = *connection_->preparedFor(sqlKey('U', table_->name, changed, nulls), [&] {
+        QStringList sets;
+        for (size_t i = 0; i < changed.size(); ++i) {
+            if (changed[i])
+                sets.append(connection_->quoted(table_->columns[i].name) + QStringLiteral("=?"));
+        }
+        QStringList where;
+        for (size_t c = 0; c < conditions.size(); ++c)
+            where.append(connection_->quoted(table_->columns[conditions[c]].name)
+                         + (nulls[c] ? QStringLiteral(" IS NULL") : QStringLiteral("=?")));
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table_->name, sets.join(u','), where.join(QStringLiteral(" AND ")));
+    }).query;
+    int position = 0;
+    for (size_t i = 0; i < changed.size(); ++i) {
+        if (changed[i])
+            statement.bind(position++, connection_->bindable(values_[qsizetype(i)]));
+    }
+    for (size_t c = 0; c < conditions.size(); ++c) {
+        if (!nulls[c])
+            statement.bind(position++, connection_->bindableOriginal(table_->columns[conditions[c]], original[conditions[c]]));
+    }
+    const bool done = statement.exec();
+    const int affected = statement.rowsAffected();
     statement.finish();
+    if (!done)
+        throw Error(ErrorKind::Database, connection_->scrubbed(statement.error()));
     if (affected == 0)
         throw Error(ErrorKind::RowNotLocated,
                     QStringLiteral("De rij kan niet worden gevonden om bij te werken: een ander programma heeft haar "

@@ -25,7 +25,16 @@ struct TableInfo {
     std::vector<int> keyColumns; // the primary key; empty when the table has none
 
     // The column's position, matched case-insensitively; -1 when unknown.
-    int indexOf(const QString &column) const { return byName.value(column.toLower(), -1); }
+    // Callers spell a column the same way every time, so each spelling is
+    // remembered and lower-cased only once.
+    int indexOf(const QString &column) const
+    {
+        if (const auto found = bySpelling.constFind(column); found != bySpelling.constEnd())
+            return *found;
+        const int index = byName.value(column.toLower(), -1);
+        bySpelling.insert(column, index);
+        return index;
+    }
     void addColumn(ColumnInfo column)
     {
         byName.insert(column.name.toLower(), int(columns.size()));
@@ -34,6 +43,7 @@ struct TableInfo {
 
 private:
     QHash<QString, int> byName;
+    mutable QHash<QString, int> bySpelling;
 };
 
 // Reads a declared SQL type such as "varchar(50)", "int", "bit", "datetime".

@@ -8,13 +8,13 @@ namespace agi {
 inline constexpr qsizetype kLongestCleanableCell = 32766;
 
 // Keeps only the characters of "1234567890.-".
-QString AlleenNumeriek(const QString &cell);
+QString AlleenNumeriek(QStringView cell);
 
 // Keeps only the characters of the fixed set of allowed text characters.
-QString AlleenGeldigeTekens(const QString &cell);
+QString AlleenGeldigeTekens(QStringView cell);
 
 // True when the cell, cleaned by AlleenGeldigeTekens and lower-cased, is one of
 // "yes", "y", "j", "ja", "1", "true".
-bool IsJa(const QString &cell);
+bool IsJa(QStringView cell);
 
 } // namespace agi

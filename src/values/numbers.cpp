@@ -5,9 +5,11 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace agi {
 namespace {
@@ -31,7 +33,7 @@ int digitValue(QChar c, int base)
 }
 
 // Reads hexadecimal or octal digits from position i; returns the value read.
-double readRadixDigits(const QString &text, qsizetype i, int base, bool stopAtFirstOther, bool *allRead)
+double readRadixDigits(QStringView text, qsizetype i, int base, bool stopAtFirstOther, bool *allRead)
 {
     double value = 0;
     bool any = false;
@@ -51,11 +53,26 @@ double readRadixDigits(const QString &text, qsizetype i, int base, bool stopAtFi
 
 } // namespace
 
-double leadingNumber(const QString &text)
+double leadingNumber(QStringView text)
 {
+    // Plain digits are the common case: box texts, group and ledger numbers.
+    if (!text.isEmpty() && text.size() <= 15) {
+        qint64 whole = 0;
+        bool plain = true;
+        for (QChar c : text) {
+            if (c < u'0' || c > u'9') {
+                plain = false;
+                break;
+            }
+            whole = whole * 10 + (c.unicode() - u'0');
+        }
+        if (plain)
+            return double(whole);
+    }
+
     // Collect the characters that make up the number, skipping blanks, then
-    // let the C library convert that clean text.
-    QByteArray number;
+    // let the C library convert that clean text (short ones without allocating).
+    std::string number;
     qsizetype i = 0;
     auto skip = [&] {
         while (i < text.size() && isSkipped(text[i]))
@@ -71,7 +88,7 @@ double leadingNumber(const QString &text)
         return 0;
     }
     if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
-        number.append(char(text[i].unicode()));
+        number += char(text[i].unicode());
         ++i;
     }
     bool digits = false;
@@ -81,10 +98,10 @@ double leadingNumber(const QString &text)
         if (isSkipped(c))
             continue;
         if (c >= u'0' && c <= u'9') {
-            number.append(char(c.unicode()));
+            number += char(c.unicode());
             digits = true;
         } else if (c == u'.' && !point) {
-            number.append('.');
+            number += '.';
             point = true;
         } else {
             break;
@@ -95,27 +112,27 @@ double leadingNumber(const QString &text)
     // An exponent counts only when at least one digit follows it.
     skip();
     if (i < text.size() && (text[i] == u'E' || text[i] == u'e')) {
-        QByteArray exponent("e");
+        std::string exponent("e");
         qsizetype j = i + 1;
         while (j < text.size() && isSkipped(text[j]))
             ++j;
         if (j < text.size() && (text[j] == u'-' || text[j] == u'+'))
-            exponent.append(char(text[j++].unicode()));
+            exponent += char(text[j++].unicode());
         bool exponentDigits = false;
         for (; j < text.size(); ++j) {
             if (isSkipped(text[j]))
                 continue;
             if (text[j] < u'0' || text[j] > u'9')
                 break;
-            exponent.append(char(text[j].unicode()));
+            exponent += char(text[j].unicode());
             exponentDigits = true;
         }
         if (exponentDigits)
-            number.append(exponent);
+            number += exponent;
     }
     // from_chars ignores the C locale, which QCoreApplication sets from the
     // environment; it takes no leading plus sign.
-    const char *begin = number.constData();
+    const char *begin = number.data();
     const char *end = begin + number.size();
     if (*begin == '+')
         ++begin;
@@ -123,17 +140,17 @@ double leadingNumber(const QString &text)
     if (std::from_chars(begin, end, value).ec == std::errc::result_out_of_range) {
         // Too large reads as infinity, which every later conversion refuses;
         // too small reads as 0.
-        const bool tiny = number.contains("e-");
+        const bool tiny = number.find("e-") != std::string::npos;
         value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-        if (number.startsWith('-'))
+        if (number.front() == '-')
             value = -value;
     }
     return value;
 }
 
-double strictNumber(const QString &text)
+double strictNumber(QStringView text)
 {
-    const QString trimmed = trimBlanks(text);
+    const QStringView trimmed = trimBlanks(text);
     if (trimmed.size() > 2 && trimmed[0] == u'&') {
         const QChar prefix = trimmed[1].toUpper();
         const int base = prefix == u'H' ? 16 : prefix == u'O' ? 8 : 0;
@@ -144,10 +161,19 @@ double strictNumber(const QString &text)
                 return value;
         }
     }
+    // Plain digits mean the same in every locale; they are most box texts.
+    if (!trimmed.isEmpty() && trimmed.size() <= 9
+        && std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        int value = 0;
+        for (QChar c : trimmed)
+            value = value * 10 + (c.unicode() - u'0');
+        return value;
+    }
+    static const QLocale systemLocale = QLocale::system();
     bool ok = false;
-    const double value = QLocale::system().toDouble(trimmed, &ok);
+    const double value = systemLocale.toDouble(trimmed, &ok);
     if (!ok || !std::isfinite(value))
-        throwTypeMismatch(text);
+        throwTypeMismatch(text.toString());
     return value;
 }
 

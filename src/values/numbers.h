@@ -9,11 +9,11 @@ namespace agi {
 // Reads the number a text begins with and never fails: blanks, tabs and line
 // feeds are skipped wherever they stand, "." is the only decimal point, an
 // exponent and the prefixes &H and &O are understood; no number reads as 0.
-double leadingNumber(const QString &text);
+double leadingNumber(QStringView text);
 
 // Converts a whole text to a number by the system's regional settings; blanks
 // at both ends are allowed. Anything else fails with a type mismatch.
-double strictNumber(const QString &text);
+double strictNumber(QStringView text);
 
 // Rounds to the nearest whole number, a half to the even neighbour; a result
 // outside the type's range fails with an overflow.

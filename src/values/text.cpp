@@ -4,6 +4,17 @@
 
 namespace agi {
 
+QStringView trimBlanks(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin] == u' ')
+        ++begin;
+    while (end > begin && text[end - 1] == u' ')
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
 QString trimBlanks(const QString &text)
 {
     qsizetype begin = 0;
@@ -22,26 +33,50 @@ QString leftCut(const QString &text, qsizetype n)
     return text.size() <= n ? text : text.left(n);
 }
 
+QStringView leftCut(QStringView text, qsizetype n)
+{
+    return text.size() <= n ? text : text.first(n);
+}
+
 void VoegRegelToe(QString &message, const QString &line)
 {
     message += line;
     message += QStringLiteral("\r\n");
 }
 
-QStringList splitCells(const QString &text, const QString &separator)
+Cells splitCells(QStringView text, QStringView separator)
 {
     if (text.isEmpty())
         return {};
     if (separator.isEmpty())
         return {text};
-    return text.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
+    Cells cells;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype found = text.indexOf(separator, start, Qt::CaseSensitive);
+        if (found < 0) {
+            cells.append(text.sliced(start));
+            return cells;
+        }
+        cells.append(text.sliced(start, found - start));
+        start = found + separator.size();
+    }
 }
 
-const QString &cellAt(const QStringList &cells, qsizetype index)
+QStringView cellAt(const Cells &cells, qsizetype index)
 {
     if (index < 0 || index >= cells.size())
         throwSubscriptOutOfRange();
     return cells[index];
+}
+
+QStringList cellTexts(const Cells &cells)
+{
+    QStringList texts;
+    texts.reserve(cells.size());
+    for (QStringView cell : cells)
+        texts.append(cell.toString());
+    return texts;
 }
 
 } // namespace agi

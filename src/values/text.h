@@ -7,18 +7,26 @@ namespace agi {
 
 // Removes the blanks (U+0020) at both ends; tabs and everything else stay.
 QString trimBlanks(const QString &text);
+QStringView trimBlanks(QStringView text);
 
 // The first n characters of a text, or all of it when it is shorter.
 QString leftCut(const QString &text, qsizetype n);
+QStringView leftCut(QStringView text, qsizetype n);
+
+// The cells of one line: views into the line's text, which must outlive them.
+using Cells = QList<QStringView>;
 
 // Appends the text and then CR LF to the text being built.
 void VoegRegelToe(QString &message, const QString &line);
 
 // Cuts a text at every occurrence of the separator. The empty text gives no
 // pieces at all; an empty separator gives the whole text as one piece.
-QStringList splitCells(const QString &text, const QString &separator);
+Cells splitCells(QStringView text, QStringView separator);
 
 // The piece at a 0-based position, failing with subscript out of range.
-const QString &cellAt(const QStringList &cells, qsizetype index);
+QStringView cellAt(const Cells &cells, qsizetype index);
+
+// The cells as texts of their own.
+QStringList cellTexts(const Cells &cells);
 
 } // namespace agi

@@ -1,0 +1,165 @@
+#include "sql_statement.h"
+
+#include "values/error.h"
+
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+namespace agi {
+namespace {
+
+class SqliteStatement : public SqlStatement {
+public:
+    SqliteStatement(sqlite3 *db, sqlite3_stmt *statement) : db_(db), statement_(statement) {}
+    ~SqliteStatement() override { sqlite3_finalize(statement_); }
+
+    void bind(int position, const QVariant &value) override
+    {
+        // The values come from our own conversions, so their types are few
+        // and known; reading them directly skips QVariant's conversion machinery.
+        const int slot = position + 1;
+        if (!value.isValid() || value.isNull()) {
+            sqlite3_bind_null(statement_, slot);
+            return;
+        }
+        const void *data = value.constData();
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            sqlite3_bind_int(statement_, slot, *static_cast<const bool *>(data) ? 1 : 0);
+            break;
+        case QMetaType::Int:
+            sqlite3_bind_int64(statement_, slot, *static_cast<const int *>(data));
+            break;
+        case QMetaType::LongLong:
+            sqlite3_bind_int64(statement_, slot, *static_cast<const qlonglong *>(data));
+            break;
+        case QMetaType::Double:
+            sqlite3_bind_double(statement_, slot, *static_cast<const double *>(data));
+            break;
+        case QMetaType::QString: {
+            const QString &text = *static_cast<const QString *>(data);
+            if (text.isNull()) {
+                sqlite3_bind_null(statement_, slot);
+            } else {
+                // The database is UTF-8: converting here spares SQLite a conversion of its own.
+                const QByteArray utf8 = text.toUtf8();
+                sqlite3_bind_text(statement_, slot, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            }
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray &bytes = *static_cast<const QByteArray *>(data);
+            sqlite3_bind_blob(statement_, slot, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default:
+            if (value.canConvert<qlonglong>() && value.typeId() != QMetaType::QDateTime)
+                sqlite3_bind_int64(statement_, slot, value.toLongLong());
+            else
+                bind(position, QVariant(value.toString()));
+        }
+    }
+
+    bool exec() override
+    {
+        error_.clear();
+        sqlite3_reset(statement_);
+        const int rc = sqlite3_step(statement_);
+        if (rc == SQLITE_ROW) {
+            pendingRow_ = true;
+            return true;
+        }
+        pendingRow_ = false;
+        if (rc == SQLITE_DONE) {
+            changes_ = sqlite3_changes(db_);
+            return true;
+        }
+        error_ = QString::fromUtf8(sqlite3_errmsg(db_));
+        sqlite3_reset(statement_);
+        return false;
+    }
+
+    bool next() override
+    {
+        // The first row came with exec(); each later one takes a step.
+        if (pendingRow_) {
+            pendingRow_ = false;
+            onRow_ = true;
+            return true;
+        }
+        if (!onRow_)
+            return false;
+        const int rc = sqlite3_step(statement_);
+        onRow_ = rc == SQLITE_ROW;
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            error_ = QString::fromUtf8(sqlite3_errmsg(db_));
+        return onRow_;
+    }
+
+    QVariant value(int column) const override
+    {
+        switch (sqlite3_column_type(statement_, column)) {
+        case SQLITE_INTEGER:
+            return qlonglong(sqlite3_column_int64(statement_, column));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(statement_, column);
+        case SQLITE_TEXT:
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement_, column)),
+                                     sqlite3_column_bytes(statement_, column));
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char *>(sqlite3_column_blob(statement_, column)),
+                              sqlite3_column_bytes(statement_, column));
+        default:
+            return {};
+        }
+    }
+
+    QStringList columnNames() const override
+    {
+        QStringList names;
+        for (int i = 0; i < sqlite3_column_count(statement_); ++i)
+            names.append(QString::fromUtf8(sqlite3_column_name(statement_, i)));
+        return names;
+    }
+
+    int rowsAffected() const override { return changes_; }
+
+    void finish() override
+    {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+        pendingRow_ = onRow_ = false;
+    }
+
+    QString error() const override { return error_; }
+
+private:
+    sqlite3 *db_;
+    sqlite3_stmt *statement_;
+    bool pendingRow_ = false;
+    bool onRow_ = false;
+    int changes_ = 0;
+    QString error_;
+};
+
+} // namespace
+
+std::unique_ptr<SqlStatement> prepareSqliteStatement(QSqlDatabase &database, const QString &sql)
+{
+    const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
+    sqlite3 *db = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(handle.data())
+                                                                                  : nullptr;
+    if (!db)
+        return prepareQtStatement(database, sql);
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK) {
+        const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(statement);
+        throw Error(ErrorKind::Database, why);
+    }
+    return std::make_unique<SqliteStatement>(db, statement);
+}
+
+} // namespace agi
