@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 using namespace agi;
@@ -73,10 +74,21 @@ void printCounters(const RunCounters &counters)
                       .arg(counters.skipped));
 }
 
+// Qt's drivers report failed statements on stderr as well; the run counts
+// and reports them itself, so those lines would only clutter its output.
+void dropLibraryMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtFatalMsg) {
+        std::fputs(message.toUtf8().constData(), stderr);
+        std::abort();
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    qInstallMessageHandler(dropLibraryMessages);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("artikelgroep-batch"));
 

@@ -21,6 +21,23 @@ QString lookupQuery()
     return query;
 }
 
+// The columns every line may write. A table that lacks any of them is not
+// the article-group table the tool is made for: every line would silently
+// lose those fields, so the run does not start on it.
+QStringList missingColumns(const Recordset &rs)
+{
+    QStringList missing;
+    for (const CatalogueEntry &entry : Veldcatalogus) {
+        if (!rs.hasField(entry.columnName()))
+            missing.append(entry.columnName());
+    }
+    for (const char *column : {kKladblokColumn, kUidColumn, kCreatedColumn, kUpdatedColumn}) {
+        if (!rs.hasField(QString::fromLatin1(column)))
+            missing.append(QString::fromLatin1(column));
+    }
+    return missing;
+}
+
 void showProgress(FrontEnd &frontEnd, const RunCounters &counters)
 {
     frontEnd.setCaption(QStringLiteral("lblProgress"), QString::number(counters.linesRead));
@@ -66,6 +83,7 @@ RunOutcome ImporteerBestand(ImportContext &context)
     }
 
     const QString query = lookupQuery();
+    bool tableChecked = false;
     try {
         // A file that can no longer be read counts as ended.
         while (!reader.atEnd()) {
@@ -84,6 +102,12 @@ RunOutcome ImporteerBestand(ImportContext &context)
             guard.step([&] { cells = splitCells(line, frontEnd.separator()); });
             guard.step([&] { groupNumber = groupNumberOf(frontEnd, cells); });
             guard.step([&] { rs.Open(query, connectionText, {groupNumber}); });
+            if (!tableChecked && rs.isOpen()) {
+                tableChecked = true;
+                if (const QStringList missing = missingColumns(rs); !missing.isEmpty())
+                    throw RunAborted{QStringLiteral("De tabel %1 mist de kolommen: %2")
+                                         .arg(QString::fromLatin1(kTableName), missing.join(QStringLiteral(", ")))};
+            }
 
             if (guard.test([&] { return rs.RecordCount() == 0 && groupNumber > 0; }))
                 NieuweArtikelgroep(context, guard, rs, cells, groupNumber);
@@ -107,7 +131,7 @@ RunOutcome ImporteerBestand(ImportContext &context)
     } catch (const RunAborted &aborted) {
         reader.close();
         finish();
-        return {RunEnd::DatabaseUnreachable, QStringLiteral("De database is niet bereikbaar: %1").arg(aborted.reason)};
+        return {RunEnd::DatabaseUnreachable, aborted.message};
     }
 
     finish();

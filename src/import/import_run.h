@@ -30,7 +30,7 @@ struct ImportContext {
 enum class RunEnd {
     Completed,           // the file ended, or a stop was honoured: StopGevraagd tells which
     FileNotOpened,       // the source file could not be opened
-    DatabaseUnreachable, // the run ended at the line whose lookup could not reach the database
+    DatabaseUnreachable, // the run ended at the line where the database could not be reached or used
 };
 
 struct RunOutcome {

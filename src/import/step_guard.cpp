@@ -16,7 +16,7 @@ void StepGuard::failed(const Error &e)
 {
     countSkipped();
     if (e.kind() == ErrorKind::DatabaseUnreachable || e.kind() == ErrorKind::DatabaseNotFound)
-        throw RunAborted{e.message()};
+        throw RunAborted{QStringLiteral("De database is niet bereikbaar: %1").arg(e.message())};
 }
 
 } // namespace agi

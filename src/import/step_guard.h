@@ -9,10 +9,10 @@
 
 namespace agi {
 
-// Ends a run at once: the database cannot be reached, so every further line
-// would only fail in the same way.
+// Ends a run at once: the database cannot be reached or used, so every
+// further line would only fail in the same way. The message is for the user.
 struct RunAborted {
-    QString reason;
+    QString message;
 };
 
 // Runs the steps of an import, each guarded on its own: a step that fails

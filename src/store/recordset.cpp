@@ -177,6 +177,18 @@ void Recordset::Update()
         insertRow();
     else
         updateRow();
+    // A database file deleted or replaced while open takes every write into
+    // the unlinked file: such a row is not reported as stored.
+    if (!connection_->fileStillInPlace())
+        throw Error(ErrorKind::DatabaseUnreachable,
+                    QStringLiteral("het databasebestand %1 is verwijderd of vervangen terwijl het open was")
+                        .arg(connection_->target()));
+}
+
+bool Recordset::hasField(const QString &column) const
+{
+    requireOpen();
+    return table_->indexOf(column) >= 0;
 }
 
 void Recordset::insertRow()

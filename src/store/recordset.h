@@ -43,6 +43,9 @@ public:
     // Writes the new or changed current row; when this returns, it is stored.
     void Update();
 
+    // Whether the table has the column.
+    bool hasField(const QString &column) const;
+
 private:
     void requireOpen() const;
     void requireCurrentRow() const;

@@ -152,6 +152,16 @@ QList<QVariantList> TestDatabase::rows(const QString &sql)
     return result;
 }
 
+void TestDatabase::writeConnectionFile() const
+{
+    QFile iodb(QDir(folder_).filePath(QStringLiteral("iodb.sys")));
+    if (!iodb.open(QIODevice::WriteOnly))
+        qFatal("cannot write iodb.sys");
+    iodb.write((settings_.Servernaam + QStringLiteral("\r\n") + settings_.Databasenaam + QStringLiteral("\r\n\r\n\r\n")
+                + settings_.Wachtwoord + QStringLiteral("\r\n"))
+                   .toUtf8());
+}
+
 int TestDatabase::count(const QString &where)
 {
     return scalar(QStringLiteral("SELECT COUNT(*) FROM ArtikelGroepstam WHERE ") + where).toInt();

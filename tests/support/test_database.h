@@ -37,6 +37,10 @@ public:
     int count(const QString &where = QStringLiteral("1=1"));
     QSqlDatabase &other() { return other_; }
 
+    // Writes iodb.sys into the installation folder so that the programs'
+    // own start-up finds this database.
+    void writeConnectionFile() const;
+
     // Stops or starts the PostgreSQL test server.
     static bool serverCtl(const QString &action);
 

@@ -1,0 +1,422 @@
+#include "import/field_catalogue.h"
+#include "import/import_run.h"
+#include "source/line_reader.h"
+#include "source/preview.h"
+#include "support/batch_process.h"
+#include "support/fake_front_end.h"
+#include "support/test_database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <future>
+#include <thread>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace agi;
+
+namespace {
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray numberedLines(int count, int from = 1)
+{
+    QByteArray bytes;
+    for (int i = from; i < from + count; ++i)
+        bytes += QByteArray::number(i) + ";Groep " + QByteArray::number(i) + ";A" + QByteArray::number(i % 7) + "\r\n";
+    return bytes;
+}
+
+// Every row holds what a completed insert writes: a description and both stamps.
+int incompleteRows(TestDatabase &db)
+{
+    return db.count(QStringLiteral("artg_Omschrijving IS NULL OR TmsCreate IS NULL OR TmsUpdate IS NULL OR Uid <> 1"));
+}
+
+} // namespace
+
+class TestReliability : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void databaseFileSwappedDuringRun_data();
+    void databaseFileSwappedDuringRun();
+    void lockedDatabase_data();
+    void lockedDatabase();
+    void tableWithoutExpectedColumns();
+    void databaseFolderVanished();
+    void badInput_data();
+    void badInput();
+    void fullDisk();
+    void killedMidRun();
+    void serverStoppedMidRun();
+    void passwordNeverShown();
+
+private:
+    RunOutcome runEngine(const QString &path, int mappedFields = 2);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TestDatabase> db_;
+    std::unique_ptr<Store> store_;
+    FakeFrontEnd frontEnd_;
+    RunCounters counters_;
+    std::function<QDateTime()> clock_;
+};
+
+void TestReliability::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    db_ = std::make_unique<TestDatabase>(TestDatabase::Backend::Sqlite, dir_->filePath(QStringLiteral("installatie")));
+    store_ = std::make_unique<Store>(db_->installation());
+    frontEnd_ = FakeFrontEnd();
+    counters_ = RunCounters();
+    clock_ = nullptr;
+}
+
+void TestReliability::cleanup()
+{
+    store_.reset();
+    db_.reset();
+    dir_.reset();
+}
+
+RunOutcome TestReliability::runEngine(const QString &path, int mappedFields)
+{
+    for (int entry = 1; entry <= mappedFields; ++entry)
+        frontEnd_.map(entry, QString::number(entry));
+    frontEnd_.path = path;
+    frontEnd_.separatorText = readPreview(path, kDefaultEncoding).separator;
+    ImportContext context{frontEnd_, *store_, db_->settings(), counters_};
+    if (clock_)
+        context.clock = clock_;
+    return ImporteerBestand(context);
+}
+
+void TestReliability::databaseFileSwappedDuringRun_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("atRefreshPoint");
+    QTest::newRow("deleted at a refresh point") << "delete" << true;
+    QTest::newRow("renamed at a refresh point") << "rename" << true;
+    QTest::newRow("replaced by a copy at a refresh point") << "replace" << true;
+    QTest::newRow("renamed between two rows") << "rename" << false;
+    QTest::newRow("deleted between two rows") << "delete" << false;
+}
+
+void TestReliability::databaseFileSwappedDuringRun()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, atRefreshPoint);
+    const QString path = dir_->filePath(QStringLiteral("bron.csv"));
+    writeBytes(path, numberedLines(350));
+    const QString database = QDir(db_->installationFolder()).filePath(QStringLiteral("artikelgroep.sqlite"));
+    const QString moved = dir_->filePath(QStringLiteral("verplaatst.sqlite"));
+    db_->other().close();
+
+    auto swap = [&] {
+        if (how == u"delete") {
+            QFile::remove(database);
+        } else if (how == u"rename") {
+            QFile::rename(database, moved);
+        } else {
+            QFile::copy(database, moved);
+            QFile::remove(database);
+            QFile::copy(moved, database);
+        }
+    };
+    int rowsBefore = -1;
+    if (atRefreshPoint) {
+        frontEnd_.onEvents = [&] {
+            if (rowsBefore < 0) {
+                rowsBefore = counters_.created;
+                swap();
+            }
+        };
+    } else {
+        // The clock is read twice per new row: swap while row 150 is being stored.
+        int reads = 0;
+        clock_ = [&] {
+            if (++reads == 2 * 150) {
+                rowsBefore = counters_.created;
+                swap();
+            }
+            return QDateTime::currentDateTime();
+        };
+    }
+    const RunOutcome outcome = runEngine(path);
+    QCOMPARE(int(outcome.end), int(RunEnd::DatabaseUnreachable));
+    QVERIFY2(outcome.message.contains(QStringLiteral("verwijderd of vervangen")), qPrintable(outcome.message));
+    // No row is reported stored that is not in the file at the path.
+    QCOMPARE(counters_.created, rowsBefore);
+    if (QFile::exists(database)) {
+        QVERIFY(db_->other().open());
+        QCOMPARE(db_->count(), rowsBefore);
+    }
+}
+
+void TestReliability::lockedDatabase_data()
+{
+    QTest::addColumn<int>("lockMs");
+    QTest::addColumn<bool>("failures");
+    // The store waits 300 ms for another writer (TestDatabase sets it).
+    QTest::newRow("longer than the busy timeout") << 1500 << true;
+    QTest::newRow("shorter than the busy timeout") << 100 << false;
+}
+
+void TestReliability::lockedDatabase()
+{
+    QFETCH(int, lockMs);
+    QFETCH(bool, failures);
+    const QString path = dir_->filePath(QStringLiteral("bron.csv"));
+    writeBytes(path, numberedLines(200));
+    const QString database = QDir(db_->installationFolder()).filePath(QStringLiteral("artikelgroep.sqlite"));
+
+    // After line 100 another program takes the write lock for a while.
+    std::thread locker;
+    frontEnd_.onEvents = [&] {
+        if (locker.joinable())
+            return;
+        std::promise<void> locked;
+        auto lockedNow = locked.get_future();
+        locker = std::thread([&database, lockMs, &locked] {
+            {
+                QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+                other.setDatabaseName(database);
+                other.open();
+                QSqlQuery query(other);
+                query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+                query.exec(QStringLiteral("UPDATE ArtikelGroepstam SET artg_Merk = 'bezet' WHERE artg_Artikelgroep = 1"));
+                locked.set_value();
+                std::this_thread::sleep_for(std::chrono::milliseconds(lockMs));
+                query.exec(QStringLiteral("COMMIT"));
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+        });
+        lockedNow.wait();
+    };
+    const RunOutcome outcome = runEngine(path, 3);
+    locker.join();
+    QCOMPARE(int(outcome.end), int(RunEnd::Completed));
+    QCOMPARE(counters_.linesRead, 200);
+    QCOMPARE(counters_.skipped > 0, failures);
+    // Each failed line failed at its one write: nothing of it is stored, nothing half.
+    QCOMPARE(counters_.created + counters_.skipped, 200);
+    QCOMPARE(db_->count(), counters_.created);
+    QCOMPARE(incompleteRows(*db_), 0);
+}
+
+void TestReliability::tableWithoutExpectedColumns()
+{
+    db_->exec(QStringLiteral("DROP TABLE ArtikelGroepstam"));
+    db_->exec(QStringLiteral("CREATE TABLE ArtikelGroepstam (artg_Id integer PRIMARY KEY, artg_Artikelgroep int, "
+                             "artg_Omschrijving varchar(50))"));
+    const QString path = dir_->filePath(QStringLiteral("bron.csv"));
+    writeBytes(path, numberedLines(5));
+    const RunOutcome outcome = runEngine(path);
+    QCOMPARE(int(outcome.end), int(RunEnd::DatabaseUnreachable));
+    QVERIFY2(outcome.message.startsWith(QStringLiteral("De tabel ArtikelGroepstam mist de kolommen: artg_AldocLeverancierskode, ")),
+             qPrintable(outcome.message));
+    QCOMPARE(db_->count(), 0);
+}
+
+void TestReliability::databaseFolderVanished()
+{
+    const QString path = dir_->filePath(QStringLiteral("bron.csv"));
+    writeBytes(path, numberedLines(5));
+    db_->other().close();
+    QVERIFY(QDir(db_->installationFolder()).removeRecursively());
+    const RunOutcome outcome = runEngine(path);
+    QCOMPARE(int(outcome.end), int(RunEnd::DatabaseUnreachable));
+    QVERIFY2(outcome.message.contains(QStringLiteral("niet gevonden")), qPrintable(outcome.message));
+    QVERIFY(!QFileInfo::exists(db_->installationFolder()));
+}
+
+void TestReliability::badInput_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("created"); // -1: whatever the bytes make of it
+
+    QRandomGenerator random(20261230);
+    QByteArray noise(200000, Qt::Uninitialized);
+    for (char &c : noise)
+        c = char(random.bounded(256));
+    QByteArray nuls("1;A\0B;C\r\n2;\0\0\0\r\n\0\0\0;x\r\n", 23);
+    QByteArray zip("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10);
+    zip += noise.left(5000);
+    QByteArray wide = "1;Breed";
+    for (int i = 0; i < 10000; ++i)
+        wide += ";" + QByteArray::number(i);
+    QByteArray row = "1;Omschrijving;codes;Merk;MK;1;2;3;4;5;6;7;8;9;10;11;12;13;ja;ja;ja;ja;ja;ja;ja;ja;ja\r\n";
+
+    QTest::newRow("random bytes") << noise << -1;
+    QTest::newRow("NUL bytes") << nuls << 2;
+    QTest::newRow("a ZIP file") << zip << -1;
+    QTest::newRow("10,000 cells in one line") << wide << 1;
+    QTest::newRow("cells of 32,766 characters") << QByteArray("1;" + QByteArray(32766, 'd') + ";" + QByteArray(32766, '7') + "\r\n") << 1;
+    QTest::newRow("cells of 32,767 characters") << QByteArray("1;" + QByteArray(32767, 'd') + ";" + QByteArray(32767, '7') + "\r\n") << 1;
+    QTest::newRow("group cell of 32,767 digits") << QByteArray(QByteArray(32767, '1') + ";A\r\n") << 0;
+    QTest::newRow("CR, LF and CR LF mixed") << QByteArray("1;A\r2;B\n3;C\r\n4;D") << 4;
+    QTest::newRow("lone CR at the end") << QByteArray("1;A\r") << 1;
+    QTest::newRow("bytes the code page leaves undefined") << QByteArray("1;\x81\x8D\x8F\x90\x9D;\x81\r\n") << 1;
+    QTest::newRow("UTF-8 with byte-order mark") << QByteArray("\xEF\xBB\xBF" "1;Caf\xC3\xA9\r\n") << 1;
+    QTest::newRow("UTF-8 without byte-order mark") << QByteArray("1;Caf\xC3\xA9\r\n") << 1;
+    QTest::newRow("all 27 fields, twice") << QByteArray(row + row) << 1;
+}
+
+void TestReliability::badInput()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, created);
+    const QString path = dir_->filePath(QStringLiteral("bron.csv"));
+    writeBytes(path, bytes);
+    const RunOutcome outcome = runEngine(path, 27);
+    QCOMPARE(int(outcome.end), int(RunEnd::Completed));
+    QCOMPARE(qint64(counters_.linesRead), countLines(path));
+    if (created >= 0)
+        QCOMPARE(counters_.created, created);
+    // What the counters say is what the table holds.
+    QCOMPARE(db_->count(), counters_.created);
+    QCOMPARE(db_->count(QStringLiteral("TmsUpdate IS NULL")), 0);
+    QVERIFY(db_->scalar(QStringLiteral("SELECT MAX(length(artg_Omschrijving)) FROM ArtikelGroepstam")).toInt() <= 50);
+    if (QTest::currentDataTag() == QByteArray("UTF-8 with byte-order mark"))
+        QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Omschrijving FROM ArtikelGroepstam")).toString(), QString::fromUtf8("Caf\u00e9"));
+}
+
+void TestReliability::fullDisk()
+{
+    if (::geteuid() != 0) {
+        if (underCi())
+            QFAIL("CI runs as root, which a small tmpfs needs");
+        QSKIP("mounting a small tmpfs needs root");
+    }
+    store_.reset();
+    db_.reset();
+    const QString folder = dir_->filePath(QStringLiteral("klein"));
+    QDir().mkpath(folder);
+    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=160k") != 0)
+        QSKIP("tmpfs cannot be mounted here");
+    struct Unmount {
+        QString folder;
+        ~Unmount() { ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH); }
+    } unmount{folder};
+    db_ = std::make_unique<TestDatabase>(TestDatabase::Backend::Sqlite, folder);
+    store_ = std::make_unique<Store>(db_->installation());
+
+    const QString path = dir_->filePath(QStringLiteral("bron.csv"));
+    writeBytes(path, numberedLines(3000));
+    const RunOutcome outcome = runEngine(path, 3);
+    QVERIFY(outcome.end == RunEnd::Completed || outcome.end == RunEnd::DatabaseUnreachable);
+    QVERIFY2(counters_.skipped > 0, "the disk never filled up");
+    store_.reset();
+    QCOMPARE(db_->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    QCOMPARE(db_->count(), counters_.created);
+    QCOMPARE(incompleteRows(*db_), 0);
+    db_.reset();
+}
+
+void TestReliability::killedMidRun()
+{
+    db_->writeConnectionFile();
+    const QString path = dir_->filePath(QStringLiteral("bron.csv"));
+    writeBytes(path, numberedLines(100000));
+    QProcess process;
+    startBatch(process, db_->installationFolder(), path);
+    QVERIFY(process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(db_->count() >= 500, 60000);
+    ::kill(pid_t(process.processId()), SIGKILL);
+    QVERIFY(process.waitForFinished(30000));
+
+    QCOMPARE(db_->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    const int stored = db_->count();
+    QVERIFY(stored >= 500 && stored < 100000);
+    QCOMPARE(incompleteRows(*db_), 0);
+
+    const BatchResult again = runBatch(db_->installationFolder(), path);
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.counter(QStringLiteral("Aangemaakt")), 100000 - stored);
+    QCOMPARE(again.counter(QStringLiteral("Ge\u00fcpdatet")), stored);
+    QCOMPARE(db_->count(), 100000);
+}
+
+void TestReliability::serverStoppedMidRun()
+{
+    if (const auto why = TestDatabase::unavailable(TestDatabase::Backend::Postgres)) {
+        if (underCi())
+            QFAIL(qPrintable(*why));
+        QSKIP(qPrintable(*why));
+    }
+    TestDatabase pg(TestDatabase::Backend::Postgres, dir_->filePath(QStringLiteral("pg")));
+    pg.writeConnectionFile();
+    const QString path = dir_->filePath(QStringLiteral("bron.csv"));
+    writeBytes(path, numberedLines(3000));
+    const QStringList allThree = groupAndDescription() + QStringList{QStringLiteral("--kolom"), QStringLiteral("AldocCodes=3")};
+
+    QProcess process;
+    startBatch(process, pg.installationFolder(), path, allThree);
+    QVERIFY(process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(pg.count() >= 300, 60000);
+    pg.other().close();
+    QVERIFY(TestDatabase::serverCtl(QStringLiteral("stop")));
+    const BatchResult stopped = finishBatch(process);
+    QVERIFY(TestDatabase::serverCtl(QStringLiteral("start")));
+    QCOMPARE(stopped.exitCode, 4);
+    QVERIFY2(stopped.err.startsWith(QStringLiteral("De database is niet bereikbaar: ")), qPrintable(stopped.err));
+    QVERIFY(!(stopped.out + stopped.err).contains(pg.settings().Wachtwoord));
+
+    // Every row counted as created is stored, and none besides.
+    QVERIFY(pg.other().open());
+    QCOMPARE(pg.count(), stopped.counter(QStringLiteral("Aangemaakt")));
+
+    // A new run completes the file; the table then equals one uninterrupted run's.
+    const BatchResult resumed = runBatch(pg.installationFolder(), path, allThree);
+    QCOMPARE(resumed.exitCode, 0);
+    const QString content = QStringLiteral(
+        "SELECT artg_Artikelgroep, artg_Omschrijving, artg_AldocLeverancierskode, artg_Merk, Uid FROM ArtikelGroepstam "
+        "ORDER BY artg_Artikelgroep");
+    const auto afterResume = pg.rows(content);
+    pg.exec(QStringLiteral("DELETE FROM ArtikelGroepstam"));
+    QCOMPARE(runBatch(pg.installationFolder(), path, allThree).exitCode, 0);
+    QCOMPARE(afterResume, pg.rows(content));
+    QCOMPARE(afterResume.size(), 3000);
+}
+
+void TestReliability::passwordNeverShown()
+{
+    // A password that would show anywhere it leaked: in messages, in output.
+    const QString secret = QStringLiteral("Ge;heim}\"wachtwoord");
+    QFile iodb(QDir(db_->installationFolder()).filePath(QStringLiteral("iodb.sys")));
+    QVERIFY(iodb.open(QIODevice::WriteOnly));
+    iodb.write(QStringLiteral("127.0.0.1\r\nartikelgroep\r\n\r\n\r\n%1\r\n").arg(secret).toUtf8());
+    iodb.close();
+    QFile ini(QDir(db_->installationFolder()).filePath(QStringLiteral("artikelgroep-import.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    // A port nothing listens on: the connection fails with the driver's own message.
+    ini.write("[opslag]\nsoort = odbc\nodbc = DRIVER={PostgreSQL Unicode};SERVER={server};PORT=1;DATABASE={database};"
+              "UID={gebruiker};PWD={wachtwoord}\n");
+    ini.close();
+    const QString path = dir_->filePath(QStringLiteral("bron.csv"));
+    writeBytes(path, numberedLines(3));
+    const BatchResult result = runBatch(db_->installationFolder(), path);
+    QCOMPARE(result.exitCode, 4);
+    QVERIFY2(!(result.out + result.err).contains(QStringLiteral("heim")), qPrintable(result.err));
+    QVERIFY(result.err.startsWith(QStringLiteral("De database is niet bereikbaar: ")));
+}
+
+QTEST_GUILESS_MAIN(TestReliability)
+#include "test_reliability.moc"
