@@ -141,6 +141,7 @@ void TestReliability::databaseFileSwappedDuringRun()
         }
     };
     int rowsBefore = -1;
+    int reads = 0;
     if (atRefreshPoint) {
         frontEnd_.onEvents = [&] {
             if (rowsBefore < 0) {
@@ -150,7 +151,6 @@ void TestReliability::databaseFileSwappedDuringRun()
         };
     } else {
         // The clock is read twice per new row: swap while row 150 is being stored.
-        int reads = 0;
         clock_ = [&] {
             if (++reads == 2 * 150) {
                 rowsBefore = counters_.created;
