@@ -1,6 +1,7 @@
 #include "settings/connection_settings.h"
 #include "settings/ini_file.h"
 #include "settings/installation.h"
+#include "store/connection.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -48,6 +49,8 @@ private slots:
     void connectieStringExactText();
     void connectieStringQuotesDangerousValues_data();
     void connectieStringQuotesDangerousValues();
+    void odbcTemplateBracesDangerousValues_data();
+    void odbcTemplateBracesDangerousValues();
     void installationDefaults();
     void installationFromSettingsFile();
     void unknownStoreKindIsRefused();
@@ -229,6 +232,26 @@ void TestSettings::connectieStringQuotesDangerousValues()
     QCOMPARE(attributes.value(QStringLiteral("data source")), QStringLiteral("srv;x"));
     QCOMPARE(attributes.value(QStringLiteral("initial catalog")), QStringLiteral("db"));
     QCOMPARE(attributes.value(QStringLiteral("user id")), QStringLiteral("SA"));
+}
+
+void TestSettings::odbcTemplateBracesDangerousValues_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("expected");
+    const QString start = QStringLiteral("DRIVER={FreeTDS};SERVER=srv;DATABASE=MELDO;UID=SA;PWD=");
+    QTest::newRow("plain") << "geheim" << start + "geheim;TDS_Version=7.4";
+    QTest::newRow("semicolon") << "a;SERVER=evil" << start + "{a;SERVER=evil};TDS_Version=7.4";
+    QTest::newRow("closing brace") << "a}b;c" << start + "{a}}b;c};TDS_Version=7.4";
+    QTest::newRow("placeholder name") << "{server}" << start + "{{server}}};TDS_Version=7.4";
+    QTest::newRow("blank at end") << "ab " << start + "{ab };TDS_Version=7.4";
+}
+
+void TestSettings::odbcTemplateBracesDangerousValues()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, expected);
+    QCOMPARE(fillOdbcTemplate(defaultOdbcTemplate(), QStringLiteral("srv"), QStringLiteral("MELDO"), QStringLiteral("SA"), password),
+             expected);
 }
 
 void TestSettings::installationDefaults()

@@ -2,6 +2,7 @@
 
 #include "clickable_label.h"
 #include "import/field_catalogue.h"
+#include "import/start_check.h"
 #include "qt_dialogs.h"
 #include "source/preview.h"
 #include "values/error.h"
@@ -259,16 +260,10 @@ void MainWindow::setLocked(bool locked)
 void MainWindow::cmd_Click()
 {
     StopGevraagd = 0;
-    const double group = leadingNumber(boxes_.value(catalogueEntry(1).boxName())->text());
-    const double description = leadingNumber(boxes_.value(catalogueEntry(2).boxName())->text());
+    const bool mapped = mandatoryFieldsMapped(*this);
     repaint();
-    if (!(group > 0) || !(description > 0)) {
-        QString message;
-        VoegRegelToe(message, QStringLiteral("Controleer de ingaven."));
-        VoegRegelToe(message, QString());
-        VoegRegelToe(message, QStringLiteral("Kolom Artikelgroep en"));
-        VoegRegelToe(message, QStringLiteral("Omschrijving zijn verplicht."));
-        dialogs_->showMessage(message, MessageIcon::Information);
+    if (!mapped) {
+        dialogs_->showMessage(validationMessage(), MessageIcon::Information);
         return;
     }
 

@@ -3,13 +3,12 @@
 #include "batch_front_end.h"
 #include "import/field_catalogue.h"
 #include "import/import_run.h"
+#include "import/start_check.h"
 #include "settings/connection_settings.h"
 #include "source/line_reader.h"
 #include "source/preview.h"
 #include "store/store.h"
 #include "values/error.h"
-#include "values/numbers.h"
-#include "values/text.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -130,20 +129,13 @@ int main(int argc, char *argv[])
     ConnectionSettings settings;
     BepaalInstellingen(installation, settings);
 
-    // The same check as the window's Start button.
-    if (!(leadingNumber(boxes.value(catalogueEntry(1).boxName())) > 0)
-        || !(leadingNumber(boxes.value(catalogueEntry(2).boxName())) > 0)) {
-        QString message;
-        VoegRegelToe(message, QStringLiteral("Controleer de ingaven."));
-        VoegRegelToe(message, QString());
-        VoegRegelToe(message, QStringLiteral("Kolom Artikelgroep en"));
-        VoegRegelToe(message, QStringLiteral("Omschrijving zijn verplicht."));
-        print(stderr, message.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        return UsageError;
-    }
-
     const QString path = parser.value(fileOption);
     BatchFrontEnd frontEnd(boxes, checks, path, separatorOf(path, installation.sourceEncoding));
+    // The same check as the window's Start button.
+    if (!mandatoryFieldsMapped(frontEnd)) {
+        print(stderr, validationMessage().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        return UsageError;
+    }
     if (::isatty(STDERR_FILENO)) {
         try {
             frontEnd.showProgressAgainst(countLines(path));

@@ -127,13 +127,29 @@ void Connection::failUnreachable(const QString &reason)
     throw Error(ErrorKind::DatabaseUnreachable, scrubbed(reason));
 }
 
-QString Connection::odbcConnectString() const
+QString fillOdbcTemplate(const QString &odbcTemplate, const QString &server, const QString &database,
+                         const QString &user, const QString &password)
 {
-    QString text = odbcTemplate_;
-    text.replace(QStringLiteral("{server}"), braced(server_));
-    text.replace(QStringLiteral("{database}"), braced(database_));
-    text.replace(QStringLiteral("{gebruiker}"), braced(user_));
-    text.replace(QStringLiteral("{wachtwoord}"), braced(password_));
+    // One pass over the template, so that a value holding a placeholder's
+    // name is never filled in itself.
+    const std::pair<QString, QString> fills[] = {{QStringLiteral("{server}"), braced(server)},
+                                                 {QStringLiteral("{database}"), braced(database)},
+                                                 {QStringLiteral("{gebruiker}"), braced(user)},
+                                                 {QStringLiteral("{wachtwoord}"), braced(password)}};
+    QString text;
+    for (qsizetype i = 0; i < odbcTemplate.size();) {
+        bool filled = false;
+        for (const auto &[placeholder, value] : fills) {
+            if (QStringView(odbcTemplate).sliced(i).startsWith(placeholder)) {
+                text += value;
+                i += placeholder.size();
+                filled = true;
+                break;
+            }
+        }
+        if (!filled)
+            text += odbcTemplate[i++];
+    }
     return text;
 }
 
@@ -172,7 +188,7 @@ void Connection::open()
         }
         return;
     }
-    db_.setDatabaseName(odbcConnectString());
+    db_.setDatabaseName(fillOdbcTemplate(odbcTemplate_, server_, database_, user_, password_));
     if (!db_.open()) {
         const QString why = db_.lastError().text();
         close();

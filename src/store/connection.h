@@ -15,6 +15,12 @@
 
 namespace agi {
 
+// The ODBC connection text: the template with {server}, {database},
+// {gebruiker} and {wachtwoord} filled in, each value braced where it could
+// otherwise end its attribute or start another.
+QString fillOdbcTemplate(const QString &odbcTemplate, const QString &server, const QString &database,
+                         const QString &user, const QString &password);
+
 // One open database connection for one connection text, with its prepared
 // statements and the tables' metadata cached, so that a line costs no login
 // and no metadata query. Either an SQLite file or an ODBC data source.
@@ -89,7 +95,6 @@ public:
 private:
     TableInfo readSqliteTable(const QString &name);
     TableInfo readOdbcTable(const QString &name);
-    QString odbcConnectString() const;
     [[noreturn]] void failUnreachable(const QString &reason);
 
     StoreKind kind_;

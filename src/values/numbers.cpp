@@ -177,22 +177,28 @@ double strictNumber(QStringView text)
     return value;
 }
 
-std::int32_t roundToInt32(double value)
+namespace {
+
+// nearbyint rounds a half to the even neighbour in the default rounding mode.
+template <typename Integer>
+Integer roundTo(double value)
 {
     const double rounded = std::nearbyint(value);
-    if (!(rounded >= double(std::numeric_limits<std::int32_t>::min())
-          && rounded <= double(std::numeric_limits<std::int32_t>::max())))
+    if (!(rounded >= double(std::numeric_limits<Integer>::min()) && rounded <= double(std::numeric_limits<Integer>::max())))
         throwOverflow();
-    return std::int32_t(rounded);
+    return Integer(rounded);
+}
+
+} // namespace
+
+std::int32_t roundToInt32(double value)
+{
+    return roundTo<std::int32_t>(value);
 }
 
 std::int16_t roundToInt16(double value)
 {
-    const double rounded = std::nearbyint(value);
-    if (!(rounded >= double(std::numeric_limits<std::int16_t>::min())
-          && rounded <= double(std::numeric_limits<std::int16_t>::max())))
-        throwOverflow();
-    return std::int16_t(rounded);
+    return roundTo<std::int16_t>(value);
 }
 
 void increment(std::int32_t &counter)
