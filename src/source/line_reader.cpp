@@ -28,7 +28,6 @@ void LineReader::open(const QString &path)
     file_.setFileName(path);
     if (path.isEmpty() || !file_.open(QIODevice::ReadOnly))
         throw Error(ErrorKind::File, QStringLiteral("Het bestand kan niet worden geopend: %1").arg(path));
-    size_ = file_.size();
     buffer_.clear();
     pos_ = 0;
     consumed_ = 0;

@@ -31,8 +31,8 @@ public:
     // The next line; fails with a File error when the file cannot be read.
     QString readLine();
 
+    // How many bytes of the file the lines read so far took, line ends included.
     qint64 bytesConsumed() const { return consumed_; }
-    qint64 fileSize() const { return size_; }
 
 private:
     bool fill();
@@ -43,7 +43,6 @@ private:
     QByteArray buffer_;
     qsizetype pos_ = 0;
     qint64 consumed_ = 0;
-    qint64 size_ = 0;
     bool fileEnded_ = false;
     bool readFailed_ = false;
     bool started_ = false;

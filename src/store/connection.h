@@ -47,7 +47,6 @@ public:
     bool fileStillInPlace() const;
 
     StoreKind kind() const { return kind_; }
-    QSqlDatabase &database() { return db_; }
 
     // A prepared statement for the SQL text, prepared once and reused. For a
     // query, the table column of each result column is learnt once, too.

@@ -18,12 +18,6 @@ Connection &Store::connection(const QString &connectionText)
     return *slot;
 }
 
-void Store::closeAll()
-{
-    for (const auto &connection : std::as_const(connections_))
-        connection->close();
-}
-
 void Store::checkHealth()
 {
     for (const auto &connection : std::as_const(connections_)) {

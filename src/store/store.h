@@ -21,9 +21,6 @@ public:
     // The open connection for the text, opened now when it is not open.
     Connection &connection(const QString &connectionText);
 
-    // Closes every connection; the next use opens it again.
-    void closeAll();
-
     // Fails with DatabaseUnreachable when a connection can no longer be
     // trusted to store rows where they are read (an SQLite file that was
     // deleted or replaced while open).
