@@ -112,6 +112,7 @@ void MainWindow::buildControls()
         box->setAlignment(Qt::AlignCenter);
         fieldLabels_.insert(entry->labelName(), label);
         boxes_.insert(entry->boxName(), box);
+        boxOfEntry_[size_t(entry->number - 1)] = box;
         // A label click copies the selected column into the label's own box.
         connect(label, &ClickableLabel::clicked, this, [this, box] { box->setText(lblGeselecteerdeKolom_->text()); });
     }
@@ -138,10 +139,9 @@ void MainWindow::buildControls()
     connect(cmdStop_, &QPushButton::clicked, this, &MainWindow::cmdStop_Click);
 }
 
-QString MainWindow::mappingText(const QString &boxName) const
+QString MainWindow::mappingText(const CatalogueEntry &entry) const
 {
-    const QLineEdit *box = boxes_.value(boxName);
-    return box ? box->text() : QString();
+    return boxOfEntry_[size_t(entry.number - 1)]->text();
 }
 
 int MainWindow::checkBoxValue(const QString &name) const

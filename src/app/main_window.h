@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -44,7 +45,7 @@ public:
     QString Scheidingsteken;
 
     // FrontEnd: what the import run reads of, and does to, the window.
-    QString mappingText(const QString &boxName) const override;
+    QString mappingText(const CatalogueEntry &entry) const override;
     int checkBoxValue(const QString &name) const override;
     QString sourcePath() const override;
     QString separator() const override { return Scheidingsteken; }
@@ -97,6 +98,7 @@ private:
     QProgressBar *progress_ = nullptr;
     QHash<QString, ClickableLabel *> fieldLabels_;
     QHash<QString, QLineEdit *> boxes_;
+    std::array<QLineEdit *, 27> boxOfEntry_{}; // by catalogue number - 1
     QHash<QString, QLabel *> counterLabels_;
 };
 

@@ -6,7 +6,7 @@ namespace agi {
 
 volatile std::sig_atomic_t BatchFrontEnd::stopSignalled_ = 0;
 
-BatchFrontEnd::BatchFrontEnd(QHash<QString, QString> boxes, QHash<QString, int> checks, QString path, QString separator)
+BatchFrontEnd::BatchFrontEnd(std::array<QString, 27> boxes, QHash<QString, int> checks, QString path, QString separator)
     : boxes_(std::move(boxes)), checks_(std::move(checks)), path_(std::move(path)), separator_(std::move(separator))
 {
     clock_.start();

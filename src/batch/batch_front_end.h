@@ -1,11 +1,13 @@
 #pragma once
 
+#include "import/field_catalogue.h"
 #include "import/front_end.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 
+#include <array>
 #include <csignal>
 
 namespace agi {
@@ -15,9 +17,10 @@ namespace agi {
 // the terminal stands in for the counters.
 class BatchFrontEnd : public FrontEnd {
 public:
-    BatchFrontEnd(QHash<QString, QString> boxes, QHash<QString, int> checks, QString path, QString separator);
+    // The box texts by catalogue number - 1.
+    BatchFrontEnd(std::array<QString, 27> boxes, QHash<QString, int> checks, QString path, QString separator);
 
-    QString mappingText(const QString &boxName) const override { return boxes_.value(boxName); }
+    QString mappingText(const CatalogueEntry &entry) const override { return boxes_[size_t(entry.number - 1)]; }
     int checkBoxValue(const QString &name) const override { return checks_.value(name); }
     QString sourcePath() const override { return path_; }
     QString separator() const override { return separator_; }
@@ -35,7 +38,7 @@ public:
     static void requestStop(int);
 
 private:
-    QHash<QString, QString> boxes_;
+    std::array<QString, 27> boxes_;
     QHash<QString, int> checks_;
     QString path_;
     QString separator_;

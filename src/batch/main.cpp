@@ -106,13 +106,13 @@ int main(int argc, char *argv[])
     if (!parser.isSet(fileOption))
         usage(QStringLiteral("--bestand ontbreekt."));
 
-    QHash<QString, QString> boxes;
+    std::array<QString, 27> boxes;
     for (const QString &assignment : parser.values(columnOption)) {
         const qsizetype equals = assignment.indexOf(u'=');
         const CatalogueEntry *entry = equals > 0 ? entryForField(assignment.left(equals)) : nullptr;
         if (!entry)
             usage(QStringLiteral("Onbekend veld in --kolom %1").arg(assignment));
-        boxes[entry->boxName()] = assignment.mid(equals + 1);
+        boxes[size_t(entry->number - 1)] = assignment.mid(equals + 1);
     }
     QHash<QString, int> checks;
     checks[QStringLiteral("CheckOmschrijvingOverschrijven")] = parser.isSet(descriptionOption) ? 1 : 0;

@@ -9,12 +9,12 @@ namespace agi {
 
 bool isMapped(const FrontEnd &frontEnd, const CatalogueEntry &entry)
 {
-    return leadingNumber(frontEnd.mappingText(entry.boxName())) > 0;
+    return leadingNumber(frontEnd.mappingText(entry)) > 0;
 }
 
 QStringView cellOf(const FrontEnd &frontEnd, const CatalogueEntry &entry, const Cells &cells)
 {
-    const std::int32_t index = roundToInt32(strictNumber(frontEnd.mappingText(entry.boxName())) - 1);
+    const std::int32_t index = roundToInt32(strictNumber(frontEnd.mappingText(entry)) - 1);
     return cellAt(cells, index);
 }
 

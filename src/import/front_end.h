@@ -6,14 +6,16 @@
 
 namespace agi {
 
+struct CatalogueEntry;
+
 // All the import run reads of, and does to, what the user sees: the window
 // implements it, and so do the batch command and the tests.
 class FrontEnd {
 public:
     virtual ~FrontEnd() = default;
 
-    // The text of a mapping box, read anew at every use.
-    virtual QString mappingText(const QString &boxName) const = 0;
+    // The text of the mapping box of a catalogue entry, read anew at every use.
+    virtual QString mappingText(const CatalogueEntry &entry) const = 0;
     // A check box's value: 1 when checked.
     virtual int checkBoxValue(const QString &checkBoxName) const = 0;
     // The caption of lblBestand: the chosen path, the prompt or empty.

@@ -9,8 +9,8 @@ namespace agi {
 bool mandatoryFieldsMapped(const FrontEnd &frontEnd)
 {
     // Both values are taken before either is judged.
-    const double group = leadingNumber(frontEnd.mappingText(catalogueEntry(1).boxName()));
-    const double description = leadingNumber(frontEnd.mappingText(catalogueEntry(2).boxName()));
+    const double group = leadingNumber(frontEnd.mappingText(catalogueEntry(1)));
+    const double description = leadingNumber(frontEnd.mappingText(catalogueEntry(2)));
     return group > 0 && description > 0;
 }
 

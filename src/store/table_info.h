@@ -25,14 +25,16 @@ struct TableInfo {
     std::vector<int> keyColumns; // the primary key; empty when the table has none
 
     // The column's position, matched case-insensitively; -1 when unknown.
-    // Callers spell a column the same way every time, so each spelling is
-    // remembered and lower-cased only once.
+    // Callers pass the same few strings for every row, so each string seen is
+    // remembered by the address of its characters: while the cache holds a
+    // reference to it, that address cannot hold other characters.
     int indexOf(const QString &column) const
     {
-        if (const auto found = bySpelling.constFind(column); found != bySpelling.constEnd())
-            return *found;
+        if (const auto found = byData.constFind(column.constData());
+            found != byData.constEnd() && found->second.size() == column.size())
+            return found->first;
         const int index = byName.value(column.toLower(), -1);
-        bySpelling.insert(column, index);
+        byData.insert(column.constData(), {index, column});
         return index;
     }
     void addColumn(ColumnInfo column)
@@ -43,7 +45,7 @@ struct TableInfo {
 
 private:
     QHash<QString, int> byName;
-    mutable QHash<QString, int> bySpelling;
+    mutable QHash<const QChar *, std::pair<int, QString>> byData;
 };
 
 // Reads a declared SQL type such as "varchar(50)", "int", "bit", "datetime".

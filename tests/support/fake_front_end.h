@@ -16,7 +16,7 @@ public:
     // Maps catalogue entry n to the text of its box.
     void map(int entry, const QString &text) { boxes[agi::catalogueEntry(entry).boxName()] = text; }
 
-    QString mappingText(const QString &boxName) const override { return boxes.value(boxName); }
+    QString mappingText(const agi::CatalogueEntry &entry) const override { return boxes.value(entry.boxName()); }
     int checkBoxValue(const QString &name) const override { return checks.value(name); }
     QString sourcePath() const override { return path; }
     QString separator() const override { return separatorText; }
