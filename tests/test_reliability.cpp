@@ -364,7 +364,8 @@ void TestReliability::serverStoppedMidRun()
     TestDatabase pg(TestDatabase::Backend::Postgres, dir_->filePath(QStringLiteral("pg")));
     pg.writeConnectionFile();
     const QString path = dir_->filePath(QStringLiteral("bron.csv"));
-    writeBytes(path, numberedLines(3000));
+    // Long enough that the server is surely stopped while the run goes on.
+    writeBytes(path, numberedLines(20000));
     const QStringList allThree = groupAndDescription() + QStringList{QStringLiteral("--kolom"), QStringLiteral("AldocCodes=3")};
 
     QProcess process;
@@ -393,7 +394,7 @@ void TestReliability::serverStoppedMidRun()
     pg.exec(QStringLiteral("DELETE FROM ArtikelGroepstam"));
     QCOMPARE(runBatch(pg.installationFolder(), path, allThree).exitCode, 0);
     QCOMPARE(afterResume, pg.rows(content));
-    QCOMPARE(afterResume.size(), 3000);
+    QCOMPARE(afterResume.size(), 20000);
 }
 
 void TestReliability::passwordNeverShown()
