@@ -62,6 +62,19 @@ const QString &CatalogueEntry::captionText() const { return textsOf(*this).capti
 const QString &CatalogueEntry::boxName() const { return textsOf(*this).box; }
 const QString &CatalogueEntry::columnName() const { return textsOf(*this).column; }
 
+const QString &runColumn(const char *name)
+{
+    static const QString kladblok = QString::fromLatin1(kKladblokColumn);
+    static const QString uid = QString::fromLatin1(kUidColumn);
+    static const QString created = QString::fromLatin1(kCreatedColumn);
+    static const QString updated = QString::fromLatin1(kUpdatedColumn);
+    for (const QString *column : {&kladblok, &uid, &created, &updated}) {
+        if (*column == QLatin1String(name))
+            return *column;
+    }
+    Q_UNREACHABLE();
+}
+
 QVariant CatalogueEntry::defaultOnNewRow() const
 {
     switch (whenUnmapped) {

@@ -50,6 +50,9 @@ inline constexpr const char *kUidColumn = "Uid";
 inline constexpr const char *kCreatedColumn = "TmsCreate";
 inline constexpr const char *kUpdatedColumn = "TmsUpdate";
 
+// The same names as QString, made once.
+const QString &runColumn(const char *name);
+
 inline constexpr const char *kTableName = "ArtikelGroepstam";
 
 } // namespace agi

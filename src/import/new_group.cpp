@@ -17,10 +17,10 @@ void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
             rs.Collect(entry.columnName(), mapped ? valueOf(entry, cellOf(frontEnd, entry, cells)) : entry.defaultOnNewRow());
         });
     }
-    guard.step([&] { rs.Collect(QString::fromLatin1(kKladblokColumn), QStringLiteral("")); });
-    guard.step([&] { rs.Collect(QString::fromLatin1(kUidColumn), std::int32_t(1)); });
-    guard.step([&] { rs.Collect(QString::fromLatin1(kCreatedColumn), context.clock()); });
-    guard.step([&] { rs.Collect(QString::fromLatin1(kUpdatedColumn), context.clock()); });
+    guard.step([&] { rs.Collect(runColumn(kKladblokColumn), QStringLiteral("")); });
+    guard.step([&] { rs.Collect(runColumn(kUidColumn), std::int32_t(1)); });
+    guard.step([&] { rs.Collect(runColumn(kCreatedColumn), context.clock()); });
+    guard.step([&] { rs.Collect(runColumn(kUpdatedColumn), context.clock()); });
     if (guard.step([&] { rs.Update(); }))
         guard.step([&] { increment(context.counters.created); });
 }

@@ -41,7 +41,7 @@ void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
             guard.step([&] { rs.Collect(entry.columnName(), valueOf(entry, cellOf(frontEnd, entry, cells))); });
     }
 
-    guard.step([&] { rs.Collect(QString::fromLatin1(kUpdatedColumn), context.clock()); });
+    guard.step([&] { rs.Collect(runColumn(kUpdatedColumn), context.clock()); });
     if (guard.step([&] { rs.Update(); }))
         guard.step([&] { increment(context.counters.updated); });
 }

@@ -3,7 +3,7 @@
 #include "conversion.h"
 #include "values/error.h"
 
-
+#include <algorithm>
 #include <limits>
 
 namespace agi {

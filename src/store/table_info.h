@@ -34,6 +34,10 @@ struct TableInfo {
             found != byData.constEnd() && found->second.size() == column.size())
             return found->first;
         const int index = byName.value(column.toLower(), -1);
+        // Strings made anew for every row would never be seen again: keep the
+        // cache to the few that recur.
+        if (byData.size() >= 256)
+            byData.clear();
         byData.insert(column.constData(), {index, column});
         return index;
     }
