@@ -10,12 +10,14 @@ namespace agi {
 namespace {
 
 // A key for a cached SQL text: its kind, the table and a flag per column.
-QByteArray sqlKey(char kind, const QString &table, const std::vector<bool> &flags, const std::vector<bool> &more = {})
+// The table is named by its metadata's address, which stays the same while
+// the connection (and so the statement cache) lives.
+QByteArray sqlKey(char kind, const TableInfo *table, const std::vector<bool> &flags, const std::vector<bool> &more = {})
 {
     QByteArray key;
-    key.reserve(qsizetype(2 + table.size() + flags.size() + more.size()));
+    key.reserve(qsizetype(2 + sizeof table + flags.size() + more.size()));
     key += kind;
-    key += table.toUtf8();
+    key.append(reinterpret_cast<const char *>(&table), qsizetype(sizeof table));
     key += ':';
     for (bool flag : flags)
         key += flag ? '1' : '0';
@@ -32,8 +34,19 @@ bool sameValue(const Connection &connection, const ColumnInfo &column, const QVa
     if (stored.isNull() || assigned.isNull())
         return stored.isNull() && assigned.isNull();
     const QVariant bound = connection.bindable(assigned);
-    if (bound.typeId() == stored.typeId())
-        return bound == stored;
+    if (bound.typeId() == stored.typeId()) {
+        // The common types compared directly, without QMetaType's dispatch.
+        switch (bound.typeId()) {
+        case QMetaType::QString:
+            return *static_cast<const QString *>(bound.constData()) == *static_cast<const QString *>(stored.constData());
+        case QMetaType::LongLong:
+            return *static_cast<const qlonglong *>(bound.constData()) == *static_cast<const qlonglong *>(stored.constData());
+        case QMetaType::Double:
+            return *static_cast<const double *>(bound.constData()) == *static_cast<const double *>(stored.constData());
+        default:
+            return bound == stored;
+        }
+    }
     try {
         return convertForColumn(column, stored) == assigned;
     } catch (const Error &) {
@@ -193,7 +206,7 @@ bool Recordset::hasField(const QString &column) const
 
 void Recordset::insertRow()
 {
-    SqlStatement &statement = *connection_->preparedFor(sqlKey('I', table_->name, assigned_), [&] {
+    SqlStatement &statement = *connection_->preparedFor(sqlKey('I', table_, assigned_), [&] {
         QStringList names;
         QStringList marks;
         for (size_t i = 0; i < assigned_.size(); ++i) {
@@ -248,7 +261,7 @@ void Recordset::updateRow()
     for (size_t c = 0; c < conditions.size(); ++c)
         nulls[c] = original[conditions[c]].isNull();
 
-    SqlStatement &statement = *connection_->preparedFor(sqlKey('U', table_->name, changed, nulls), [&] {
+    SqlStatement &statement = *connection_->preparedFor(sqlKey('U', table_, changed, nulls), [&] {
         QStringList sets;
         for (size_t i = 0; i < changed.size(); ++i) {
             if (changed[i])

@@ -3,6 +3,7 @@
 #include "error.h"
 
 #include <array>
+#include <string_view>
 
 namespace agi {
 namespace {
@@ -56,21 +57,26 @@ QString AlleenGeldigeTekens(QStringView cell)
 
 bool IsJa(QStringView cell)
 {
-    QString text = AlleenGeldigeTekens(cell);
-    // Only A-Z and the capitals Ä Å É Æ Ö Ü survive the cleaning, and each of
-    // them lies exactly 0x20 below its small letter.
-    for (QChar &c : text) {
-        const char16_t u = c.unicode();
+    if (cell.size() > kLongestCleanableCell)
+        throwOverflow();
+    // The cleaned, lower-cased text is built only as far as a yes word can
+    // reach (four characters): anything longer is no yes word.
+    char16_t text[4];
+    qsizetype length = 0;
+    for (QChar c : cell) {
+        char16_t u = c.unicode();
+        if (u >= 256 || !kAllowedText[u])
+            continue;
+        if (length == 4)
+            return false;
+        // Only A-Z and the capitals Ä Å É Æ Ö Ü survive the cleaning, and each
+        // of them lies exactly 0x20 below its small letter.
         if ((u >= u'A' && u <= u'Z') || u == 0xC4 || u == 0xC5 || u == 0xC9 || u == 0xC6 || u == 0xD6 || u == 0xDC)
-            c = QChar(char16_t(u + 0x20));
+            u = char16_t(u + 0x20);
+        text[length++] = u;
     }
-    static const QString yesWords[] = {QStringLiteral("yes"), QStringLiteral("y"), QStringLiteral("j"),
-                                       QStringLiteral("ja"),  QStringLiteral("1"), QStringLiteral("true")};
-    for (const QString &word : yesWords) {
-        if (text == word)
-            return true;
-    }
-    return false;
+    const std::u16string_view word(text, size_t(length));
+    return word == u"yes" || word == u"y" || word == u"j" || word == u"ja" || word == u"1" || word == u"true";
 }
 
 } // namespace agi
