@@ -1,3 +1,4 @@
+#include "support/batch_process.h"
 #include "support/test_database.h"
 
 #include <QDir>
@@ -24,11 +25,7 @@ private slots:
     void interruptStopsAtRefreshPoint();
 
 private:
-    struct Result {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
+    using Result = BatchResult;
     Result runBatch(const QStringList &arguments);
     QString writeSource(const QByteArray &bytes);
 
@@ -40,9 +37,7 @@ void TestBatch::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
     db_ = std::make_unique<TestDatabase>(TestDatabase::Backend::Sqlite, dir_->path());
-    QFile iodb(QDir(dir_->path()).filePath(QStringLiteral("iodb.sys")));
-    QVERIFY(iodb.open(QIODevice::WriteOnly));
-    iodb.write("(local)\r\nartikelgroep\r\n\r\n\r\nzeer-geheim-wachtwoord\r\n");
+    db_->writeConnectionFile();
 }
 
 void TestBatch::cleanup()
@@ -64,10 +59,7 @@ TestBatch::Result TestBatch::runBatch(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral(AGI_BATCH_PATH), QStringList{QStringLiteral("--installatiemap"), dir_->path()} + arguments);
-    if (!process.waitForFinished(120000))
-        qFatal("the batch command did not finish");
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return finishBatch(process);
 }
 
 void TestBatch::importsAndReports()
@@ -149,7 +141,7 @@ void TestBatch::unreachableDatabase()
     QCOMPARE(result.exitCode, 4);
     QVERIFY2(result.out.startsWith(QStringLiteral("Voortgang: 1\n")), qPrintable(result.out));
     QVERIFY2(result.err.startsWith(QStringLiteral("De database is niet bereikbaar: ")), qPrintable(result.err));
-    QVERIFY(!(result.out + result.err).contains(QStringLiteral("zeer-geheim")));
+    QVERIFY(!(result.out + result.err).contains(db_->settings().Wachtwoord));
     QVERIFY(!QFile::exists(QDir(dir_->path()).filePath(QStringLiteral("artikelgroep.sqlite"))));
 }
 

@@ -94,10 +94,7 @@ void TestWindow::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
     db_ = std::make_unique<TestDatabase>(TestDatabase::Backend::Sqlite, dir_->path());
-    QFile iodb(QDir(dir_->path()).filePath(QStringLiteral("iodb.sys")));
-    QVERIFY(iodb.open(QIODevice::WriteOnly));
-    iodb.write("(local)\r\nartikelgroep\r\n\r\n\r\ngeheim\r\n");
-    iodb.close();
+    db_->writeConnectionFile();
     dialogsOwner_ = std::make_unique<ScriptedDialogs>();
     dialogs_ = dialogsOwner_.get();
     window_ = std::make_unique<MainWindow>(readInstallation(dir_->path()), dialogs_);
@@ -449,7 +446,7 @@ void TestWindow::unreachableDatabaseLeavesWindowUsable()
     QCOMPARE(dialogs_->messages.size(), 1);
     QVERIFY2(dialogs_->messages[0].first.startsWith(QStringLiteral("De database is niet bereikbaar: ")),
              qPrintable(dialogs_->messages[0].first));
-    QVERIFY(!dialogs_->messages[0].first.contains(QStringLiteral("geheim")));
+    QVERIFY(!dialogs_->messages[0].first.contains(db_->settings().Wachtwoord));
     QCOMPARE(programEnds_, 0);
     QVERIFY(child<QPushButton>(QStringLiteral("cmd"))->isEnabled());
     QVERIFY(!child<QPushButton>(QStringLiteral("cmdStop"))->isEnabled());
