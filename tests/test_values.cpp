@@ -55,6 +55,10 @@ void TestValues::alleenNumeriek()
     QFETCH(QString, cell);
     QFETCH(QString, expected);
     QCOMPARE(AlleenNumeriek(cell), expected);
+    // The reading form gives the same text, whether it copies or not; the
+    // buffer may hold an earlier, longer result.
+    QString buffer = QStringLiteral("0123456789012345678901234567890123456789");
+    QCOMPARE(AlleenNumeriek(cell, buffer).toString(), expected);
 }
 
 void TestValues::alleenGeldigeTekens_data()
@@ -81,6 +85,8 @@ void TestValues::alleenGeldigeTekens()
     QFETCH(QString, cell);
     QFETCH(QString, expected);
     QCOMPARE(AlleenGeldigeTekens(cell), expected);
+    QString buffer = QStringLiteral("0123456789012345678901234567890123456789");
+    QCOMPARE(AlleenGeldigeTekens(cell, buffer).toString(), expected);
 }
 
 void TestValues::isJa_data()
@@ -126,6 +132,9 @@ void TestValues::cleanersRefuseLongCells()
     QCOMPARE(kindOf([&] { AlleenNumeriek(cell); }), expected);
     QCOMPARE(kindOf([&] { AlleenGeldigeTekens(cell); }), expected);
     QCOMPARE(kindOf([&] { IsJa(cell); }), expected);
+    QString buffer;
+    QCOMPARE(kindOf([&] { AlleenNumeriek(cell, buffer); }), expected);
+    QCOMPARE(kindOf([&] { AlleenGeldigeTekens(cell, buffer); }), expected);
     if (!fails)
         QCOMPARE(AlleenNumeriek(cell).size(), length);
 }

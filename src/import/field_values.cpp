@@ -20,17 +20,18 @@ QStringView cellOf(const FrontEnd &frontEnd, const CatalogueEntry &entry, const 
 
 QVariant valueOf(const CatalogueEntry &entry, QStringView cell)
 {
+    QString buffer; // only used when cleaning drops characters
     switch (entry.rule) {
     case ValueRule::GroupNumber:
-        return roundToInt32(leadingNumber(trimBlanks(AlleenNumeriek(cell))));
+        return roundToInt32(leadingNumber(trimBlanks(AlleenNumeriek(cell, buffer))));
     case ValueRule::Text:
         return AlleenGeldigeTekens(leftCut(cell, entry.textLength));
     case ValueRule::NumericText:
         return AlleenNumeriek(cell);
     case ValueRule::Number:
-        return leadingNumber(AlleenNumeriek(cell));
+        return leadingNumber(AlleenNumeriek(cell, buffer));
     case ValueRule::NumberFromText:
-        return leadingNumber(AlleenGeldigeTekens(cell));
+        return leadingNumber(AlleenGeldigeTekens(cell, buffer));
     case ValueRule::YesNo:
         return IsJa(cell);
     }

@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "conversion.h"
+#include "value_access.h"
 #include "settings/connection_settings.h"
 #include "values/error.h"
 
@@ -357,7 +358,7 @@ TableInfo Connection::readOdbcTable(const QString &name)
 
 QVariant Connection::bindable(const QVariant &converted) const
 {
-    if (kind_ != StoreKind::Sqlite || converted.isNull())
+    if (kind_ != StoreKind::Sqlite || isNullValue(converted))
         return converted;
     if (converted.typeId() == QMetaType::Bool)
         return qlonglong(converted.toBool() ? 1 : 0);
@@ -370,7 +371,7 @@ QVariant Connection::bindableOriginal(const ColumnInfo &column, const QVariant &
 {
     // SQLite gives back exactly what it stores; a driver's value is made the
     // column's type again, so that a bit is not compared as an integer.
-    if (kind_ == StoreKind::Sqlite || raw.isNull())
+    if (kind_ == StoreKind::Sqlite || isNullValue(raw))
         return raw;
     try {
         return bindable(convertForColumn(column, raw));

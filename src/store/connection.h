@@ -64,12 +64,13 @@ public:
     // what the text depends on, so that the text is neither built nor hashed
     // again for every row. build() makes the text the first time.
     template <typename Build>
-    Statement &preparedFor(const QByteArray &key, Build &&build)
+    Statement &preparedFor(QByteArrayView key, Build &&build)
     {
-        if (Statement *found = built_.value(key))
+        // Looked up without copying the key; copied only when first stored.
+        if (Statement *found = built_.value(QByteArray::fromRawData(key.data(), key.size())))
             return *found;
         Statement &statement = prepared(build());
-        built_.insert(key, &statement);
+        built_.insert(key.toByteArray(), &statement);
         return statement;
     }
 

@@ -1,5 +1,6 @@
 #include "conversion.h"
 
+#include "value_access.h"
 #include "values/error.h"
 
 #include <QDateTime>
@@ -9,13 +10,6 @@
 
 namespace agi {
 namespace {
-
-// The value as its own type; only called after checking typeId().
-template <typename T>
-const T &as(const QVariant &value)
-{
-    return *static_cast<const T *>(value.constData());
-}
 
 [[noreturn]] void refuse(const ColumnInfo &column, ErrorKind kind, const QString &why)
 {
@@ -52,28 +46,37 @@ double numberOf(const ColumnInfo &column, const QVariant &value)
     }
 }
 
-qlonglong integerFor(const ColumnInfo &column, const QVariant &value)
+qlonglong integerFor(const ColumnInfo &column, const QVariant &value, qint64 minimum, qint64 maximum)
 {
-    if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int) {
-        const qlonglong whole = value.typeId() == QMetaType::Int ? as<int>(value) : as<qlonglong>(value);
-        if (whole < column.minimum || whole > column.maximum)
+    const int type = value.typeId();
+    if (type == QMetaType::LongLong || type == QMetaType::Int) {
+        const qlonglong whole = type == QMetaType::Int ? as<int>(value) : as<qlonglong>(value);
+        if (whole < minimum || whole > maximum)
             refuse(column, ErrorKind::Overflow,
-                   QStringLiteral("%1 valt buiten het bereik %2 tot %3").arg(whole).arg(column.minimum).arg(column.maximum));
+                   QStringLiteral("%1 valt buiten het bereik %2 tot %3").arg(whole).arg(minimum).arg(maximum));
         return whole;
     }
+    if (type == QMetaType::Bool && minimum <= 0 && maximum >= 1)
+        return as<bool>(value) ? 1 : 0;
     const double number = numberOf(column, value);
     // A half goes to the even neighbour, as every rounding of the tool does.
     const double rounded = std::nearbyint(number);
-    if (!std::isfinite(rounded) || rounded < double(column.minimum) || rounded > double(column.maximum))
+    if (!std::isfinite(rounded) || rounded < double(minimum) || rounded > double(maximum))
         refuse(column, ErrorKind::Overflow, QStringLiteral("%1 valt buiten het bereik %2 tot %3")
                                                 .arg(QString::number(number, 'g', 17))
-                                                .arg(column.minimum)
-                                                .arg(column.maximum));
+                                                .arg(minimum)
+                                                .arg(maximum));
     return qlonglong(rounded);
 }
 
-QString textFor(const ColumnInfo &column, const QVariant &value)
+QVariant textFor(const ColumnInfo &column, const QVariant &value)
 {
+    // Text that fits is taken as it is, without a copy.
+    if (value.typeId() == QMetaType::QString) {
+        const QString &given = as<QString>(value);
+        if (!given.isNull() && (column.length < 0 || given.size() <= column.length))
+            return value;
+    }
     QString text;
     switch (value.typeId()) {
     case QMetaType::QString:
@@ -121,7 +124,7 @@ QDateTime dateTimeFor(const ColumnInfo &column, const QVariant &value)
 
 QVariant convertForColumn(const ColumnInfo &column, const QVariant &value)
 {
-    if (!value.isValid() || value.isNull()) {
+    if (isNullValue(value)) {
         if (!column.nullable)
             refuse(column, ErrorKind::Database, QStringLiteral("mag niet leeg (Null) zijn"));
         return {};
@@ -130,15 +133,15 @@ QVariant convertForColumn(const ColumnInfo &column, const QVariant &value)
     case ColumnType::Text:
         return textFor(column, value);
     case ColumnType::Integer:
-        return integerFor(column, value);
+        return integerFor(column, value, column.minimum, column.maximum);
     case ColumnType::Bit:
-    case ColumnType::Boolean: {
-        ColumnInfo bit = column;
-        bit.minimum = 0;
-        bit.maximum = 1;
-        return integerFor(bit, value) != 0;
-    }
+    case ColumnType::Boolean:
+        if (value.typeId() == QMetaType::Bool)
+            return value;
+        return integerFor(column, value, 0, 1) != 0;
     case ColumnType::Float: {
+        if (value.typeId() == QMetaType::Double && std::isfinite(as<double>(value)))
+            return value;
         const double number = numberOf(column, value);
         if (!std::isfinite(number))
             refuse(column, ErrorKind::Overflow, QStringLiteral("het getal is te groot"));

@@ -1,6 +1,7 @@
 #include "recordset.h"
 
 #include "conversion.h"
+#include "value_access.h"
 #include "values/error.h"
 
 #include <algorithm>
@@ -9,40 +10,57 @@
 namespace agi {
 namespace {
 
+// Flags per column of a row; most tables fit without a heap allocation.
+using ColumnFlags = QVarLengthArray<char, 64>;
+
+// Sets n flags, all cleared.
+void resetFlags(ColumnFlags &flags, qsizetype n)
+{
+    flags.resize(n);
+    std::fill(flags.begin(), flags.end(), char(0));
+}
+
 // A key for a cached SQL text: its kind, the table and a flag per column.
 // The table is named by its metadata's address, which stays the same while
 // the connection (and so the statement cache) lives.
-QByteArray sqlKey(char kind, const TableInfo *table, const std::vector<bool> &flags, const std::vector<bool> &more = {})
-{
-    QByteArray key;
-    key.reserve(qsizetype(2 + sizeof table + flags.size() + more.size()));
-    key += kind;
-    key.append(reinterpret_cast<const char *>(&table), qsizetype(sizeof table));
-    key += ':';
-    for (bool flag : flags)
-        key += flag ? '1' : '0';
-    for (bool flag : more)
-        key += flag ? '1' : '0';
-    return key;
-}
+class SqlKey {
+public:
+    SqlKey(char kind, const TableInfo *table)
+    {
+        key_.append(kind);
+        key_.append(reinterpret_cast<const char *>(&table), qsizetype(sizeof table));
+        key_.append(':');
+    }
+    void add(const ColumnFlags &flags)
+    {
+        for (char flag : flags)
+            key_.append(flag ? '1' : '0');
+    }
+    QByteArrayView view() const { return {key_.constData(), key_.size()}; }
+
+private:
+    QVarLengthArray<char, 160> key_;
+};
 
 // Whether a column keeps its value: the new value, bound as this database
 // stores it, equals the stored one; or, where their types differ, the stored
 // one made the column's type equals the new one.
-bool sameValue(const Connection &connection, const ColumnInfo &column, const QVariant &stored, const QVariant &assigned)
+bool sameValue(const ColumnInfo &column, const QVariant &stored, const QVariant &assigned, const QVariant &bound)
 {
-    if (stored.isNull() || assigned.isNull())
-        return stored.isNull() && assigned.isNull();
-    const QVariant bound = connection.bindable(assigned);
-    if (bound.typeId() == stored.typeId()) {
+    const bool storedNull = isNullValue(stored);
+    const bool assignedNull = isNullValue(assigned);
+    if (storedNull || assignedNull)
+        return storedNull && assignedNull;
+    const int type = bound.typeId();
+    if (type == stored.typeId()) {
         // The common types compared directly, without QMetaType's dispatch.
-        switch (bound.typeId()) {
+        switch (type) {
         case QMetaType::QString:
-            return *static_cast<const QString *>(bound.constData()) == *static_cast<const QString *>(stored.constData());
+            return as<QString>(bound) == as<QString>(stored);
         case QMetaType::LongLong:
-            return *static_cast<const qlonglong *>(bound.constData()) == *static_cast<const qlonglong *>(stored.constData());
+            return as<qlonglong>(bound) == as<qlonglong>(stored);
         case QMetaType::Double:
-            return *static_cast<const double *>(bound.constData()) == *static_cast<const double *>(stored.constData());
+            return as<double>(bound) == as<double>(stored);
         default:
             return bound == stored;
         }
@@ -90,7 +108,7 @@ void Recordset::Open(const QString &query, const QString &connectionText, const 
     if (!rows_.empty()) {
         current_ = 0;
         values_ = rows_.front();
-        assigned_.assign(table_->columns.size(), false);
+        resetFlags(assigned_, qsizetype(table_->columns.size()));
     }
 }
 
@@ -166,7 +184,7 @@ void Recordset::AddNew()
     requireOpen();
     adding_ = true;
     values_ = QVariantList(qsizetype(table_->columns.size()));
-    assigned_.assign(table_->columns.size(), false);
+    resetFlags(assigned_, qsizetype(table_->columns.size()));
 }
 
 void Recordset::Collect(const QString &column, const QVariant &value)
@@ -174,7 +192,7 @@ void Recordset::Collect(const QString &column, const QVariant &value)
     requireCurrentRow();
     const int index = columnIndex(column);
     values_[index] = convertForColumn(table_->columns[index], value);
-    assigned_[index] = true;
+    assigned_[index] = 1;
 }
 
 Field Recordset::Fields(const QString &column) const
@@ -206,12 +224,14 @@ bool Recordset::hasField(const QString &column) const
 
 void Recordset::insertRow()
 {
-    SqlStatement &statement = *connection_->preparedFor(sqlKey('I', table_, assigned_), [&] {
+    SqlKey key('I', table_);
+    key.add(assigned_);
+    SqlStatement &statement = *connection_->preparedFor(key.view(), [&] {
         QStringList names;
         QStringList marks;
-        for (size_t i = 0; i < assigned_.size(); ++i) {
+        for (qsizetype i = 0; i < assigned_.size(); ++i) {
             if (assigned_[i]) {
-                names.append(connection_->quoted(table_->columns[i].name));
+                names.append(connection_->quoted(table_->columns[size_t(i)].name));
                 marks.append(QStringLiteral("?"));
             }
         }
@@ -220,9 +240,9 @@ void Recordset::insertRow()
                                      .arg(table_->name, names.join(u','), marks.join(u','));
     }).query;
     int position = 0;
-    for (size_t i = 0; i < assigned_.size(); ++i) {
+    for (qsizetype i = 0; i < assigned_.size(); ++i) {
         if (assigned_[i])
-            statement.bind(position++, connection_->bindable(values_[qsizetype(i)]));
+            statement.bind(position++, connection_->bindable(values_[i]));
     }
     const bool stored = statement.exec();
     statement.finish();
@@ -231,7 +251,7 @@ void Recordset::insertRow()
     adding_ = false;
     rows_.push_back(values_);
     current_ = qsizetype(rows_.size()) - 1;
-    assigned_.assign(assigned_.size(), false);
+    resetFlags(assigned_, assigned_.size());
 }
 
 void Recordset::updateRow()
@@ -240,47 +260,57 @@ void Recordset::updateRow()
     // the value it already had is left alone, so that a change another
     // program made to it meanwhile is not overwritten either.
     const QVariantList &original = rows_[current_];
-    std::vector<bool> changed(assigned_.size());
-    for (size_t i = 0; i < assigned_.size(); ++i)
-        changed[i] = assigned_[i] && !sameValue(*connection_, table_->columns[i], original[qsizetype(i)], values_[qsizetype(i)]);
-    if (std::find(changed.begin(), changed.end(), true) == changed.end()) {
-        assigned_.assign(assigned_.size(), false);
+    const qsizetype width = assigned_.size();
+    ColumnFlags changed(width, 0);
+    QVarLengthArray<QVariant, 16> written; // the changed values as bound, in column order
+    for (qsizetype i = 0; i < width; ++i) {
+        if (!assigned_[i])
+            continue;
+        QVariant bound = connection_->bindable(values_[i]);
+        if (!sameValue(table_->columns[size_t(i)], original[i], values_[i], bound)) {
+            changed[i] = 1;
+            written.append(std::move(bound));
+        }
+    }
+    if (written.isEmpty()) {
+        resetFlags(assigned_, assigned_.size());
         return;
     }
 
     // Find the row by its key and, as optimistic locking, by the values the
     // changed columns had when it was read.
     const std::vector<int> &keys = table_->keyColumns;
-    auto isKey = [&](size_t i) { return std::find(keys.begin(), keys.end(), int(i)) != keys.end(); };
-    std::vector<int> conditions(keys.begin(), keys.end());
-    for (size_t i = 0; i < assigned_.size(); ++i) {
+    auto isKey = [&](qsizetype i) { return std::find(keys.begin(), keys.end(), int(i)) != keys.end(); };
+    QVarLengthArray<int, 16> conditions(keys.begin(), keys.end());
+    for (qsizetype i = 0; i < width; ++i) {
         if ((changed[i] || keys.empty()) && !isKey(i))
-            conditions.push_back(int(i));
+            conditions.append(int(i));
     }
-    std::vector<bool> nulls(conditions.size());
-    for (size_t c = 0; c < conditions.size(); ++c)
-        nulls[c] = original[conditions[c]].isNull();
+    ColumnFlags nulls;
+    for (int column : conditions)
+        nulls.append(isNullValue(original[column]) ? 1 : 0);
 
-    SqlStatement &statement = *connection_->preparedFor(sqlKey('U', table_, changed, nulls), [&] {
+    SqlKey key('U', table_);
+    key.add(changed);
+    key.add(nulls);
+    SqlStatement &statement = *connection_->preparedFor(key.view(), [&] {
         QStringList sets;
-        for (size_t i = 0; i < changed.size(); ++i) {
+        for (qsizetype i = 0; i < width; ++i) {
             if (changed[i])
-                sets.append(connection_->quoted(table_->columns[i].name) + QStringLiteral("=?"));
+                sets.append(connection_->quoted(table_->columns[size_t(i)].name) + QStringLiteral("=?"));
         }
         QStringList where;
-        for (size_t c = 0; c < conditions.size(); ++c)
-            where.append(connection_->quoted(table_->columns[conditions[c]].name)
+        for (qsizetype c = 0; c < conditions.size(); ++c)
+            where.append(connection_->quoted(table_->columns[size_t(conditions[c])].name)
                          + (nulls[c] ? QStringLiteral(" IS NULL") : QStringLiteral("=?")));
         return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table_->name, sets.join(u','), where.join(QStringLiteral(" AND ")));
     }).query;
     int position = 0;
-    for (size_t i = 0; i < changed.size(); ++i) {
-        if (changed[i])
-            statement.bind(position++, connection_->bindable(values_[qsizetype(i)]));
-    }
-    for (size_t c = 0; c < conditions.size(); ++c) {
+    for (const QVariant &value : written)
+        statement.bind(position++, value);
+    for (qsizetype c = 0; c < conditions.size(); ++c) {
         if (!nulls[c])
-            statement.bind(position++, connection_->bindableOriginal(table_->columns[conditions[c]], original[conditions[c]]));
+            statement.bind(position++, connection_->bindableOriginal(table_->columns[size_t(conditions[c])], original[conditions[c]]));
     }
     const bool done = statement.exec();
     const int affected = statement.rowsAffected();
@@ -292,7 +322,7 @@ void Recordset::updateRow()
                     QStringLiteral("De rij kan niet worden gevonden om bij te werken: een ander programma heeft haar "
                                    "intussen gewijzigd of verwijderd"));
     rows_[current_] = values_;
-    assigned_.assign(assigned_.size(), false);
+    resetFlags(assigned_, assigned_.size());
 }
 
 } // namespace agi

@@ -3,6 +3,7 @@
 #include "store.h"
 
 #include <QString>
+#include <QVarLengthArray>
 #include <QVariant>
 #include <QVariantList>
 
@@ -62,7 +63,7 @@ private:
     qsizetype current_ = -1;
     bool adding_ = false;
     QVariantList values_;             // the current row being edited
-    std::vector<bool> assigned_;      // which columns of it were assigned
+    QVarLengthArray<char, 64> assigned_; // which columns of it were assigned
 };
 
 } // namespace agi

@@ -1,8 +1,10 @@
 #include "sql_statement.h"
 
+#include "value_access.h"
 #include "values/error.h"
 
 #include <QSqlDriver>
+#include <QStringEncoder>
 
 #include <sqlite3.h>
 
@@ -19,7 +21,7 @@ public:
         // The values come from our own conversions, so their types are few
         // and known; reading them directly skips QVariant's conversion machinery.
         const int slot = position + 1;
-        if (!value.isValid() || value.isNull()) {
+        if (isNullValue(value)) {
             sqlite3_bind_null(statement_, slot);
             return;
         }
@@ -42,9 +44,12 @@ public:
             if (text.isNull()) {
                 sqlite3_bind_null(statement_, slot);
             } else {
-                // The database is UTF-8: converting here spares SQLite a conversion of its own.
-                const QByteArray utf8 = text.toUtf8();
-                sqlite3_bind_text(statement_, slot, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+                // The database is UTF-8: converting here spares SQLite a
+                // conversion of its own, into one buffer that every text
+                // reuses (SQLite takes a copy).
+                utf8_.resize(text.size() * 3);
+                char *const end = utf8Encoder_.appendToBuffer(utf8_.data(), text);
+                sqlite3_bind_text(statement_, slot, utf8_.constData(), int(end - utf8_.constData()), SQLITE_TRANSIENT);
             }
             break;
         }
@@ -141,6 +146,8 @@ private:
     bool onRow_ = false;
     int changes_ = 0;
     QString error_;
+    QByteArray utf8_;
+    QStringEncoder utf8Encoder_{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
 };
 
 } // namespace

@@ -25,20 +25,30 @@ struct TableInfo {
     std::vector<int> keyColumns; // the primary key; empty when the table has none
 
     // The column's position, matched case-insensitively; -1 when unknown.
-    // Callers pass the same few strings for every row, so each string seen is
-    // remembered by the address of its characters: while the cache holds a
-    // reference to it, that address cannot hold other characters.
+    // Callers pass the same few strings for every row, in the same order, so
+    // each string seen is remembered by the address of its characters (while
+    // the cache holds a reference to it, that address cannot hold other
+    // characters), and the one after the last found is tried first.
     int indexOf(const QString &column) const
     {
+        if (nextSeen < seen.size() && seen[nextSeen].name.constData() == column.constData()
+            && seen[nextSeen].name.size() == column.size())
+            return seen[nextSeen++].index;
         if (const auto found = byData.constFind(column.constData());
-            found != byData.constEnd() && found->second.size() == column.size())
-            return found->first;
+            found != byData.constEnd() && seen[found.value()].name.size() == column.size()) {
+            nextSeen = size_t(found.value()) + 1;
+            return seen[found.value()].index;
+        }
         const int index = byName.value(column.toLower(), -1);
         // Strings made anew for every row would never be seen again: keep the
         // cache to the few that recur.
-        if (byData.size() >= 256)
+        if (seen.size() >= 256) {
+            seen.clear();
             byData.clear();
-        byData.insert(column.constData(), {index, column});
+        }
+        byData.insert(column.constData(), int(seen.size()));
+        seen.push_back({column, index});
+        nextSeen = seen.size();
         return index;
     }
     void addColumn(ColumnInfo column)
@@ -48,8 +58,14 @@ struct TableInfo {
     }
 
 private:
+    struct Seen {
+        QString name; // held, so that its characters stay where they are
+        int index;
+    };
     QHash<QString, int> byName;
-    mutable QHash<const QChar *, std::pair<int, QString>> byData;
+    mutable std::vector<Seen> seen;
+    mutable QHash<const QChar *, int> byData; // into seen
+    mutable size_t nextSeen = 0;
 };
 
 // Reads a declared SQL type such as "varchar(50)", "int", "bit", "datetime".

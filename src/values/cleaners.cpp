@@ -2,6 +2,7 @@
 
 #include "error.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -43,7 +44,38 @@ QString keepOnly(QStringView cell, const CharTable &table)
     return result;
 }
 
+QStringView keepOnly(QStringView cell, const CharTable &table, QString &buffer)
+{
+    if (cell.size() > kLongestCleanableCell)
+        throwOverflow();
+    auto kept = [&](QChar c) { return c.unicode() < 256 && table[c.unicode()]; };
+    qsizetype first = 0;
+    while (first < cell.size() && kept(cell[first]))
+        ++first;
+    if (first == cell.size())
+        return cell;
+    buffer.resize(cell.size());
+    QChar *out = buffer.data();
+    std::copy(cell.begin(), cell.begin() + first, out);
+    qsizetype length = first;
+    for (qsizetype i = first + 1; i < cell.size(); ++i) {
+        if (kept(cell[i]))
+            out[length++] = cell[i];
+    }
+    return QStringView(buffer).first(length);
+}
+
 } // namespace
+
+QStringView AlleenNumeriek(QStringView cell, QString &buffer)
+{
+    return keepOnly(cell, kNumeric, buffer);
+}
+
+QStringView AlleenGeldigeTekens(QStringView cell, QString &buffer)
+{
+    return keepOnly(cell, kAllowedText, buffer);
+}
 
 QString AlleenNumeriek(QStringView cell)
 {

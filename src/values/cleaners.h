@@ -13,6 +13,12 @@ QString AlleenNumeriek(QStringView cell);
 // Keeps only the characters of the fixed set of allowed text characters.
 QString AlleenGeldigeTekens(QStringView cell);
 
+// The same two cleaners for a caller that only reads the result: the cell
+// itself when every character is kept (the usual case, which costs no copy),
+// otherwise the kept characters, written into buffer.
+QStringView AlleenNumeriek(QStringView cell, QString &buffer);
+QStringView AlleenGeldigeTekens(QStringView cell, QString &buffer);
+
 // True when the cell, cleaned by AlleenGeldigeTekens and lower-cased, is one of
 // "yes", "y", "j", "ja", "1", "true".
 bool IsJa(QStringView cell);

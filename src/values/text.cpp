@@ -44,16 +44,21 @@ Cells splitCells(QStringView text, QStringView separator)
     if (separator.isEmpty())
         return {text};
     Cells cells;
+    // Room for a usual line's cells at once, instead of growing step by step.
+    cells.reserve(32);
     qsizetype start = 0;
-    for (;;) {
-        const qsizetype found = text.indexOf(separator, start, Qt::CaseSensitive);
-        if (found < 0) {
-            cells.append(text.sliced(start));
-            return cells;
-        }
-        cells.append(text.sliced(start, found - start));
-        start = found + separator.size();
+    if (separator.size() == 1) {
+        // A single character is found by Qt's vectorised character search.
+        const QChar mark = separator.front();
+        for (qsizetype found; (found = text.indexOf(mark, start)) >= 0; start = found + 1)
+            cells.append(text.sliced(start, found - start));
+        cells.append(text.sliced(start));
+        return cells;
     }
+    for (qsizetype found; (found = text.indexOf(separator, start)) >= 0; start = found + separator.size())
+        cells.append(text.sliced(start, found - start));
+    cells.append(text.sliced(start));
+    return cells;
 }
 
 QStringView cellAt(const Cells &cells, qsizetype index)
