@@ -5,6 +5,7 @@
 #include "values/error.h"
 
 #include <algorithm>
+#include <utility>
 #include <limits>
 
 namespace agi {
@@ -45,28 +46,22 @@ private:
 // Whether a column keeps its value: the new value, bound as this database
 // stores it, equals the stored one; or, where their types differ, the stored
 // one made the column's type equals the new one.
-bool sameValue(const ColumnInfo &column, const QVariant &stored, const QVariant &assigned, const QVariant &bound)
+bool sameValue(const ColumnInfo &column, const RowValues &original, int index, const QVariant &assigned, const QVariant &bound)
 {
-    const bool storedNull = isNullValue(stored);
+    const bool storedNull = original.isNull(index);
     const bool assignedNull = isNullValue(assigned);
     if (storedNull || assignedNull)
         return storedNull && assignedNull;
-    const int type = bound.typeId();
-    if (type == stored.typeId()) {
-        // The common types compared directly, without QMetaType's dispatch.
-        switch (type) {
-        case QMetaType::QString:
-            return as<QString>(bound) == as<QString>(stored);
-        case QMetaType::LongLong:
-            return as<qlonglong>(bound) == as<qlonglong>(stored);
-        case QMetaType::Double:
-            return as<double>(bound) == as<double>(stored);
-        default:
-            return bound == stored;
-        }
+    switch (original.compare(index, bound)) {
+    case RowValues::Match::Same:
+        return true;
+    case RowValues::Match::Different:
+        return false;
+    case RowValues::Match::Unknown:
+        break;
     }
     try {
-        return convertForColumn(column, stored) == assigned;
+        return convertForColumn(column, original.value(index)) == assigned;
     } catch (const Error &) {
         return false;
     }
@@ -107,7 +102,7 @@ void Recordset::Open(const QString &query, const QString &connectionText, const 
     }
     if (!rows_.empty()) {
         current_ = 0;
-        values_ = rows_.front();
+        values_.assign(table_->columns.size(), QVariant());
         resetFlags(assigned_, qsizetype(table_->columns.size()));
     }
 }
@@ -133,11 +128,8 @@ void Recordset::fetch(const QString &query, const QVariantList &bound)
     const std::vector<int> &toTable = prepared.toTable;
     const qsizetype width = qsizetype(table_->columns.size());
     while (statement.next()) {
-        QVariantList row(width);
-        for (size_t i = 0; i < toTable.size(); ++i) {
-            if (toTable[i] >= 0)
-                row[toTable[i]] = statement.value(int(i));
-        }
+        RowValues row(width);
+        statement.readRow(toTable, row);
         rows_.push_back(std::move(row));
     }
     // A lookup that broke off half-way would undercount the rows: it fails.
@@ -183,7 +175,7 @@ void Recordset::AddNew()
 {
     requireOpen();
     adding_ = true;
-    values_ = QVariantList(qsizetype(table_->columns.size()));
+    values_.assign(table_->columns.size(), QVariant());
     resetFlags(assigned_, qsizetype(table_->columns.size()));
 }
 
@@ -191,14 +183,17 @@ void Recordset::Collect(const QString &column, const QVariant &value)
 {
     requireCurrentRow();
     const int index = columnIndex(column);
-    values_[index] = convertForColumn(table_->columns[index], value);
+    values_[size_t(index)] = convertForColumn(table_->columns[size_t(index)], value);
     assigned_[index] = 1;
 }
 
 Field Recordset::Fields(const QString &column) const
 {
     requireCurrentRow();
-    return Field{values_[columnIndex(column)]};
+    const int index = columnIndex(column);
+    if (adding_ || assigned_[index])
+        return Field{values_[size_t(index)]};
+    return Field{rows_[size_t(current_)].value(index)};
 }
 
 void Recordset::Update()
@@ -242,15 +237,27 @@ void Recordset::insertRow()
     int position = 0;
     for (qsizetype i = 0; i < assigned_.size(); ++i) {
         if (assigned_[i])
-            statement.bind(position++, connection_->bindable(values_[i]));
+            statement.bind(position++, connection_->bindable(values_[size_t(i)]));
     }
     const bool stored = statement.exec();
     statement.finish();
     if (!stored)
         throw Error(ErrorKind::Database, connection_->scrubbed(statement.error()));
     adding_ = false;
-    rows_.push_back(values_);
+    const size_t width = values_.size();
+    rows_.push_back(RowValues::fromValues(std::move(values_)));
+    values_.assign(width, QVariant());
     current_ = qsizetype(rows_.size()) - 1;
+    resetFlags(assigned_, assigned_.size());
+}
+
+void Recordset::keepAssigned(RowValues &row)
+{
+    // The row now holds what was assigned.
+    for (qsizetype i = 0; i < assigned_.size(); ++i) {
+        if (assigned_[i])
+            row.set(int(i), std::exchange(values_[size_t(i)], QVariant()));
+    }
     resetFlags(assigned_, assigned_.size());
 }
 
@@ -259,21 +266,22 @@ void Recordset::updateRow()
     // Only the columns whose value really changes are written: a column given
     // the value it already had is left alone, so that a change another
     // program made to it meanwhile is not overwritten either.
-    const QVariantList &original = rows_[current_];
+    RowValues &original = rows_[size_t(current_)];
     const qsizetype width = assigned_.size();
     ColumnFlags changed(width, 0);
     QVarLengthArray<QVariant, 16> written; // the changed values as bound, in column order
     for (qsizetype i = 0; i < width; ++i) {
         if (!assigned_[i])
             continue;
-        QVariant bound = connection_->bindable(values_[i]);
-        if (!sameValue(table_->columns[size_t(i)], original[i], values_[i], bound)) {
+        const QVariant &assigned = values_[size_t(i)];
+        QVariant bound = connection_->bindable(assigned);
+        if (!sameValue(table_->columns[size_t(i)], original, int(i), assigned, bound)) {
             changed[i] = 1;
             written.append(std::move(bound));
         }
     }
     if (written.isEmpty()) {
-        resetFlags(assigned_, assigned_.size());
+        keepAssigned(original);
         return;
     }
 
@@ -288,7 +296,7 @@ void Recordset::updateRow()
     }
     ColumnFlags nulls;
     for (int column : conditions)
-        nulls.append(isNullValue(original[column]) ? 1 : 0);
+        nulls.append(original.isNull(column) ? 1 : 0);
 
     SqlKey key('U', table_);
     key.add(changed);
@@ -310,7 +318,8 @@ void Recordset::updateRow()
         statement.bind(position++, value);
     for (qsizetype c = 0; c < conditions.size(); ++c) {
         if (!nulls[c])
-            statement.bind(position++, connection_->bindableOriginal(table_->columns[size_t(conditions[c])], original[conditions[c]]));
+            statement.bind(position++, connection_->bindableOriginal(table_->columns[size_t(conditions[c])],
+                                                                     original.value(conditions[c])));
     }
     const bool done = statement.exec();
     const int affected = statement.rowsAffected();
@@ -321,8 +330,7 @@ void Recordset::updateRow()
         throw Error(ErrorKind::RowNotLocated,
                     QStringLiteral("De rij kan niet worden gevonden om bij te werken: een ander programma heeft haar "
                                    "intussen gewijzigd of verwijderd"));
-    rows_[current_] = values_;
-    resetFlags(assigned_, assigned_.size());
+    keepAssigned(original);
 }
 
 } // namespace agi

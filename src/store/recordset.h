@@ -1,5 +1,6 @@
 #pragma once
 
+#include "row_values.h"
 #include "store.h"
 
 #include <QString>
@@ -54,15 +55,16 @@ private:
     void fetch(const QString &query, const QVariantList &bound);
     void insertRow();
     void updateRow();
+    void keepAssigned(RowValues &row);
 
     Store *store_;
     Connection *connection_ = nullptr;
     const TableInfo *table_ = nullptr;
     QString connectionText_;
-    std::vector<QVariantList> rows_;  // every row, each in the table's column order
+    std::vector<RowValues> rows_;     // every row, each in the table's column order
     qsizetype current_ = -1;
     bool adding_ = false;
-    QVariantList values_;             // the current row being edited
+    std::vector<QVariant> values_;    // the values assigned to the current row; all of a new one
     QVarLengthArray<char, 64> assigned_; // which columns of it were assigned
 };
 

@@ -5,7 +5,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "row_values.h"
+
 #include <memory>
+#include <vector>
 
 namespace agi {
 
@@ -22,6 +25,15 @@ public:
     virtual bool next() = 0;
     // A column of the current result row; Null as a null QVariant.
     virtual QVariant value(int column) const = 0;
+    // The current result row into row: result column i goes to the row's
+    // column toRow[i], unless that is -1.
+    virtual void readRow(const std::vector<int> &toRow, RowValues &row) const
+    {
+        for (size_t i = 0; i < toRow.size(); ++i) {
+            if (toRow[i] >= 0)
+                row.set(toRow[i], value(int(i)));
+        }
+    }
     virtual QStringList columnNames() const = 0;
     virtual int rowsAffected() const = 0;
     // Lets go of the result, and of any lock it held.

@@ -120,6 +120,37 @@ public:
         }
     }
 
+    void readRow(const std::vector<int> &toRow, RowValues &row) const override
+    {
+        // Kept as SQLite gives them: texts become QStrings only if read.
+        for (size_t i = 0; i < toRow.size(); ++i) {
+            const int column = toRow[i];
+            if (column < 0)
+                continue;
+            const int at = int(i);
+            switch (sqlite3_column_type(statement_, at)) {
+            case SQLITE_INTEGER:
+                row.setInteger(column, sqlite3_column_int64(statement_, at));
+                break;
+            case SQLITE_FLOAT:
+                row.setFloat(column, sqlite3_column_double(statement_, at));
+                break;
+            case SQLITE_TEXT: {
+                const char *text = reinterpret_cast<const char *>(sqlite3_column_text(statement_, at));
+                row.setText(column, text, sqlite3_column_bytes(statement_, at));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const char *bytes = static_cast<const char *>(sqlite3_column_blob(statement_, at));
+                row.setBlob(column, bytes, sqlite3_column_bytes(statement_, at));
+                break;
+            }
+            default:
+                row.setNull(column);
+            }
+        }
+    }
+
     QStringList columnNames() const override
     {
         QStringList names;

@@ -1,0 +1,135 @@
+#include "row_values.h"
+
+#include "value_access.h"
+
+#include <QAnyStringView>
+#include <QUtf8StringView>
+
+namespace agi {
+
+RowValues RowValues::fromValues(std::vector<QVariant> &&values)
+{
+    RowValues row(qsizetype(values.size()));
+    for (size_t i = 0; i < values.size(); ++i) {
+        row.cells_[i].kind = Kind::Variant;
+        row.cells_[i].integer = qint64(i);
+    }
+    row.variants_ = std::move(values);
+    return row;
+}
+
+void RowValues::setInteger(int column, qint64 value)
+{
+    Cell &cell = cells_[size_t(column)];
+    cell = {};
+    cell.kind = Kind::Integer;
+    cell.integer = value;
+}
+
+void RowValues::setFloat(int column, double value)
+{
+    Cell &cell = cells_[size_t(column)];
+    cell = {};
+    cell.kind = Kind::Float;
+    cell.number = value;
+}
+
+void RowValues::setText(int column, const char *utf8, qsizetype length)
+{
+    Cell &cell = cells_[size_t(column)];
+    cell = {};
+    cell.kind = Kind::Text;
+    cell.integer = bytes_.size();
+    cell.length = length;
+    bytes_.append(utf8, length);
+}
+
+void RowValues::setBlob(int column, const char *bytes, qsizetype length)
+{
+    setText(column, bytes, length);
+    cells_[size_t(column)].kind = Kind::Blob;
+}
+
+void RowValues::set(int column, const QVariant &value)
+{
+    Cell &cell = cells_[size_t(column)];
+    if (cell.kind == Kind::Variant) {
+        variants_[size_t(cell.integer)] = value;
+        return;
+    }
+    if (variants_.empty())
+        variants_.reserve(cells_.size());
+    cell = {};
+    cell.kind = Kind::Variant;
+    cell.integer = qint64(variants_.size());
+    variants_.push_back(value);
+}
+
+bool RowValues::isNull(int column) const
+{
+    const Cell &cell = cells_[size_t(column)];
+    return cell.kind == Kind::Null || (cell.kind == Kind::Variant && isNullValue(variants_[size_t(cell.integer)]));
+}
+
+QVariant RowValues::value(int column) const
+{
+    const Cell &cell = cells_[size_t(column)];
+    switch (cell.kind) {
+    case Kind::Null:
+        return {};
+    case Kind::Integer:
+        return qlonglong(cell.integer);
+    case Kind::Float:
+        return cell.number;
+    case Kind::Text:
+        return QString::fromUtf8(bytes_.constData() + cell.integer, cell.length);
+    case Kind::Blob:
+        return bytes_.mid(cell.integer, cell.length);
+    case Kind::Variant:
+        return variants_[size_t(cell.integer)];
+    }
+    return {};
+}
+
+RowValues::Match RowValues::compare(int column, const QVariant &value) const
+{
+    const Cell &cell = cells_[size_t(column)];
+    const int type = value.typeId();
+    auto match = [](bool same) { return same ? Match::Same : Match::Different; };
+    switch (cell.kind) {
+    case Kind::Integer:
+        if (type == QMetaType::LongLong)
+            return match(as<qlonglong>(value) == cell.integer);
+        break;
+    case Kind::Float:
+        if (type == QMetaType::Double)
+            return match(as<double>(value) == cell.number);
+        break;
+    case Kind::Text:
+        if (type == QMetaType::QString)
+            return match(QAnyStringView::equal(as<QString>(value),
+                                               QUtf8StringView(bytes_.constData() + cell.integer, cell.length)));
+        break;
+    case Kind::Variant: {
+        const QVariant &stored = variants_[size_t(cell.integer)];
+        if (stored.typeId() != type)
+            break;
+        switch (type) {
+        case QMetaType::QString:
+            return match(as<QString>(value) == as<QString>(stored));
+        case QMetaType::LongLong:
+            return match(as<qlonglong>(value) == as<qlonglong>(stored));
+        case QMetaType::Double:
+            return match(as<double>(value) == as<double>(stored));
+        default:
+            return match(value == stored);
+        }
+    }
+    case Kind::Null:
+    case Kind::Blob:
+        break;
+    }
+    return Match::Unknown;
+}
+
+} // namespace agi

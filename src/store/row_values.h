@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QVariant>
+
+#include <vector>
+
+namespace agi {
+
+// The values of one table row. A row read from SQLite keeps each column as
+// SQLite gave it (a number, or its UTF-8 bytes in one shared buffer) and
+// makes a QVariant of it only when it is read: a lookup reads every column,
+// but a line compares most of them and reads back only a few.
+class RowValues {
+public:
+    explicit RowValues(qsizetype width = 0) : cells_(size_t(width)) {}
+    // A row made of these values, one per column.
+    static RowValues fromValues(std::vector<QVariant> &&values);
+
+    qsizetype size() const { return qsizetype(cells_.size()); }
+
+    // As the database gave them.
+    void setNull(int column) { cells_[size_t(column)] = {}; }
+    void setInteger(int column, qint64 value);
+    void setFloat(int column, double value);
+    void setText(int column, const char *utf8, qsizetype length);
+    void setBlob(int column, const char *bytes, qsizetype length);
+    // Any value, kept as it is.
+    void set(int column, const QVariant &value);
+
+    bool isNull(int column) const;
+    QVariant value(int column) const;
+
+    // Whether the column holds exactly this value of the same type (a whole
+    // number, a floating-point number or a text); Unknown when the types
+    // differ, so that the caller must compare converted values.
+    enum class Match { Same, Different, Unknown };
+    Match compare(int column, const QVariant &value) const;
+
+private:
+    enum class Kind : quint8 { Null, Integer, Float, Text, Blob, Variant };
+    struct Cell {
+        Kind kind = Kind::Null;
+        qint64 integer = 0;    // Integer; for Text and Blob the offset in bytes_; for Variant the index in variants_
+        double number = 0;     // Float
+        qsizetype length = 0;  // Text and Blob
+    };
+    std::vector<Cell> cells_;
+    QByteArray bytes_;
+    std::vector<QVariant> variants_;
+};
+
+} // namespace agi
