@@ -5,6 +5,9 @@
 #include "values/numbers.h"
 #include "values/text.h"
 
+#include <QStringTokenizer>
+#include <QVarLengthArray>
+
 namespace agi {
 
 bool isMapped(const FrontEnd &frontEnd, const CatalogueEntry &entry)
@@ -66,28 +69,40 @@ QString extendedCodes(const QVariant &stored, const QString &added)
     const QString current = stored.isNull() ? QString() : stored.toString();
 
     // Only the codes that the stored codes do not hold yet are appended, so
-    // that importing a file again does not double every code.
-    QStringList present;
-    for (const QString &code : current.split(u','))
+    // that importing a file again does not double every code. The codes are
+    // looked at in place, as views into the two texts.
+    QVarLengthArray<QStringView, 32> present;
+    for (QStringView code : QStringView(current).tokenize(u','))
         present.append(trimBlanks(code));
-    QStringList remaining;
+    QString remaining;
+    bool first = true;
     bool anyCode = false;
-    for (const QString &code : added.split(u',')) {
-        const QString trimmed = trimBlanks(code);
+    for (QStringView code : QStringView(added).tokenize(u',')) {
+        const QStringView trimmed = trimBlanks(code);
         if (!trimmed.isEmpty() && present.contains(trimmed))
             continue;
-        remaining.append(code);
+        if (!first)
+            remaining += u',';
+        remaining += code;
+        first = false;
         anyCode = anyCode || !trimmed.isEmpty();
     }
     if (!anyCode)
         return {};
-    const QString appended = trimBlanks(remaining.join(u','));
-    const QString joined = current + (trimBlanks(current).isEmpty() ? QString() : QStringLiteral(",")) + appended;
-    if (joined.size() > kCodesLength)
+    const QStringView appended = trimBlanks(QStringView(remaining));
+    const bool separated = !trimBlanks(QStringView(current)).isEmpty();
+    const qsizetype length = current.size() + (separated ? 1 : 0) + appended.size();
+    if (length > kCodesLength)
         throw Error(ErrorKind::Overflow,
                     QStringLiteral("De aangevulde leverancierscodes worden %1 tekens lang; er passen er %2")
-                        .arg(joined.size())
+                        .arg(length)
                         .arg(kCodesLength));
+    QString joined;
+    joined.reserve(length);
+    joined += current;
+    if (separated)
+        joined += u',';
+    joined += appended;
     return joined;
 }
 

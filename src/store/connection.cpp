@@ -42,10 +42,10 @@ QString braced(const QString &value)
     return u'{' + inner + u'}';
 }
 
-bool fileIdentity(const QString &path, quint64 &device, quint64 &inode)
+bool fileIdentity(const QByteArray &path, quint64 &device, quint64 &inode)
 {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::stat(path.constData(), &info) != 0)
         return false;
     device = quint64(info.st_dev);
     inode = quint64(info.st_ino);
@@ -100,6 +100,7 @@ Connection::Connection(const Installation &installation, const QString &connecti
     password_ = attributes.value(QStringLiteral("password"));
     if (kind_ == StoreKind::Sqlite)
         sqlitePath_ = QDir(installation.storeFolder).filePath(database_ + QStringLiteral(".sqlite"));
+        sqliteFileName_ = QFile::encodeName(sqlitePath_);
 }
 
 Connection::~Connection()
@@ -176,7 +177,7 @@ void Connection::open()
         if (!db_.open())
             throw Error(ErrorKind::DatabaseNotFound,
                         QStringLiteral("De database kan niet worden geopend: %1 (%2)").arg(sqlitePath_, db_.lastError().text()));
-        fileIdentity(sqlitePath_, sqliteDevice_, sqliteInode_);
+        fileIdentity(sqliteFileName_, sqliteDevice_, sqliteInode_);
         QSqlQuery pragma(db_);
         // WAL lets readers go on while a row is written; NORMAL syncs at
         // checkpoints, which keeps every committed row safe from a crash of
@@ -221,7 +222,7 @@ bool Connection::fileStillInPlace() const
     if (kind_ != StoreKind::Sqlite || !db_.isOpen())
         return true;
     quint64 device = 0, inode = 0;
-    return fileIdentity(sqlitePath_, device, inode) && device == sqliteDevice_ && inode == sqliteInode_;
+    return fileIdentity(sqliteFileName_, device, inode) && device == sqliteDevice_ && inode == sqliteInode_;
 }
 
 Connection::Statement &Connection::prepared(const QString &sql)

@@ -80,6 +80,14 @@ public:
     // How a converted value is bound: SQLite keeps date-times as ISO text and
     // Booleans as 0/1.
     QVariant bindable(const QVariant &converted) const;
+    // Whether bindable() gives the value back as it is, so that it need not be copied.
+    bool bindsAsItIs(const QVariant &converted) const
+    {
+        if (kind_ != StoreKind::Sqlite)
+            return true;
+        const int type = converted.typeId();
+        return type != QMetaType::Bool && type != QMetaType::QDateTime;
+    }
 
     // A value read from a row, as it is bound again to find that row.
     QVariant bindableOriginal(const ColumnInfo &column, const QVariant &raw) const;
@@ -103,6 +111,7 @@ private:
     QString odbcTemplate_;
     int busyTimeoutMs_;
     QString sqlitePath_;
+    QByteArray sqliteFileName_; // sqlitePath_ as the file system spells it, checked after every write
     quint64 sqliteDevice_ = 0, sqliteInode_ = 0;
     QSqlDatabase db_;
     std::unordered_map<QString, std::unique_ptr<Statement>> statements_;

@@ -274,10 +274,12 @@ void Recordset::updateRow()
         if (!assigned_[i])
             continue;
         const QVariant &assigned = values_[size_t(i)];
-        QVariant bound = connection_->bindable(assigned);
+        const bool asItIs = connection_->bindsAsItIs(assigned);
+        const QVariant converted = asItIs ? QVariant() : connection_->bindable(assigned);
+        const QVariant &bound = asItIs ? assigned : converted;
         if (!sameValue(table_->columns[size_t(i)], original, int(i), assigned, bound)) {
             changed[i] = 1;
-            written.append(std::move(bound));
+            written.append(bound);
         }
     }
     if (written.isEmpty()) {

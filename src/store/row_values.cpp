@@ -50,11 +50,11 @@ void RowValues::setBlob(int column, const char *bytes, qsizetype length)
     cells_[size_t(column)].kind = Kind::Blob;
 }
 
-void RowValues::set(int column, const QVariant &value)
+void RowValues::set(int column, QVariant value)
 {
     Cell &cell = cells_[size_t(column)];
     if (cell.kind == Kind::Variant) {
-        variants_[size_t(cell.integer)] = value;
+        variants_[size_t(cell.integer)] = std::move(value);
         return;
     }
     if (variants_.empty())
@@ -62,7 +62,7 @@ void RowValues::set(int column, const QVariant &value)
     cell = {};
     cell.kind = Kind::Variant;
     cell.integer = qint64(variants_.size());
-    variants_.push_back(value);
+    variants_.push_back(std::move(value));
 }
 
 bool RowValues::isNull(int column) const

@@ -26,7 +26,7 @@ public:
     void setText(int column, const char *utf8, qsizetype length);
     void setBlob(int column, const char *bytes, qsizetype length);
     // Any value, kept as it is.
-    void set(int column, const QVariant &value);
+    void set(int column, QVariant value);
 
     bool isNull(int column) const;
     QVariant value(int column) const;

@@ -2,6 +2,8 @@
 
 #include "error.h"
 
+#include <algorithm>
+
 namespace agi {
 
 QStringView trimBlanks(QStringView text)
@@ -48,11 +50,15 @@ Cells splitCells(QStringView text, QStringView separator)
     cells.reserve(32);
     qsizetype start = 0;
     if (separator.size() == 1) {
-        // A single character is found by Qt's vectorised character search.
-        const QChar mark = separator.front();
-        for (qsizetype found; (found = text.indexOf(mark, start)) >= 0; start = found + 1)
-            cells.append(text.sliced(start, found - start));
-        cells.append(text.sliced(start));
+        // One character, the usual separator, is found by a plain scan: a
+        // search call per cell costs more than the cell's few characters.
+        const char16_t mark = separator.front().unicode();
+        const char16_t *const begin = text.utf16();
+        const char16_t *const end = begin + text.size();
+        const char16_t *cell = begin;
+        for (const char16_t *found; (found = std::find(cell, end, mark)) != end; cell = found + 1)
+            cells.append(QStringView(cell, found));
+        cells.append(QStringView(cell, end));
         return cells;
     }
     for (qsizetype found; (found = text.indexOf(separator, start)) >= 0; start = found + separator.size())
