@@ -52,6 +52,7 @@ private slots:
     void injectionReachesTheDatabaseAsData();
     void extendedCodes_data();
     void extendedCodes();
+    void boxTextChangedBetweenReadings();
 
 private:
     RunOutcome run(const QStringList &lines, const QString &lineEnd = QStringLiteral("\r\n"));
@@ -409,6 +410,28 @@ void TestImport::extendedCodes()
     QFETCH(QString, expected);
     const QString joined = agi::extendedCodes(stored, added);
     QCOMPARE(joined.isNull() ? QStringLiteral("<unchanged>") : joined, expected);
+}
+
+// What a box reads as is remembered while its text stays the same; a text
+// changed in any way, even in place, is read again.
+void TestImport::boxTextChangedBetweenReadings()
+{
+    const Cells cells = agi::splitCells(u"a;b;c", u";");
+    const agi::CatalogueEntry &entry = agi::catalogueEntry(4);
+    frontEnd_.map(4, QStringLiteral("2"));
+    QCOMPARE(agi::cellOf(frontEnd_, entry, cells), u"b");
+    QVERIFY(agi::isMapped(frontEnd_, entry));
+
+    QString &text = frontEnd_.boxes[entry.boxName()];
+    text[0] = u'3';
+    QCOMPARE(agi::cellOf(frontEnd_, entry, cells), u"c");
+    text = QStringLiteral("0");
+    QVERIFY(!agi::isMapped(frontEnd_, entry));
+    text = QStringLiteral("x");
+    QVERIFY_THROWS_EXCEPTION(agi::Error, agi::cellOf(frontEnd_, entry, cells));
+    QVERIFY_THROWS_EXCEPTION(agi::Error, agi::cellOf(frontEnd_, entry, cells));
+    text = QStringLiteral("1");
+    QCOMPARE(agi::cellOf(frontEnd_, entry, cells), u"a");
 }
 
 QTEST_GUILESS_MAIN(TestImport)

@@ -6,18 +6,50 @@
 #include "values/text.h"
 
 #include <QStringTokenizer>
+#include <array>
+#include <optional>
 #include <QVarLengthArray>
 
 namespace agi {
 
+namespace {
+
+// What a box text reads as, remembered per box: a run reads every box twice
+// for every line, and the text rarely changes. The text is held, so that
+// while it is remembered no other text can take the address of its
+// characters: the same address and length mean the same text.
+struct BoxReading {
+    QString text;
+    std::optional<double> leading;
+    std::optional<double> strict;
+};
+
+BoxReading &readingOf(const CatalogueEntry &entry, const QString &text)
+{
+    thread_local std::array<BoxReading, Veldcatalogus.size()> readings;
+    BoxReading &reading = readings[size_t(entry.number - 1)];
+    if (reading.text.constData() != text.constData() || reading.text.size() != text.size())
+        reading = BoxReading{text, {}, {}};
+    return reading;
+}
+
+} // namespace
+
 bool isMapped(const FrontEnd &frontEnd, const CatalogueEntry &entry)
 {
-    return leadingNumber(frontEnd.mappingText(entry)) > 0;
+    BoxReading &reading = readingOf(entry, frontEnd.mappingText(entry));
+    if (!reading.leading)
+        reading.leading = leadingNumber(reading.text);
+    return *reading.leading > 0;
 }
 
 QStringView cellOf(const FrontEnd &frontEnd, const CatalogueEntry &entry, const Cells &cells)
 {
-    const std::int32_t index = roundToInt32(strictNumber(frontEnd.mappingText(entry)) - 1);
+    BoxReading &reading = readingOf(entry, frontEnd.mappingText(entry));
+    // A text that is no number fails every time, as it is not remembered.
+    if (!reading.strict)
+        reading.strict = strictNumber(reading.text);
+    const std::int32_t index = roundToInt32(*reading.strict - 1);
     return cellAt(cells, index);
 }
 

@@ -98,9 +98,10 @@ Connection::Connection(const Installation &installation, const QString &connecti
     database_ = attributes.value(QStringLiteral("initial catalog"));
     user_ = attributes.value(QStringLiteral("user id"));
     password_ = attributes.value(QStringLiteral("password"));
-    if (kind_ == StoreKind::Sqlite)
+    if (kind_ == StoreKind::Sqlite) {
         sqlitePath_ = QDir(installation.storeFolder).filePath(database_ + QStringLiteral(".sqlite"));
         sqliteFileName_ = QFile::encodeName(sqlitePath_);
+    }
 }
 
 Connection::~Connection()

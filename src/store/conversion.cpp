@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace agi {
@@ -19,6 +20,14 @@ namespace {
 // Text numbers use "." as the decimal point, whatever the regional settings.
 double numberFromText(const ColumnInfo &column, const QString &text)
 {
+    // Plain digits, the usual numeric text, read exactly without the locale machinery.
+    if (!text.isEmpty() && text.size() <= 15
+        && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        qint64 whole = 0;
+        for (QChar c : text)
+            whole = whole * 10 + (c.unicode() - u'0');
+        return double(whole);
+    }
     bool ok = false;
     const double value = QLocale::c().toDouble(text.trimmed(), &ok);
     if (!ok || !std::isfinite(value))

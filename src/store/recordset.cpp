@@ -102,7 +102,6 @@ void Recordset::Open(const QString &query, const QString &connectionText, const 
     }
     if (!rows_.empty()) {
         current_ = 0;
-        values_.assign(table_->columns.size(), QVariant());
         resetFlags(assigned_, qsizetype(table_->columns.size()));
     }
 }
@@ -183,6 +182,9 @@ void Recordset::Collect(const QString &column, const QVariant &value)
 {
     requireCurrentRow();
     const int index = columnIndex(column);
+    // The values of an opened row are made when the first is assigned.
+    if (values_.empty())
+        values_.resize(table_->columns.size());
     values_[size_t(index)] = convertForColumn(table_->columns[size_t(index)], value);
     assigned_[index] = 1;
 }
@@ -244,9 +246,8 @@ void Recordset::insertRow()
     if (!stored)
         throw Error(ErrorKind::Database, connection_->scrubbed(statement.error()));
     adding_ = false;
-    const size_t width = values_.size();
     rows_.push_back(RowValues::fromValues(std::move(values_)));
-    values_.assign(width, QVariant());
+    values_.clear();
     current_ = qsizetype(rows_.size()) - 1;
     resetFlags(assigned_, assigned_.size());
 }
@@ -254,10 +255,8 @@ void Recordset::insertRow()
 void Recordset::keepAssigned(RowValues &row)
 {
     // The row now holds what was assigned.
-    for (qsizetype i = 0; i < assigned_.size(); ++i) {
-        if (assigned_[i])
-            row.set(int(i), std::exchange(values_[size_t(i)], QVariant()));
-    }
+    row.setFlagged(std::move(values_), assigned_.constData());
+    values_.clear();
     resetFlags(assigned_, assigned_.size());
 }
 

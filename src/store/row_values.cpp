@@ -41,6 +41,8 @@ void RowValues::setText(int column, const char *utf8, qsizetype length)
     cell.kind = Kind::Text;
     cell.integer = bytes_.size();
     cell.length = length;
+    if (bytes_.isEmpty())
+        bytes_.reserve(512); // a row's texts, usually at once
     bytes_.append(utf8, length);
 }
 
@@ -63,6 +65,27 @@ void RowValues::set(int column, QVariant value)
     cell.kind = Kind::Variant;
     cell.integer = qint64(variants_.size());
     variants_.push_back(std::move(value));
+}
+
+void RowValues::setFlagged(std::vector<QVariant> &&values, const char *flags)
+{
+    if (variants_.empty() && values.size() == cells_.size()) {
+        // The whole vector becomes the row's own, column i at index i.
+        variants_ = std::move(values);
+        for (size_t i = 0; i < cells_.size(); ++i) {
+            if (flags[i]) {
+                cells_[i] = {};
+                cells_[i].kind = Kind::Variant;
+                cells_[i].integer = qint64(i);
+            }
+        }
+        return;
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (flags[i])
+            set(int(i), std::move(values[i]));
+    }
+    values.clear();
 }
 
 bool RowValues::isNull(int column) const

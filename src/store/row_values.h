@@ -27,6 +27,8 @@ public:
     void setBlob(int column, const char *bytes, qsizetype length);
     // Any value, kept as it is.
     void set(int column, QVariant value);
+    // values[i] for every column i that is flagged; values is used up.
+    void setFlagged(std::vector<QVariant> &&values, const char *flags);
 
     bool isNull(int column) const;
     QVariant value(int column) const;
