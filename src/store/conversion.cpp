@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace agi {
 namespace {
@@ -129,7 +130,37 @@ QDateTime dateTimeFor(const ColumnInfo &column, const QVariant &value)
     return moment;
 }
 
+// Whether the value is already what the conversion would make of it.
+bool fitsAsItIs(const ColumnInfo &column, const QVariant &value)
+{
+    const int type = value.typeId();
+    switch (column.type) {
+    case ColumnType::Text:
+        return type == QMetaType::QString && !as<QString>(value).isNull()
+               && (column.length < 0 || as<QString>(value).size() <= column.length);
+    case ColumnType::Integer:
+        return type == QMetaType::LongLong && as<qlonglong>(value) >= column.minimum
+               && as<qlonglong>(value) <= column.maximum;
+    case ColumnType::Bit:
+    case ColumnType::Boolean:
+        return type == QMetaType::Bool;
+    case ColumnType::Float:
+        return type == QMetaType::Double && std::isfinite(as<double>(value));
+    case ColumnType::DateTime:
+    case ColumnType::Other:
+        break;
+    }
+    return false;
+}
+
 } // namespace
+
+QVariant convertForColumn(const ColumnInfo &column, QVariant &&value)
+{
+    if (fitsAsItIs(column, value))
+        return std::move(value);
+    return convertForColumn(column, std::as_const(value));
+}
 
 QVariant convertForColumn(const ColumnInfo &column, const QVariant &value)
 {

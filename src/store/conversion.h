@@ -11,5 +11,7 @@ namespace agi {
 // the column. The result is a QString, qlonglong, double, bool or QDateTime;
 // a null QVariant stays Null where the column allows it.
 QVariant convertForColumn(const ColumnInfo &column, const QVariant &value);
+// The same, taking over a value that already has the column's type, uncopied.
+QVariant convertForColumn(const ColumnInfo &column, QVariant &&value);
 
 } // namespace agi

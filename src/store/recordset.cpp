@@ -180,12 +180,17 @@ void Recordset::AddNew()
 
 void Recordset::Collect(const QString &column, const QVariant &value)
 {
+    Collect(column, QVariant(value));
+}
+
+void Recordset::Collect(const QString &column, QVariant &&value)
+{
     requireCurrentRow();
     const int index = columnIndex(column);
     // The values of an opened row are made when the first is assigned.
     if (values_.empty())
         values_.resize(table_->columns.size());
-    values_[size_t(index)] = convertForColumn(table_->columns[size_t(index)], value);
+    values_[size_t(index)] = convertForColumn(table_->columns[size_t(index)], std::move(value));
     assigned_[index] = 1;
 }
 

@@ -38,6 +38,7 @@ public:
 
     // Sets a column of the current row, converted to the column's type.
     void Collect(const QString &column, const QVariant &value);
+    void Collect(const QString &column, QVariant &&value);
 
     // The current value of a column of the current row; it may be Null.
     Field Fields(const QString &column) const;
