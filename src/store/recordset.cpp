@@ -243,8 +243,13 @@ void Recordset::insertRow()
     }).query;
     int position = 0;
     for (qsizetype i = 0; i < assigned_.size(); ++i) {
-        if (assigned_[i])
-            statement.bind(position++, connection_->bindable(values_[size_t(i)]));
+        if (!assigned_[i])
+            continue;
+        const QVariant &value = values_[size_t(i)];
+        if (connection_->bindsAsItIs(value))
+            statement.bind(position++, value);
+        else
+            statement.bind(position++, connection_->bindable(value));
     }
     const bool stored = statement.exec();
     statement.finish();

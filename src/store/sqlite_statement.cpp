@@ -166,8 +166,9 @@ public:
 
     void finish() override
     {
+        // Resetting ends the statement's read or write; the bound values
+        // stay, as every run of a statement binds all of its placeholders anew.
         sqlite3_reset(statement_);
-        sqlite3_clear_bindings(statement_);
         pendingRow_ = onRow_ = false;
     }
 
