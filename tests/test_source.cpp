@@ -15,6 +15,8 @@ private slots:
     void readsLines();
     void crLfSplitAcrossBlocks_data();
     void crLfSplitAcrossBlocks();
+    void lineCountAtEveryOffset_data();
+    void lineCountAtEveryOffset();
     void missingFileFails();
     void unknownEncodingFails();
     void separator_data();
@@ -106,6 +108,31 @@ void TestSource::crLfSplitAcrossBlocks()
     QCOMPARE(reader.readLine().size(), 3 << 20);
     QVERIFY(reader.atEnd());
     QCOMPARE(countLines(path), qint64(3));
+}
+
+void TestSource::lineCountAtEveryOffset_data()
+{
+    QTest::addColumn<QByteArray>("ends");
+    QTest::newRow("CR LF") << QByteArray("\r\n");
+    QTest::newRow("CR") << QByteArray("\r");
+    QTest::newRow("LF") << QByteArray("\n");
+    QTest::newRow("LF CR") << QByteArray("\n\r");
+    QTest::newRow("CR CR LF") << QByteArray("\r\r\n");
+}
+
+// Line ends are counted many bytes at a time; wherever one falls against
+// those groups (a CR LF astride two of them, a CR as the last byte of one),
+// the count is the number of lines the reader reads.
+void TestSource::lineCountAtEveryOffset()
+{
+    QFETCH(QByteArray, ends);
+    for (int shift = 0; shift < 40; ++shift) {
+        QByteArray bytes(shift, 'x');
+        for (int line = 0; line < 5; ++line)
+            bytes += ends + QByteArray(line * 7 % 19, 'y');
+        const QString path = write(bytes);
+        QCOMPARE(countLines(path), qint64(readAllLines(path, "Windows-1252").size()));
+    }
 }
 
 void TestSource::missingFileFails()

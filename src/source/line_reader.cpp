@@ -3,6 +3,10 @@
 #include "values/error.h"
 
 #include <algorithm>
+#include <bit>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstring>
 
 namespace agi {
@@ -128,15 +132,50 @@ QString LineReader::readLine()
     }
 }
 
+namespace {
+
+// Adds the line ends in [p, end) to ends: every LF and every CR, less each
+// CR that an LF follows, as CR LF is one end. afterCr carries the last byte
+// across blocks. Sixteen bytes are compared at a time where the processor
+// can, which keeps the count close to the speed of reading the file.
+void addLineEnds(const char *p, const char *end, qint64 &ends, bool &afterCr)
+{
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const unsigned crs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
+        const unsigned lfs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+        const unsigned pairs = ((crs << 1) | (afterCr ? 1u : 0u)) & lfs;
+        ends += std::popcount(crs) + std::popcount(lfs) - std::popcount(pairs);
+        afterCr = (crs >> 15) != 0;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '\n') {
+            if (!afterCr)
+                ++ends;
+            afterCr = false;
+        } else {
+            afterCr = *p == '\r';
+            if (afterCr)
+                ++ends;
+        }
+    }
+}
+
+} // namespace
+
 qint64 countLines(const QString &path)
 {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         throw Error(ErrorKind::File, QStringLiteral("Het bestand kan niet worden geopend: %1").arg(path));
     QByteArray block(kBlockSize, Qt::Uninitialized);
-    qint64 lines = 0;
-    bool afterCr = false;     // the previous byte was CR, so an LF now belongs to it
-    bool openLine = false;    // bytes have been seen since the last line end
+    qint64 ends = 0;
+    bool afterCr = false;  // the previous byte was CR, so an LF now belongs to it
+    bool openLine = false; // bytes have been seen since the last line end
     bool first = true;
     for (;;) {
         const qint64 got = file.read(block.data(), block.size());
@@ -150,37 +189,13 @@ qint64 countLines(const QString &path)
         if (first && got >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
             p += 3;
         first = false;
-        while (p < end) {
-            if (!openLine && !afterCr) {
-                // Fast path: jump to the next line-end byte.
-                const void *cr = std::memchr(p, '\r', end - p);
-                const void *lf = std::memchr(p, '\n', cr ? static_cast<const char *>(cr) - p : end - p);
-                const char *hit = static_cast<const char *>(lf ? lf : cr);
-                if (!hit) {
-                    openLine = p < end;
-                    p = end;
-                    break;
-                }
-                openLine = hit > p;
-                p = hit;
-            }
-            const char c = *p++;
-            if (c == '\n') {
-                if (!afterCr)
-                    ++lines;
-                afterCr = false;
-                openLine = false;
-            } else if (c == '\r') {
-                ++lines;
-                afterCr = true;
-                openLine = false;
-            } else {
-                afterCr = false;
-                openLine = true;
-            }
-        }
+        if (p == end)
+            continue;
+        addLineEnds(p, end, ends, afterCr);
+        openLine = end[-1] != '\r' && end[-1] != '\n';
     }
-    return lines + (openLine ? 1 : 0);
+    // A last line without a line end is a line too.
+    return ends + (openLine ? 1 : 0);
 }
 
 QStringList readAllLines(const QString &path, const QByteArray &encoding)
