@@ -3,7 +3,6 @@
 #include "values/error.h"
 
 #include <algorithm>
-#include <bit>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -134,35 +133,50 @@ QString LineReader::readLine()
 
 namespace {
 
-// Adds the line ends in [p, end) to ends: every LF and every CR, less each
-// CR that an LF follows, as CR LF is one end. afterCr carries the last byte
+// Adds the line ends in [p, end) to ends: every CR, and every LF that no CR
+// comes just before, as CR LF is one end. afterCr carries the last byte
 // across blocks. Sixteen bytes are compared at a time where the processor
 // can, which keeps the count close to the speed of reading the file.
 void addLineEnds(const char *p, const char *end, qint64 &ends, bool &afterCr)
 {
+    auto byByte = [&](const char *to) {
+        for (; p < to; ++p) {
+            if (*p == '\n') {
+                if (!afterCr)
+                    ++ends;
+                afterCr = false;
+            } else {
+                afterCr = *p == '\r';
+                if (afterCr)
+                    ++ends;
+            }
+        }
+    };
 #ifdef __SSE2__
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; end - p >= 16; p += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const unsigned crs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
-        const unsigned lfs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
-        const unsigned pairs = ((crs << 1) | (afterCr ? 1u : 0u)) & lfs;
-        ends += std::popcount(crs) + std::popcount(lfs) - std::popcount(pairs);
-        afterCr = (crs >> 15) != 0;
+    if (end - p > 16) {
+        // The first byte on its own, so that the byte before each group of
+        // sixteen lies in the block.
+        byByte(p + 1);
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i zero = _mm_setzero_si128();
+        while (end - p >= 16) {
+            // Per-byte counters, added up before any of them can overflow.
+            __m128i counts = zero;
+            for (int round = 0; round < 255 && end - p >= 16; ++round, p += 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p - 1));
+                const __m128i isCr = _mm_cmpeq_epi8(bytes, cr);
+                const __m128i loneLf = _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(bytes, lf));
+                counts = _mm_sub_epi8(counts, _mm_or_si128(isCr, loneLf));
+            }
+            const __m128i sums = _mm_sad_epu8(counts, zero);
+            ends += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+        }
+        afterCr = p[-1] == '\r';
     }
 #endif
-    for (; p < end; ++p) {
-        if (*p == '\n') {
-            if (!afterCr)
-                ++ends;
-            afterCr = false;
-        } else {
-            afterCr = *p == '\r';
-            if (afterCr)
-                ++ends;
-        }
-    }
+    byByte(end);
 }
 
 } // namespace
