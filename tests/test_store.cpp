@@ -119,6 +119,9 @@ void TestStore::conversions_data()
     };
     row("text", "artg_Merk", QStringLiteral("Michelin"), true, QStringLiteral("Michelin"));
     row("text of full length", "artg_Merk", QString(50, u'x'), true, QString(50, u'x'));
+    row("accents after plain letters", "artg_Merk", QStringLiteral("Caf\u00E9 M\u00E9nard"), true, QStringLiteral("Caf\u00E9 M\u00E9nard"));
+    row("accent first", "artg_Merk", QStringLiteral("\u00C9lan"), true, QStringLiteral("\u00C9lan"));
+    row("full length of three-byte characters", "artg_Merk", QString(50, QChar(0x20AC)), true, QString(50, QChar(0x20AC)));
     row("text too long", "artg_Merk", QString(51, u'x'), false, none);
     row("short text too long", "artg_Merkkode", QStringLiteral("12345678901"), false, none);
     row("accents", "artg_Merk", QString::fromUtf8("Caf\u00E9 \u00C4"), true, QString::fromUtf8("Caf\u00E9 \u00C4"));
@@ -242,17 +245,27 @@ void TestStore::optimisticLockingRefusesDeletedRow()
 
 void TestStore::unchangedValuesAreNotWritten()
 {
-    insertGroup(22, QStringLiteral("Zelfde"));
+    const QString merk = QStringLiteral("Zelfde caf\u00E9");
+    insertGroup(22, merk);
     Recordset rs(*store_);
     rs.Open(kLookup, db_->connectionText(), {22});
     db_->exec(QStringLiteral("UPDATE ArtikelGroepstam SET artg_Merk = 'Ander programma'"));
     // Assigning the value the row had when read changes nothing, so the other
     // program's change is neither overwritten nor a conflict.
-    rs.Collect(QStringLiteral("artg_Merk"), QStringLiteral("Zelfde"));
+    rs.Collect(QStringLiteral("artg_Merk"), merk);
     rs.Collect(QStringLiteral("artg_Omschrijving"), QStringLiteral("Nieuw"));
     rs.Update();
     QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Merk || '|' || artg_Omschrijving FROM ArtikelGroepstam")).toString(),
              QStringLiteral("Ander programma|Nieuw"));
+    // The current row holds what was assigned, and what was read elsewhere.
+    QCOMPARE(rs.Fields(QStringLiteral("artg_Omschrijving")).Value.toString(), QStringLiteral("Nieuw"));
+    QCOMPARE(rs.Fields(QStringLiteral("artg_Merk")).Value.toString(), merk);
+    QCOMPARE(rs.Fields(QStringLiteral("artg_Artikelgroep")).Value.toInt(), 22);
+
+    // A second change of the same row is located by the values it now holds.
+    rs.Collect(QStringLiteral("artg_Omschrijving"), QStringLiteral("Nieuwer"));
+    rs.Update();
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Omschrijving FROM ArtikelGroepstam")).toString(), QStringLiteral("Nieuwer"));
 }
 
 void TestStore::operationsFailOnUnopenedRecordset()

@@ -1,6 +1,5 @@
 #include "sql_statement.h"
 
-#include "value_access.h"
 #include "values/error.h"
 
 #include <QSqlDriver>
@@ -21,12 +20,11 @@ public:
         // The values come from our own conversions, so their types are few
         // and known; reading them directly skips QVariant's conversion machinery.
         const int slot = position + 1;
-        if (isNullValue(value)) {
-            sqlite3_bind_null(statement_, slot);
-            return;
-        }
         const void *data = value.constData();
         switch (value.typeId()) {
+        case QMetaType::UnknownType:
+            sqlite3_bind_null(statement_, slot);
+            break;
         case QMetaType::Bool:
             sqlite3_bind_int(statement_, slot, *static_cast<const bool *>(data) ? 1 : 0);
             break;
@@ -39,30 +37,21 @@ public:
         case QMetaType::Double:
             sqlite3_bind_double(statement_, slot, *static_cast<const double *>(data));
             break;
-        case QMetaType::QString: {
-            const QString &text = *static_cast<const QString *>(data);
-            if (text.isNull()) {
-                sqlite3_bind_null(statement_, slot);
-            } else {
-                // The database is UTF-8: converting here spares SQLite a
-                // conversion of its own, into one buffer that every text
-                // reuses (SQLite takes a copy).
-                utf8_.resize(text.size() * 3);
-                char *const end = utf8Encoder_.appendToBuffer(utf8_.data(), text);
-                sqlite3_bind_text(statement_, slot, utf8_.constData(), int(end - utf8_.constData()), SQLITE_TRANSIENT);
-            }
+        case QMetaType::QString:
+            bindText(slot, *static_cast<const QString *>(data));
             break;
-        }
         case QMetaType::QByteArray: {
             const QByteArray &bytes = *static_cast<const QByteArray *>(data);
             sqlite3_bind_blob(statement_, slot, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
             break;
         }
         default:
-            if (value.canConvert<qlonglong>() && value.typeId() != QMetaType::QDateTime)
+            if (value.isNull())
+                sqlite3_bind_null(statement_, slot);
+            else if (value.canConvert<qlonglong>() && value.typeId() != QMetaType::QDateTime)
                 sqlite3_bind_int64(statement_, slot, value.toLongLong());
             else
-                bind(position, QVariant(value.toString()));
+                bindText(slot, value.toString());
         }
     }
 
@@ -152,6 +141,30 @@ public:
                 row.setNull(column);
             }
         }
+    }
+
+    void bindText(int slot, const QString &text)
+    {
+        if (text.isNull()) {
+            sqlite3_bind_null(statement_, slot);
+            return;
+        }
+        // The database is UTF-8: converting here spares SQLite a conversion
+        // of its own, into one buffer that every text reuses (SQLite takes a
+        // copy). The ASCII a text usually begins with, or consists of, is
+        // copied byte for byte.
+        const qsizetype length = text.size();
+        utf8_.resize(length * 3);
+        char *const out = utf8_.data();
+        const char16_t *const in = reinterpret_cast<const char16_t *>(text.constData());
+        qsizetype ascii = 0;
+        while (ascii < length && in[ascii] < 0x80) {
+            out[ascii] = char(in[ascii]);
+            ++ascii;
+        }
+        const char *const end =
+            ascii == length ? out + length : utf8Encoder_.appendToBuffer(out + ascii, QStringView(in + ascii, length - ascii));
+        sqlite3_bind_text(statement_, slot, out, int(end - out), SQLITE_TRANSIENT);
     }
 
     QStringList columnNames() const override
