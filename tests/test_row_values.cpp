@@ -44,6 +44,7 @@ void TestRowValues::compareRawColumns_data()
     QTest::addColumn<Match>("expected");
     QTest::newRow("same whole number") << 0 << QVariant(qlonglong(7)) << Match::Same;
     QTest::newRow("other whole number") << 0 << QVariant(qlonglong(8)) << Match::Different;
+    QTest::newRow("true against a stored 7") << 0 << QVariant(true) << Match::Different;
     QTest::newRow("whole number against float: convert") << 0 << QVariant(7.0) << Match::Unknown;
     QTest::newRow("same float") << 1 << QVariant(2.5) << Match::Same;
     QTest::newRow("other float") << 1 << QVariant(2.25) << Match::Different;
@@ -88,6 +89,11 @@ void TestRowValues::readsBackEveryKind()
     QCOMPARE(made.value(2), QVariant(QStringLiteral("x")));
     QVERIFY(made.isNull(1));
     QCOMPARE(made.compare(0, QVariant(qlonglong(1))), Match::Same);
+
+    RowValues bit(1);
+    bit.setInteger(0, 1);
+    QCOMPARE(bit.compare(0, QVariant(true)), Match::Same);
+    QCOMPARE(bit.compare(0, QVariant(false)), Match::Different);
 }
 
 QTEST_APPLESS_MAIN(TestRowValues)

@@ -53,6 +53,7 @@ private slots:
     void optimisticLockingRefusesChangedRow();
     void optimisticLockingRefusesDeletedRow();
     void unchangedValuesAreNotWritten();
+    void yesNoChangesAreWritten();
     void operationsFailOnUnopenedRecordset();
     void refusedQueryFails();
     void missingTable();
@@ -266,6 +267,21 @@ void TestStore::unchangedValuesAreNotWritten()
     rs.Collect(QStringLiteral("artg_Omschrijving"), QStringLiteral("Nieuwer"));
     rs.Update();
     QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Omschrijving FROM ArtikelGroepstam")).toString(), QStringLiteral("Nieuwer"));
+}
+
+// A yes/no column is stored as 0/1 (or a Boolean): assigning the other value
+// is a change that must be written, assigning the same one is none.
+void TestStore::yesNoChangesAreWritten()
+{
+    insertGroup(23);
+    const QString read = QStringLiteral("SELECT CASE WHEN artg_NietInBudget THEN 'ja' ELSE 'nee' END FROM ArtikelGroepstam");
+    for (bool value : {true, true, false, true}) {
+        Recordset rs(*store_);
+        rs.Open(kLookup, db_->connectionText(), {23});
+        rs.Collect(QStringLiteral("artg_NietInBudget"), value);
+        rs.Update();
+        QCOMPARE(db_->scalar(read).toString(), value ? QStringLiteral("ja") : QStringLiteral("nee"));
+    }
 }
 
 void TestStore::operationsFailOnUnopenedRecordset()

@@ -360,10 +360,9 @@ TableInfo Connection::readOdbcTable(const QString &name)
 
 QVariant Connection::bindable(const QVariant &converted) const
 {
+    // A Boolean is bound as 0 or 1 by the statement itself.
     if (kind_ != StoreKind::Sqlite || isNullValue(converted))
         return converted;
-    if (converted.typeId() == QMetaType::Bool)
-        return qlonglong(converted.toBool() ? 1 : 0);
     if (converted.typeId() == QMetaType::QDateTime)
         return sqliteDateTime(converted.toDateTime());
     return converted;

@@ -78,15 +78,14 @@ public:
     const TableInfo &table(const QString &name);
 
     // How a converted value is bound: SQLite keeps date-times as ISO text and
-    // Booleans as 0/1.
+    // Booleans as 0/1 (which the statement binds itself).
     QVariant bindable(const QVariant &converted) const;
     // Whether bindable() gives the value back as it is, so that it need not be copied.
     bool bindsAsItIs(const QVariant &converted) const
     {
         if (kind_ != StoreKind::Sqlite)
             return true;
-        const int type = converted.typeId();
-        return type != QMetaType::Bool && type != QMetaType::QDateTime;
+        return converted.typeId() != QMetaType::QDateTime;
     }
 
     // A value read from a row, as it is bound again to find that row.

@@ -123,6 +123,8 @@ RowValues::Match RowValues::compare(int column, const QVariant &value) const
     case Kind::Integer:
         if (type == QMetaType::LongLong)
             return match(as<qlonglong>(value) == cell.integer);
+        if (type == QMetaType::Bool) // stored as 0 or 1
+            return match((as<bool>(value) ? 1 : 0) == cell.integer);
         break;
     case Kind::Float:
         if (type == QMetaType::Double)
