@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,8 +83,11 @@ int main(int argc, char *argv[])
             update += std::string(columns[i]) + "=?" + std::to_string(i + 1) + ",";
     }
     insert += "artg_Kladblok,Uid,TmsCreate,TmsUpdate) VALUES (";
-    for (int i = 1; i <= 31; ++i)
-        insert += "?" + std::to_string(i) + (i < 31 ? "," : ")");
+    for (int i = 1; i <= 31; ++i) {
+        insert += '?';
+        insert += std::to_string(i);
+        insert += i < 31 ? ',' : ')';
+    }
     update += "TmsUpdate=?31 WHERE artg_Id=?32";
 
     sqlite3_stmt *lookup = nullptr, *insertRow = nullptr, *updateRow = nullptr;
@@ -129,8 +133,12 @@ int main(int argc, char *argv[])
         sqlite3_reset(lookup);
 
         sqlite3_stmt *write = found == 0 ? insertRow : updateRow;
+        // localtime_r, unlike localtime, does not look at the time zone file
+        // again on every call: the least work for a local time stamp.
         const time_t now = time(nullptr);
-        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S.000", localtime(&now));
+        struct tm local {};
+        localtime_r(&now, &local);
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S.000", &local);
         for (int i = 0; i < 27; ++i) {
             const std::string_view cell = cells[size_t(i)];
             const int slot = i + 1;
