@@ -3,7 +3,10 @@
 #include "values/numbers.h"
 #include "values/text.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
+
+#include <cstdlib>
 
 using namespace agi;
 
@@ -22,6 +25,7 @@ private slots:
     void allowedSetIsExactly118Characters();
     void leadingNumber_data();
     void leadingNumber();
+    void plainNumbersReadAsTheCLibraryReadsThem();
     void strictNumber_data();
     void strictNumber();
     void rounding_data();
@@ -180,6 +184,29 @@ void TestValues::leadingNumber()
     QFETCH(QString, text);
     QFETCH(double, expected);
     QCOMPARE(agi::leadingNumber(text), expected);
+}
+
+// Plain numbers have a shortcut of their own; every one of them, up to the
+// longest it takes, must read as the C library reads the same text.
+void TestValues::plainNumbersReadAsTheCLibraryReadsThem()
+{
+    QRandomGenerator random(20261230);
+    for (int n = 0; n < 20000; ++n) {
+        const int length = 1 + random.bounded(15);
+        QString text;
+        for (int d = 0; d < length; ++d)
+            text += QChar(u'0' + random.bounded(10));
+        if (random.bounded(3) > 0)
+            text.insert(random.bounded(length + 1), u'.');
+        if (random.bounded(4) == 0)
+            text.prepend(u'-');
+        const double expected = std::strtod(text.toLatin1().constData(), nullptr);
+        if (agi::leadingNumber(text) != expected)
+            QFAIL(qPrintable(QStringLiteral("%1 read as %2, not %3")
+                                 .arg(text)
+                                 .arg(agi::leadingNumber(text), 0, 'g', 17)
+                                 .arg(expected, 0, 'g', 17)));
+    }
 }
 
 void TestValues::strictNumber_data()
