@@ -2,11 +2,11 @@
 
 #include "value_access.h"
 #include "values/error.h"
+#include "values/numbers.h"
 
 #include <QDateTime>
 #include <QLocale>
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -21,14 +21,9 @@ namespace {
 // Text numbers use "." as the decimal point, whatever the regional settings.
 double numberFromText(const ColumnInfo &column, const QString &text)
 {
-    // Plain digits, the usual numeric text, read exactly without the locale machinery.
-    if (!text.isEmpty() && text.size() <= 15
-        && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
-        qint64 whole = 0;
-        for (QChar c : text)
-            whole = whole * 10 + (c.unicode() - u'0');
-        return double(whole);
-    }
+    // A plain number, the usual numeric text, is read exactly without the locale machinery.
+    if (const std::optional<double> plain = plainNumber(text))
+        return *plain;
     bool ok = false;
     const double value = QLocale::c().toDouble(text.trimmed(), &ok);
     if (!ok || !std::isfinite(value))

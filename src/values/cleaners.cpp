@@ -26,24 +26,6 @@ constexpr CharTable kAllowedText = makeTable(
     u"\u00FC\u00E9\u00E2\u00E4\u00E0\u00E5\u00E7\u00EA\u00EB\u00E8\u00C4\u00C5\u00C9\u00E6\u00C6"
     u"\u00F4\u00F6\u00F2\u00FB\u00F9\u00FF\u00D6\u00DC\u00E1\u00ED\u00F3\u00FA");
 
-QString keepOnly(QStringView cell, const CharTable &table)
-{
-    if (cell.size() > kLongestCleanableCell)
-        throwOverflow();
-    // Written straight into a buffer of the cell's length, then cut to size:
-    // appending character by character costs more than the filtering.
-    QString result(cell.size(), Qt::Uninitialized);
-    QChar *out = result.data();
-    qsizetype kept = 0;
-    for (QChar c : cell) {
-        const char16_t u = c.unicode();
-        if (u < 256 && table[u])
-            out[kept++] = c;
-    }
-    result.truncate(kept);
-    return result;
-}
-
 QStringView keepOnly(QStringView cell, const CharTable &table, QString &buffer)
 {
     if (cell.size() > kLongestCleanableCell)
@@ -63,6 +45,17 @@ QStringView keepOnly(QStringView cell, const CharTable &table, QString &buffer)
             out[length++] = cell[i];
     }
     return QStringView(buffer).first(length);
+}
+
+QString keepOnly(QStringView cell, const CharTable &table)
+{
+    QString buffer;
+    const QStringView kept = keepOnly(cell, table, buffer);
+    // The same length means nothing was dropped: the view is the cell itself.
+    if (kept.size() == cell.size())
+        return kept.toString();
+    buffer.truncate(kept.size());
+    return buffer;
 }
 
 } // namespace

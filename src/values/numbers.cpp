@@ -53,41 +53,45 @@ double readRadixDigits(QStringView text, qsizetype i, int base, bool stopAtFirst
 
 } // namespace
 
+std::optional<double> plainNumber(QStringView text)
+{
+    // Up to 15 digits are an exact whole number, and the power of ten they
+    // are divided by is exact too: their quotient is rounded just once,
+    // exactly as the C library rounds the same text.
+    if (text.isEmpty() || text.size() > 17)
+        return std::nullopt;
+    qsizetype i = text.front() == u'-' ? 1 : 0;
+    const bool negative = i == 1;
+    qint64 digits = 0;
+    int count = 0;
+    int decimals = -1; // digits after the point; -1 while there is no point
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            digits = digits * 10 + (c - u'0');
+            ++count;
+            if (decimals >= 0)
+                ++decimals;
+        } else if (c == u'.' && decimals < 0 && count > 0) {
+            decimals = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (count == 0 || count > 15 || decimals == 0)
+        return std::nullopt;
+    static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double value = double(digits) / powersOfTen[decimals > 0 ? decimals : 0];
+    return negative ? -value : value;
+}
+
 double leadingNumber(QStringView text)
 {
     // Plain numbers are the common case: box texts, group and ledger numbers,
-    // discounts and margins. Up to 15 digits, with a sign and a point, are
-    // read exactly: the digits as a whole number and the power of ten are
-    // both exact doubles, so their quotient is rounded just once, exactly as
-    // the C library rounds the same text.
-    if (!text.isEmpty() && text.size() <= 17) {
-        qsizetype i = text.front() == u'-' ? 1 : 0;
-        const bool negative = i == 1;
-        qint64 digits = 0;
-        int count = 0;
-        int decimals = -1; // digits after the point; -1 while there is no point
-        bool plain = true;
-        for (; i < text.size(); ++i) {
-            const char16_t c = text[i].unicode();
-            if (c >= u'0' && c <= u'9') {
-                digits = digits * 10 + (c - u'0');
-                ++count;
-                if (decimals >= 0)
-                    ++decimals;
-            } else if (c == u'.' && decimals < 0) {
-                decimals = 0;
-            } else {
-                plain = false;
-                break;
-            }
-        }
-        if (plain && count > 0 && count <= 15) {
-            static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-            const double value = double(digits) / powersOfTen[decimals > 0 ? decimals : 0];
-            return negative ? -value : value;
-        }
-    }
+    // discounts and margins.
+    if (const std::optional<double> plain = plainNumber(text))
+        return *plain;
 
     // Collect the characters that make up the number, skipping blanks, then
     // let the C library convert that clean text (short ones without allocating).

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace agi {
 
@@ -10,6 +11,11 @@ namespace agi {
 // feeds are skipped wherever they stand, "." is the only decimal point, an
 // exponent and the prefixes &H and &O are understood; no number reads as 0.
 double leadingNumber(QStringView text);
+
+// A plain number read exactly, as the C library reads it: an optional "-",
+// up to 15 digits, and at most one "." between digits; anything else is no
+// plain number.
+std::optional<double> plainNumber(QStringView text);
 
 // Converts a whole text to a number by the system's regional settings; blanks
 // at both ends are allowed. Anything else fails with a type mismatch.
