@@ -50,6 +50,10 @@ void TestRowValues::compareRawColumns_data()
     QTest::newRow("other float") << 1 << QVariant(2.25) << Match::Different;
     QTest::newRow("same accented text") << 2 << QVariant(QStringLiteral("Café Ménard")) << Match::Same;
     QTest::newRow("text differing in an accent") << 2 << QVariant(QStringLiteral("Cafe Ménard")) << Match::Different;
+    QTest::newRow("other accent after the same start") << 2 << QVariant(QStringLiteral("Café Mènard")) << Match::Different;
+    QTest::newRow("accented text one longer") << 2 << QVariant(QStringLiteral("Café Ménards")) << Match::Different;
+    QTest::newRow("accented text one shorter") << 2 << QVariant(QStringLiteral("Café Ménar")) << Match::Different;
+    QTest::newRow("text longer than the stored bytes") << 3 << QVariant(QStringLiteral("Velgen!")) << Match::Different;
     QTest::newRow("second text, not the first") << 3 << QVariant(QStringLiteral("Velgen")) << Match::Same;
     QTest::newRow("prefix of a text") << 3 << QVariant(QStringLiteral("Velg")) << Match::Different;
     QTest::newRow("empty text") << 4 << QVariant(QString()) << Match::Same;

@@ -203,8 +203,10 @@ void TestStore::insertThenUpdate()
     QCOMPARE(rows[0][1].toString(), QStringLiteral("Eerste"));
     QCOMPARE(rows[0][2].toString(), QStringLiteral("Banden"));
 
-    // A second update on the same recordset starts from the stored values.
+    // A second update on the same recordset starts from the stored values:
+    // the row is found by the time stamp the first one wrote.
     rs.Collect(QStringLiteral("artg_Merk"), QStringLiteral("Tweede"));
+    rs.Collect(QStringLiteral("TmsUpdate"), QDateTime::currentDateTime().addSecs(10));
     rs.Update();
     QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Merk FROM ArtikelGroepstam")).toString(), QStringLiteral("Tweede"));
 }

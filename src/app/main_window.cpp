@@ -139,9 +139,11 @@ void MainWindow::buildControls()
     connect(cmdStop_, &QPushButton::clicked, this, &MainWindow::cmdStop_Click);
 }
 
-QString MainWindow::mappingText(const CatalogueEntry &entry) const
+const QString &MainWindow::mappingText(const CatalogueEntry &entry) const
 {
-    return boxOfEntry_[size_t(entry.number - 1)]->text();
+    QString &text = boxTexts_[size_t(entry.number - 1)];
+    text = boxOfEntry_[size_t(entry.number - 1)]->text();
+    return text;
 }
 
 int MainWindow::checkBoxValue(const QString &name) const

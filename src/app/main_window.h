@@ -45,7 +45,7 @@ public:
     QString Scheidingsteken;
 
     // FrontEnd: what the import run reads of, and does to, the window.
-    QString mappingText(const CatalogueEntry &entry) const override;
+    const QString &mappingText(const CatalogueEntry &entry) const override;
     int checkBoxValue(const QString &name) const override;
     QString sourcePath() const override;
     QString separator() const override { return Scheidingsteken; }
@@ -99,6 +99,7 @@ private:
     QHash<QString, ClickableLabel *> fieldLabels_;
     QHash<QString, QLineEdit *> boxes_;
     std::array<QLineEdit *, 27> boxOfEntry_{}; // by catalogue number - 1
+    mutable std::array<QString, 27> boxTexts_; // each box's text as mappingText last read it
     QHash<QString, QLabel *> counterLabels_;
 };
 

@@ -20,7 +20,7 @@ public:
     // The box texts by catalogue number - 1.
     BatchFrontEnd(std::array<QString, 27> boxes, QHash<QString, int> checks, QString path, QString separator);
 
-    QString mappingText(const CatalogueEntry &entry) const override { return boxes_[size_t(entry.number - 1)]; }
+    const QString &mappingText(const CatalogueEntry &entry) const override { return boxes_[size_t(entry.number - 1)]; }
     int checkBoxValue(const QString &name) const override { return checks_.value(name); }
     QString sourcePath() const override { return path_; }
     QString separator() const override { return separator_; }

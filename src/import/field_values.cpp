@@ -24,12 +24,17 @@ struct BoxReading {
     std::optional<double> strict;
 };
 
-BoxReading &readingOf(const CatalogueEntry &entry, const QString &text)
+[[gnu::noinline]] void readAnew(BoxReading &reading, const QString &text)
+{
+    reading = BoxReading{text, {}, {}};
+}
+
+inline BoxReading &readingOf(const CatalogueEntry &entry, const QString &text)
 {
     thread_local std::array<BoxReading, Veldcatalogus.size()> readings;
     BoxReading &reading = readings[size_t(entry.number - 1)];
-    if (reading.text.constData() != text.constData() || reading.text.size() != text.size())
-        reading = BoxReading{text, {}, {}};
+    if (reading.text.constData() != text.constData() || reading.text.size() != text.size()) [[unlikely]]
+        readAnew(reading, text);
     return reading;
 }
 

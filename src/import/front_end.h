@@ -14,8 +14,11 @@ class FrontEnd {
 public:
     virtual ~FrontEnd() = default;
 
-    // The text of the mapping box of a catalogue entry, read anew at every use.
-    virtual QString mappingText(const CatalogueEntry &entry) const = 0;
+    // The text of the mapping box of a catalogue entry, read anew at every
+    // use. The reference holds until the front end is called again: a run
+    // reads every box twice for every line, and a copy would cost more than
+    // the reading.
+    virtual const QString &mappingText(const CatalogueEntry &entry) const = 0;
     // A check box's value: 1 when checked.
     virtual int checkBoxValue(const QString &checkBoxName) const = 0;
     // The caption of lblBestand: the chosen path, the prompt or empty.

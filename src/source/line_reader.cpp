@@ -3,10 +3,10 @@
 #include "values/error.h"
 
 #include <algorithm>
+#include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
-#include <cstring>
 
 namespace agi {
 namespace {
@@ -91,6 +91,21 @@ bool LineReader::atEnd()
     return false;
 }
 
+namespace {
+
+// The offset of the first CR or LF in [from, size) of p, or size. The LF is
+// found first and the CR only searched before it: both searches go through
+// memchr, many bytes at a time, where a loop would test each byte twice.
+qsizetype firstLineEnd(const char *p, qsizetype from, qsizetype size)
+{
+    const void *lf = std::memchr(p + from, '\n', size_t(size - from));
+    const qsizetype limit = lf ? static_cast<const char *>(lf) - p : size;
+    const void *cr = std::memchr(p + from, '\r', size_t(limit - from));
+    return cr ? static_cast<const char *>(cr) - p : limit;
+}
+
+} // namespace
+
 QString LineReader::readLine()
 {
     if (!file_.isOpen())
@@ -99,9 +114,7 @@ QString LineReader::readLine()
     for (;;) {
         const char *line = buffer_.constData() + pos_;
         qsizetype available = buffer_.size() - pos_;
-        qsizetype length = scanned;
-        while (length < available && line[length] != '\r' && line[length] != '\n')
-            ++length;
+        const qsizetype length = firstLineEnd(line, scanned, available);
         if (length == available) {
             // No line end yet: read on, or the file ends inside this line.
             scanned = length;

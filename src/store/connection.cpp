@@ -204,6 +204,8 @@ void Connection::close()
     built_.clear();
     statements_.clear();
     tables_.clear();
+    lastStatement_ = nullptr;
+    lastTable_ = nullptr;
     if (db_.isOpen())
         db_.close();
 }
@@ -228,9 +230,14 @@ bool Connection::fileStillInPlace() const
 
 Connection::Statement &Connection::prepared(const QString &sql)
 {
+    if (lastStatement_ && sql == lastSql_)
+        return *lastStatement_;
     auto found = statements_.find(sql);
-    if (found != statements_.end())
-        return *found->second;
+    if (found != statements_.end()) {
+        lastSql_ = sql;
+        lastStatement_ = found->second.get();
+        return *lastStatement_;
+    }
     std::unique_ptr<SqlStatement> query;
     try {
         query = kind_ == StoreKind::Sqlite ? prepareSqliteStatement(db_, sql) : prepareQtStatement(db_, sql);
@@ -238,22 +245,41 @@ Connection::Statement &Connection::prepared(const QString &sql)
         throw Error(ErrorKind::Database, scrubbed(e.message()));
     }
     auto statement = std::make_unique<Statement>(Statement{std::move(query), {}, false});
-    return *statements_.emplace(sql, std::move(statement)).first->second;
+    lastSql_ = sql;
+    lastStatement_ = statements_.emplace(sql, std::move(statement)).first->second.get();
+    return *lastStatement_;
 }
 
 const QString &Connection::tableOf(const QString &query)
 {
-    if (const auto found = queryTables_.constFind(query); found != queryTables_.constEnd())
-        return *found;
+    if (!lastQueryTable_.isNull() && query == lastQuery_)
+        return lastQueryTable_;
+    if (const auto found = queryTables_.constFind(query); found != queryTables_.constEnd()) {
+        lastQuery_ = query;
+        lastQueryTable_ = *found;
+        return lastQueryTable_;
+    }
     static const QRegularExpression from(QStringLiteral("\\bfrom\\s+([A-Za-z_][A-Za-z0-9_]*)"),
                                          QRegularExpression::CaseInsensitiveOption);
     const auto match = from.match(query);
     if (!match.hasMatch())
         throw Error(ErrorKind::InvalidUse, QStringLiteral("De query noemt geen tabel: %1").arg(query.simplified()));
-    return *queryTables_.insert(query, match.captured(1));
+    lastQuery_ = query;
+    lastQueryTable_ = *queryTables_.insert(query, match.captured(1));
+    return lastQueryTable_;
 }
 
 const TableInfo &Connection::table(const QString &name)
+{
+    if (lastTable_ && name == lastTableName_)
+        return *lastTable_;
+    const TableInfo &info = tableNamed(name);
+    lastTableName_ = name;
+    lastTable_ = &info;
+    return info;
+}
+
+const TableInfo &Connection::tableNamed(const QString &name)
 {
     if (auto found = tables_.constFind(name); found != tables_.constEnd())
         return **found;
@@ -363,17 +389,31 @@ QVariant Connection::bindable(const QVariant &converted) const
     // A Boolean is bound as 0 or 1 by the statement itself.
     if (kind_ != StoreKind::Sqlite || isNullValue(converted))
         return converted;
-    if (converted.typeId() == QMetaType::QDateTime)
-        return sqliteDateTime(converted.toDateTime());
+    if (converted.typeId() == QMetaType::QDateTime) {
+        // A run stamps every row with the clock, which moves on by whole
+        // milliseconds: the text of the last moment serves until it does.
+        const QDateTime &moment = *static_cast<const QDateTime *>(converted.constData());
+        const qint64 msecs = moment.toMSecsSinceEpoch();
+        const int offset = moment.offsetFromUtc();
+        if (lastStampText_.isNull() || msecs != lastStampMsecs_ || offset != lastStampOffset_) {
+            lastStampText_ = sqliteDateTime(moment);
+            lastStampMsecs_ = msecs;
+            lastStampOffset_ = offset;
+        }
+        return lastStampText_;
+    }
     return converted;
 }
 
 QVariant Connection::bindableOriginal(const ColumnInfo &column, const QVariant &raw) const
 {
-    // SQLite gives back exactly what it stores; a driver's value is made the
+    // SQLite gives back exactly what it stores, and a value the row took
+    // from an update is bound as it was then; a driver's value is made the
     // column's type again, so that a bit is not compared as an integer.
-    if (kind_ == StoreKind::Sqlite || isNullValue(raw))
+    if (isNullValue(raw))
         return raw;
+    if (kind_ == StoreKind::Sqlite)
+        return bindable(raw);
     try {
         return bindable(convertForColumn(column, raw));
     } catch (const Error &) {

@@ -100,6 +100,7 @@ public:
     QString target() const;
 
 private:
+    const TableInfo &tableNamed(const QString &name);
     TableInfo readSqliteTable(const QString &name);
     TableInfo readOdbcTable(const QString &name);
     [[noreturn]] void failUnreachable(const QString &reason);
@@ -112,11 +113,24 @@ private:
     QString sqlitePath_;
     QByteArray sqliteFileName_; // sqlitePath_ as the file system spells it, checked after every write
     quint64 sqliteDevice_ = 0, sqliteInode_ = 0;
+    // The last date-time bound, and its text as SQLite stores it.
+    mutable qint64 lastStampMsecs_ = 0;
+    mutable int lastStampOffset_ = 0;
+    mutable QString lastStampText_;
     QSqlDatabase db_;
     std::unordered_map<QString, std::unique_ptr<Statement>> statements_;
     QHash<QString, std::shared_ptr<TableInfo>> tables_;
     QHash<QString, QString> queryTables_;
     QHash<QByteArray, Statement *> built_;
+
+    // The last look-ups, answered again without hashing: a run asks the same
+    // for every line. Texts are compared whole; the pointers live as long as
+    // the maps above hold their entries, and close() forgets them.
+    QString lastSql_;
+    Statement *lastStatement_ = nullptr;
+    QString lastQuery_, lastQueryTable_;
+    QString lastTableName_;
+    const TableInfo *lastTable_ = nullptr;
 };
 
 } // namespace agi

@@ -150,11 +150,16 @@ bool fitsAsItIs(const ColumnInfo &column, const QVariant &value)
 
 } // namespace
 
+void convertInPlace(const ColumnInfo &column, QVariant &value)
+{
+    if (!fitsAsItIs(column, value))
+        value = convertForColumn(column, std::as_const(value));
+}
+
 QVariant convertForColumn(const ColumnInfo &column, QVariant &&value)
 {
-    if (fitsAsItIs(column, value))
-        return std::move(value);
-    return convertForColumn(column, std::as_const(value));
+    convertInPlace(column, value);
+    return std::move(value);
 }
 
 QVariant convertForColumn(const ColumnInfo &column, const QVariant &value)

@@ -13,5 +13,7 @@ namespace agi {
 QVariant convertForColumn(const ColumnInfo &column, const QVariant &value);
 // The same, taking over a value that already has the column's type, uncopied.
 QVariant convertForColumn(const ColumnInfo &column, QVariant &&value);
+// The same in place: a value that already has the column's type is left as it is.
+void convertInPlace(const ColumnInfo &column, QVariant &value);
 
 } // namespace agi

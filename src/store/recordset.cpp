@@ -141,25 +141,19 @@ void Recordset::fetch(const QString &query, const QVariantList &bound)
     }
 }
 
-void Recordset::requireOpen() const
+void Recordset::failNotOpen()
 {
-    if (!connection_)
-        throw Error(ErrorKind::InvalidUse, QStringLiteral("De recordset is niet geopend"));
+    throw Error(ErrorKind::InvalidUse, QStringLiteral("De recordset is niet geopend"));
 }
 
-void Recordset::requireCurrentRow() const
+void Recordset::failNoCurrentRow()
 {
-    requireOpen();
-    if (!adding_ && current_ < 0)
-        throw Error(ErrorKind::InvalidUse, QStringLiteral("Er is geen huidige rij"));
+    throw Error(ErrorKind::InvalidUse, QStringLiteral("Er is geen huidige rij"));
 }
 
-int Recordset::columnIndex(const QString &column) const
+void Recordset::failUnknownColumn(const QString &column)
 {
-    const int index = table_->indexOf(column);
-    if (index < 0)
-        throw Error(ErrorKind::InvalidUse, QStringLiteral("Onbekende kolom: %1").arg(column));
-    return index;
+    throw Error(ErrorKind::InvalidUse, QStringLiteral("Onbekende kolom: %1").arg(column));
 }
 
 std::int32_t Recordset::RecordCount() const
@@ -190,7 +184,9 @@ void Recordset::Collect(const QString &column, QVariant &&value)
     // The values of an opened row are made when the first is assigned.
     if (values_.empty())
         values_.resize(table_->columns.size());
-    values_[size_t(index)] = convertForColumn(table_->columns[size_t(index)], std::move(value));
+    convertInPlace(table_->columns[size_t(index)], value);
+    // Swapped in: the value replaced leaves with the caller's temporary.
+    values_[size_t(index)].swap(value);
     assigned_[index] = 1;
 }
 
@@ -328,9 +324,13 @@ void Recordset::updateRow()
     for (const QVariant &value : written)
         statement.bind(position++, value);
     for (qsizetype c = 0; c < conditions.size(); ++c) {
-        if (!nulls[c])
-            statement.bind(position++, connection_->bindableOriginal(table_->columns[size_t(conditions[c])],
-                                                                     original.value(conditions[c])));
+        if (nulls[c])
+            continue;
+        const int column = conditions[c];
+        // A value as the database gave it is bound back as it is, unconverted.
+        if (!statement.bindStored(position, original, column))
+            statement.bind(position, connection_->bindableOriginal(table_->columns[size_t(column)], original.value(column)));
+        ++position;
     }
     const bool done = statement.exec();
     const int affected = statement.rowsAffected();

@@ -50,9 +50,27 @@ public:
     bool hasField(const QString &column) const;
 
 private:
-    void requireOpen() const;
-    void requireCurrentRow() const;
-    int columnIndex(const QString &column) const;
+    void requireOpen() const
+    {
+        if (!connection_)
+            failNotOpen();
+    }
+    void requireCurrentRow() const
+    {
+        requireOpen();
+        if (!adding_ && current_ < 0)
+            failNoCurrentRow();
+    }
+    [[noreturn]] static void failNotOpen();
+    [[noreturn]] static void failNoCurrentRow();
+    int columnIndex(const QString &column) const
+    {
+        const int index = table_->indexOf(column);
+        if (index < 0)
+            failUnknownColumn(column);
+        return index;
+    }
+    [[noreturn]] static void failUnknownColumn(const QString &column);
     void fetch(const QString &query, const QVariantList &bound);
     void insertRow();
     void updateRow();

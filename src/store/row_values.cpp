@@ -6,6 +6,27 @@
 #include <QUtf8StringView>
 
 namespace agi {
+namespace {
+
+// Whether the text equals the UTF-8 bytes. The ASCII both mostly consist of
+// is compared unit for byte; from the first other character on, decoded.
+bool equalToUtf8(const QString &text, const char *utf8, qsizetype length)
+{
+    const qsizetype size = text.size();
+    if (size > length) // no character takes fewer UTF-8 bytes than UTF-16 units
+        return false;
+    const char16_t *const units = reinterpret_cast<const char16_t *>(text.constData());
+    qsizetype i = 0;
+    for (; i < size && units[i] < 0x80; ++i) {
+        if (char(units[i]) != utf8[i])
+            return false;
+    }
+    if (i == size)
+        return length == size;
+    return QAnyStringView::equal(QStringView(units + i, size - i), QUtf8StringView(utf8 + i, length - i));
+}
+
+} // namespace
 
 RowValues RowValues::fromValues(std::vector<QVariant> &&values)
 {
@@ -94,6 +115,28 @@ bool RowValues::isNull(int column) const
     return cell.kind == Kind::Null || (cell.kind == Kind::Variant && isNullValue(variants_[size_t(cell.integer)]));
 }
 
+bool RowValues::stored(int column, Stored &out) const
+{
+    const Cell &cell = cells_[size_t(column)];
+    switch (cell.kind) {
+    case Kind::Integer:
+        out = {Stored::Type::Integer, cell.integer, 0, nullptr, 0};
+        return true;
+    case Kind::Float:
+        out = {Stored::Type::Float, 0, cell.number, nullptr, 0};
+        return true;
+    case Kind::Text:
+    case Kind::Blob:
+        out = {cell.kind == Kind::Text ? Stored::Type::Text : Stored::Type::Blob, 0, 0,
+               bytes_.constData() + cell.integer, cell.length};
+        return true;
+    case Kind::Null:
+    case Kind::Variant:
+        break;
+    }
+    return false;
+}
+
 QVariant RowValues::value(int column) const
 {
     const Cell &cell = cells_[size_t(column)];
@@ -132,8 +175,7 @@ RowValues::Match RowValues::compare(int column, const QVariant &value) const
         break;
     case Kind::Text:
         if (type == QMetaType::QString)
-            return match(QAnyStringView::equal(as<QString>(value),
-                                               QUtf8StringView(bytes_.constData() + cell.integer, cell.length)));
+            return match(equalToUtf8(as<QString>(value), bytes_.constData() + cell.integer, cell.length));
         break;
     case Kind::Variant: {
         const QVariant &stored = variants_[size_t(cell.integer)];

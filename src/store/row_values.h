@@ -33,6 +33,17 @@ public:
     bool isNull(int column) const;
     QVariant value(int column) const;
 
+    // A column as the database gave it, to be bound again unchanged; false
+    // for Null and for a value that was set as a QVariant.
+    struct Stored {
+        enum class Type { Integer, Float, Text, Blob } type;
+        qint64 integer;
+        double number;
+        const char *bytes; // Text (UTF-8) and Blob
+        qsizetype length;
+    };
+    bool stored(int column, Stored &out) const;
+
     // Whether the column holds exactly this value of the same type (a whole
     // number, a floating-point number or a text); Unknown when the types
     // differ, so that the caller must compare converted values.

@@ -19,6 +19,9 @@ public:
 
     // Binds the value for the placeholder at the 0-based position.
     virtual void bind(int position, const QVariant &value) = 0;
+    // Binds a column of a row read by this kind of statement exactly as it
+    // was read; false when it cannot, and the value is bound as a QVariant.
+    virtual bool bindStored(int /*position*/, const RowValues & /*row*/, int /*column*/) { return false; }
     // Runs the statement; false when the database refused it (see error()).
     virtual bool exec() = 0;
     // Moves to the next result row; false after the last.

@@ -12,7 +12,10 @@ namespace {
 
 class SqliteStatement : public SqlStatement {
 public:
-    SqliteStatement(sqlite3 *db, sqlite3_stmt *statement) : db_(db), statement_(statement) {}
+    SqliteStatement(sqlite3 *db, sqlite3_stmt *statement)
+        : db_(db), statement_(statement), texts_(size_t(sqlite3_bind_parameter_count(statement)))
+    {
+    }
     ~SqliteStatement() override { sqlite3_finalize(statement_); }
 
     void bind(int position, const QVariant &value) override
@@ -53,6 +56,29 @@ public:
             else
                 bindText(slot, value.toString());
         }
+    }
+
+    bool bindStored(int position, const RowValues &row, int column) override
+    {
+        RowValues::Stored value;
+        if (!row.stored(column, value))
+            return false;
+        const int slot = position + 1;
+        switch (value.type) {
+        case RowValues::Stored::Type::Integer:
+            sqlite3_bind_int64(statement_, slot, value.integer);
+            break;
+        case RowValues::Stored::Type::Float:
+            sqlite3_bind_double(statement_, slot, value.number);
+            break;
+        case RowValues::Stored::Type::Text:
+            sqlite3_bind_text(statement_, slot, value.bytes, int(value.length), SQLITE_TRANSIENT);
+            break;
+        case RowValues::Stored::Type::Blob:
+            sqlite3_bind_blob(statement_, slot, value.bytes, int(value.length), SQLITE_TRANSIENT);
+            break;
+        }
+        return true;
     }
 
     bool exec() override
@@ -150,12 +176,18 @@ public:
             return;
         }
         // The database is UTF-8: converting here spares SQLite a conversion
-        // of its own, into one buffer that every text reuses (SQLite takes a
-        // copy). The ASCII a text usually begins with, or consists of, is
-        // copied byte for byte.
+        // of its own, into the placeholder's own buffer, which SQLite reads
+        // without a copy of its own: it stays as it is until the placeholder
+        // is bound again, and lives as long as the statement. The ASCII a
+        // text usually begins with, or consists of, is copied byte for byte.
+        if (size_t(slot) > texts_.size()) {
+            sqlite3_bind_null(statement_, slot); // no such placeholder: refused as any bind would be
+            return;
+        }
         const qsizetype length = text.size();
-        utf8_.resize(length * 3);
-        char *const out = utf8_.data();
+        QByteArray &buffer = texts_[size_t(slot - 1)];
+        buffer.resize(length * 3);
+        char *const out = buffer.data();
         const char16_t *const in = reinterpret_cast<const char16_t *>(text.constData());
         qsizetype ascii = 0;
         while (ascii < length && in[ascii] < 0x80) {
@@ -164,7 +196,7 @@ public:
         }
         const char *const end =
             ascii == length ? out + length : utf8Encoder_.appendToBuffer(out + ascii, QStringView(in + ascii, length - ascii));
-        sqlite3_bind_text(statement_, slot, out, int(end - out), SQLITE_TRANSIENT);
+        sqlite3_bind_text(statement_, slot, out, int(end - out), SQLITE_STATIC);
     }
 
     QStringList columnNames() const override
@@ -194,7 +226,7 @@ private:
     bool onRow_ = false;
     int changes_ = 0;
     QString error_;
-    QByteArray utf8_;
+    std::vector<QByteArray> texts_; // the UTF-8 bound to each placeholder, by its number - 1
     QStringEncoder utf8Encoder_{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
 };
 

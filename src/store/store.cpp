@@ -10,12 +10,16 @@ Store::~Store() = default;
 
 Connection &Store::connection(const QString &connectionText)
 {
-    auto &slot = connections_[connectionText];
-    if (!slot)
-        slot = std::make_shared<Connection>(installation_, connectionText);
-    if (!slot->isOpen())
-        slot->open();
-    return *slot;
+    if (!last_ || connectionText != lastText_) {
+        auto &slot = connections_[connectionText];
+        if (!slot)
+            slot = std::make_shared<Connection>(installation_, connectionText);
+        lastText_ = connectionText;
+        last_ = slot.get();
+    }
+    if (!last_->isOpen())
+        last_->open();
+    return *last_;
 }
 
 void Store::checkHealth()

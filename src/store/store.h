@@ -31,6 +31,9 @@ public:
 private:
     Installation installation_;
     QHash<QString, std::shared_ptr<Connection>> connections_;
+    // The connection asked for last, found again without hashing its text.
+    QString lastText_;
+    Connection *last_ = nullptr;
 };
 
 } // namespace agi

@@ -6,6 +6,37 @@
 
 namespace agi {
 
+int TableInfo::indexOfUnforeseen(const QString &column) const
+{
+    auto isAt = [&](size_t at) {
+        return at < seen.size() && seen[at].name.constData() == column.constData() && seen[at].name.size() == column.size();
+    };
+    // The same column once more, or the first again (the next row begins).
+    if (nextSeen > 0 && isAt(nextSeen - 1))
+        return seen[nextSeen - 1].index;
+    if (isAt(0)) {
+        nextSeen = 1;
+        return seen[0].index;
+    }
+    if (const auto found = byData.constFind(column.constData());
+        found != byData.constEnd() && seen[found.value()].name.size() == column.size()) {
+        nextSeen = size_t(found.value()) + 1;
+        return seen[found.value()].index;
+    }
+    const int index = byName.value(column.toLower(), -1);
+    // Strings made anew for every row would never be seen again: keep the
+    // cache to the few that recur.
+    if (seen.size() >= 256) {
+        seen.clear();
+        byData.clear();
+    }
+    byData.insert(column.constData(), int(seen.size()));
+    seen.push_back({column, index});
+    nextSeen = seen.size();
+    return index;
+}
+
+
 ColumnInfo columnFromDeclaredType(const QString &name, const QString &declaredType, bool nullable)
 {
     ColumnInfo column;

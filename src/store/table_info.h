@@ -34,22 +34,7 @@ struct TableInfo {
         if (nextSeen < seen.size() && seen[nextSeen].name.constData() == column.constData()
             && seen[nextSeen].name.size() == column.size())
             return seen[nextSeen++].index;
-        if (const auto found = byData.constFind(column.constData());
-            found != byData.constEnd() && seen[found.value()].name.size() == column.size()) {
-            nextSeen = size_t(found.value()) + 1;
-            return seen[found.value()].index;
-        }
-        const int index = byName.value(column.toLower(), -1);
-        // Strings made anew for every row would never be seen again: keep the
-        // cache to the few that recur.
-        if (seen.size() >= 256) {
-            seen.clear();
-            byData.clear();
-        }
-        byData.insert(column.constData(), int(seen.size()));
-        seen.push_back({column, index});
-        nextSeen = seen.size();
-        return index;
+        return indexOfUnforeseen(column);
     }
     void addColumn(ColumnInfo column)
     {
@@ -58,6 +43,8 @@ struct TableInfo {
     }
 
 private:
+    int indexOfUnforeseen(const QString &column) const;
+
     struct Seen {
         QString name; // held, so that its characters stay where they are
         int index;

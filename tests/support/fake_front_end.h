@@ -16,7 +16,12 @@ public:
     // Maps catalogue entry n to the text of its box.
     void map(int entry, const QString &text) { boxes[agi::catalogueEntry(entry).boxName()] = text; }
 
-    QString mappingText(const agi::CatalogueEntry &entry) const override { return boxes.value(entry.boxName()); }
+    const QString &mappingText(const agi::CatalogueEntry &entry) const override
+    {
+        static const QString unmapped;
+        const auto found = boxes.constFind(entry.boxName());
+        return found == boxes.constEnd() ? unmapped : *found;
+    }
     int checkBoxValue(const QString &name) const override { return checks.value(name); }
     QString sourcePath() const override { return path; }
     QString separator() const override { return separatorText; }
