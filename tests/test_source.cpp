@@ -13,6 +13,8 @@ class TestSource : public QObject {
 private slots:
     void readsLines_data();
     void readsLines();
+    void decodesEveryByteAsItsCodePage_data();
+    void decodesEveryByteAsItsCodePage();
     void crLfSplitAcrossBlocks_data();
     void crLfSplitAcrossBlocks();
     void lineCountAtEveryOffset_data();
@@ -84,6 +86,40 @@ void TestSource::readsLines()
     }
     QCOMPARE(countLines(path), qint64(expected.size()));
     QCOMPARE(reader.bytesConsumed(), qint64(bytes.size()));
+}
+
+void TestSource::decodesEveryByteAsItsCodePage_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::newRow("windows-1252") << QByteArray("windows-1252");
+    QTest::newRow("ISO-8859-1") << QByteArray("ISO-8859-1");
+    QTest::newRow("IBM850, unlike Latin-1") << QByteArray("IBM850");
+}
+
+// Each byte on a line of its own, after plain ASCII, after an accent and
+// inside a long line, and all of them on one line: read as the code page's own decoder reads them.
+void TestSource::decodesEveryByteAsItsCodePage()
+{
+    QFETCH(QByteArray, encoding);
+    QStringDecoder reference(encoding.constData(), QStringConverter::Flag::Stateless);
+    if (!reference.isValid())
+        QSKIP("this Qt does not know the code page");
+    QList<QByteArray> lines;
+    QByteArray all;
+    for (int b = 1; b < 256; ++b) {
+        if (b == '\r' || b == '\n')
+            continue;
+        const QByteArray byte(1, char(b));
+        lines << byte << "abc" + byte << "\xE9" + byte << QByteArray(17, 'x') + byte + QByteArray(20, 'y');
+        all.append(char(b));
+    }
+    lines << all;
+    const QString path = write(lines.join("\r\n"));
+    LineReader reader(encoding);
+    reader.open(path);
+    for (const QByteArray &line : lines)
+        QCOMPARE(reader.readLine(), reference.decode(line));
+    QVERIFY(reader.atEnd());
 }
 
 void TestSource::crLfSplitAcrossBlocks_data()

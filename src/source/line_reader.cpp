@@ -28,6 +28,7 @@ void LineReader::open(const QString &path)
     decoder_ = QStringDecoder(encoding_.constData(), QStringConverter::Flag::Stateless);
     if (!decoder_.isValid())
         throw Error(ErrorKind::File, QStringLiteral("Onbekende tekenset: %1").arg(QString::fromLatin1(encoding_)));
+    learnLatin1Bytes();
     file_.setFileName(path);
     if (path.isEmpty() || !file_.open(QIODevice::ReadOnly))
         throw Error(ErrorKind::File, QStringLiteral("Het bestand kan niet worden geopend: %1").arg(path));
@@ -73,6 +74,7 @@ bool LineReader::fill()
         started_ = true;
         if (buffer_.size() >= 3 && std::memcmp(buffer_.constData(), "\xEF\xBB\xBF", 3) == 0) {
             decoder_ = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+            latin1Below80_ = latin1From80_ = false;
             pos_ = 3;
             consumed_ = 3;
         }
@@ -106,6 +108,51 @@ qsizetype firstLineEnd(const char *p, qsizetype from, qsizetype size)
 
 } // namespace
 
+void LineReader::learnLatin1Bytes()
+{
+    auto sameAsLatin1 = [this](int from, int to) {
+        QByteArray bytes;
+        for (int b = from; b <= to; ++b)
+            bytes.append(char(b));
+        const QString decoded = decoder_.decode(bytes);
+        return decoded == QString::fromLatin1(bytes);
+    };
+    latin1Below80_ = sameAsLatin1(0x00, 0x7F) && sameAsLatin1(0xA0, 0xFF);
+    latin1From80_ = latin1Below80_ && sameAsLatin1(0x80, 0x9F);
+}
+
+namespace {
+
+// Whether any byte is one of 0x80-0x9F, sixteen at a time where the processor can.
+bool hasByteFrom80To9F(const char *bytes, qsizetype length)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i bias = _mm_set1_epi8(char(0x80));
+    const __m128i last = _mm_set1_epi8(0x1F);
+    for (; i + 16 <= length; i += 16) {
+        // Shifted down by 0x80, the bytes sought are those at most 0x1F.
+        const __m128i shifted = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i)), bias);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(shifted, last), last)) != 0)
+            return true;
+    }
+#endif
+    for (; i < length; ++i) {
+        if (quint8(bytes[i] - 0x80) < 0x20)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString LineReader::decode(const char *bytes, qsizetype length)
+{
+    if (latin1Below80_ && (latin1From80_ || !hasByteFrom80To9F(bytes, length)))
+        return QString::fromLatin1(bytes, length);
+    return decoder_.decode(QByteArrayView(bytes, length));
+}
+
 QString LineReader::readLine()
 {
     if (!file_.isOpen())
@@ -137,7 +184,7 @@ QString LineReader::readLine()
             if (line[length] == '\r' && length + 1 < available && line[length + 1] == '\n')
                 endLength = 2;
         }
-        QString text = decoder_.decode(QByteArrayView(line, length));
+        QString text = decode(line, length);
         pos_ += length + endLength;
         consumed_ += length + endLength;
         return text;

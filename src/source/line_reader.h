@@ -36,10 +36,17 @@ public:
 
 private:
     bool fill();
+    void learnLatin1Bytes();
+    QString decode(const char *bytes, qsizetype length);
 
     QByteArray encoding_;
     QFile file_;
     QStringDecoder decoder_;
+    // Which bytes the code page decodes as the same code point, as Latin-1
+    // does: a line of such bytes only is decoded by Qt's Latin-1 conversion,
+    // many times faster than a code page's own.
+    bool latin1Below80_ = false;  // 0x00-0x7F and 0xA0-0xFF
+    bool latin1From80_ = false;   // 0x80-0x9F too
     QByteArray buffer_;
     qsizetype pos_ = 0;
     qint64 consumed_ = 0;
