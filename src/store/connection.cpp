@@ -178,6 +178,7 @@ void Connection::open()
         if (!db_.open())
             throw Error(ErrorKind::DatabaseNotFound,
                         QStringLiteral("De database kan niet worden geopend: %1 (%2)").arg(sqlitePath_, db_.lastError().text()));
+        open_ = true;
         fileIdentity(sqliteFileName_, sqliteDevice_, sqliteInode_);
         QSqlQuery pragma(db_);
         // WAL lets readers go on while a row is written; NORMAL syncs at
@@ -197,6 +198,7 @@ void Connection::open()
         close();
         failUnreachable(QStringLiteral("%1 (%2)").arg(target(), why));
     }
+    open_ = true;
 }
 
 void Connection::close()
@@ -206,13 +208,14 @@ void Connection::close()
     tables_.clear();
     lastStatement_ = nullptr;
     lastTable_ = nullptr;
+    open_ = false;
     if (db_.isOpen())
         db_.close();
 }
 
 bool Connection::ping()
 {
-    if (!db_.isOpen())
+    if (!open_)
         return false;
     if (kind_ == StoreKind::Sqlite)
         return fileStillInPlace();
@@ -222,7 +225,7 @@ bool Connection::ping()
 
 bool Connection::fileStillInPlace() const
 {
-    if (kind_ != StoreKind::Sqlite || !db_.isOpen())
+    if (kind_ != StoreKind::Sqlite || !open_)
         return true;
     quint64 device = 0, inode = 0;
     return fileIdentity(sqliteFileName_, device, inode) && device == sqliteDevice_ && inode == sqliteInode_;

@@ -35,7 +35,7 @@ public:
     // written) or DatabaseUnreachable (the server cannot be reached).
     void open();
     void close();
-    bool isOpen() const { return db_.isOpen(); }
+    bool isOpen() const { return open_; }
 
     // False when the connection no longer answers (a broken network link or
     // a server that stopped); never true for a closed connection.
@@ -118,6 +118,7 @@ private:
     mutable int lastStampOffset_ = 0;
     mutable QString lastStampText_;
     QSqlDatabase db_;
+    bool open_ = false; // db_.isOpen(), kept here: it is asked for every line
     std::unordered_map<QString, std::unique_ptr<Statement>> statements_;
     QHash<QString, std::shared_ptr<TableInfo>> tables_;
     QHash<QString, QString> queryTables_;

@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace agi {
@@ -142,6 +143,7 @@ bool fitsAsItIs(const ColumnInfo &column, const QVariant &value)
     case ColumnType::Float:
         return type == QMetaType::Double && std::isfinite(as<double>(value));
     case ColumnType::DateTime:
+        return type == QMetaType::QDateTime && as<QDateTime>(value).isValid();
     case ColumnType::Other:
         break;
     }
@@ -152,8 +154,19 @@ bool fitsAsItIs(const ColumnInfo &column, const QVariant &value)
 
 void convertInPlace(const ColumnInfo &column, QVariant &value)
 {
-    if (!fitsAsItIs(column, value))
-        value = convertForColumn(column, std::as_const(value));
+    if (fitsAsItIs(column, value))
+        return;
+    // A number for a whole-number column, the usual conversion, made here
+    // directly, as integerFor() would make it.
+    if (column.type == ColumnType::Integer && value.typeId() == QMetaType::Double) {
+        const double rounded = std::nearbyint(as<double>(value));
+        if (rounded >= double(column.minimum) && rounded <= double(column.maximum)
+            && column.maximum < std::numeric_limits<qint64>::max()) {
+            value = QVariant(qlonglong(rounded));
+            return;
+        }
+    }
+    value = convertForColumn(column, std::as_const(value));
 }
 
 QVariant convertForColumn(const ColumnInfo &column, QVariant &&value)

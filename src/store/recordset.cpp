@@ -279,13 +279,17 @@ void Recordset::updateRow()
         if (!assigned_[i])
             continue;
         const QVariant &assigned = values_[size_t(i)];
-        const bool asItIs = connection_->bindsAsItIs(assigned);
-        const QVariant converted = asItIs ? QVariant() : connection_->bindable(assigned);
-        const QVariant &bound = asItIs ? assigned : converted;
-        if (!sameValue(table_->columns[size_t(i)], original, int(i), assigned, bound)) {
-            changed[i] = 1;
-            written.append(bound);
-        }
+        auto compare = [&](const QVariant &bound) {
+            if (!sameValue(table_->columns[size_t(i)], original, int(i), assigned, bound)) {
+                changed[i] = 1;
+                written.append(bound);
+            }
+        };
+        // Most values are bound as they are: no bound copy is made of those.
+        if (connection_->bindsAsItIs(assigned))
+            compare(assigned);
+        else
+            compare(connection_->bindable(assigned));
     }
     if (written.isEmpty()) {
         keepAssigned(original);

@@ -109,10 +109,9 @@ void RowValues::setFlagged(std::vector<QVariant> &&values, const char *flags)
     values.clear();
 }
 
-bool RowValues::isNull(int column) const
+bool RowValues::isNullVariant(const Cell &cell) const
 {
-    const Cell &cell = cells_[size_t(column)];
-    return cell.kind == Kind::Null || (cell.kind == Kind::Variant && isNullValue(variants_[size_t(cell.integer)]));
+    return isNullValue(variants_[size_t(cell.integer)]);
 }
 
 bool RowValues::stored(int column, Stored &out) const

@@ -30,7 +30,11 @@ public:
     // values[i] for every column i that is flagged; values is used up.
     void setFlagged(std::vector<QVariant> &&values, const char *flags);
 
-    bool isNull(int column) const;
+    bool isNull(int column) const
+    {
+        const Cell &cell = cells_[size_t(column)];
+        return cell.kind == Kind::Variant ? isNullVariant(cell) : cell.kind == Kind::Null;
+    }
     QVariant value(int column) const;
 
     // A column as the database gave it, to be bound again unchanged; false
@@ -58,6 +62,8 @@ private:
         double number = 0;     // Float
         qsizetype length = 0;  // Text and Blob
     };
+    bool isNullVariant(const Cell &cell) const;
+
     std::vector<Cell> cells_;
     QByteArray bytes_;
     std::vector<QVariant> variants_;

@@ -100,8 +100,18 @@ bool IsJa(QStringView cell)
             u = char16_t(u + 0x20);
         text[length++] = u;
     }
-    const std::u16string_view word(text, size_t(length));
-    return word == u"yes" || word == u"y" || word == u"j" || word == u"ja" || word == u"1" || word == u"true";
+    // The yes words: "y", "j", "1", "ja", "yes" and "true".
+    switch (length) {
+    case 1:
+        return text[0] == u'y' || text[0] == u'j' || text[0] == u'1';
+    case 2:
+        return text[0] == u'j' && text[1] == u'a';
+    case 3:
+        return text[0] == u'y' && text[1] == u'e' && text[2] == u's';
+    case 4:
+        return text[0] == u't' && text[1] == u'r' && text[2] == u'u' && text[3] == u'e';
+    }
+    return false;
 }
 
 } // namespace agi
