@@ -392,7 +392,7 @@ QVariant Connection::bindable(const QVariant &converted) const
     // A Boolean is bound as 0 or 1 by the statement itself.
     if (kind_ != StoreKind::Sqlite || isNullValue(converted))
         return converted;
-    if (converted.typeId() == QMetaType::QDateTime) {
+    if (typeOf(converted) == QMetaType::QDateTime) {
         // A run stamps every row with the clock, which moves on by whole
         // milliseconds: the text of the last moment serves until it does.
         const QDateTime &moment = *static_cast<const QDateTime *>(converted.constData());

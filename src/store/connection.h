@@ -3,6 +3,7 @@
 #include "settings/installation.h"
 #include "sql_statement.h"
 #include "table_info.h"
+#include "value_access.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -85,7 +86,7 @@ public:
     {
         if (kind_ != StoreKind::Sqlite)
             return true;
-        return converted.typeId() != QMetaType::QDateTime;
+        return typeOf(converted) != QMetaType::QDateTime;
     }
 
     // A value read from a row, as it is bound again to find that row.

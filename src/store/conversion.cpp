@@ -34,7 +34,7 @@ double numberFromText(const ColumnInfo &column, const QString &text)
 
 double numberOf(const ColumnInfo &column, const QVariant &value)
 {
-    switch (value.typeId()) {
+    switch (typeOf(value)) {
     case QMetaType::QString:
         return numberFromText(column, as<QString>(value));
     case QMetaType::Bool:
@@ -54,7 +54,7 @@ double numberOf(const ColumnInfo &column, const QVariant &value)
 
 qlonglong integerFor(const ColumnInfo &column, const QVariant &value, qint64 minimum, qint64 maximum)
 {
-    const int type = value.typeId();
+    const int type = typeOf(value);
     if (type == QMetaType::LongLong || type == QMetaType::Int) {
         const qlonglong whole = type == QMetaType::Int ? as<int>(value) : as<qlonglong>(value);
         if (whole < minimum || whole > maximum)
@@ -78,13 +78,13 @@ qlonglong integerFor(const ColumnInfo &column, const QVariant &value, qint64 min
 QVariant textFor(const ColumnInfo &column, const QVariant &value)
 {
     // Text that fits is taken as it is, without a copy.
-    if (value.typeId() == QMetaType::QString) {
+    if (typeOf(value) == QMetaType::QString) {
         const QString &given = as<QString>(value);
         if (!given.isNull() && (column.length < 0 || given.size() <= column.length))
             return value;
     }
     QString text;
-    switch (value.typeId()) {
+    switch (typeOf(value)) {
     case QMetaType::QString:
         text = as<QString>(value);
         break;
@@ -117,9 +117,9 @@ QVariant textFor(const ColumnInfo &column, const QVariant &value)
 QDateTime dateTimeFor(const ColumnInfo &column, const QVariant &value)
 {
     QDateTime moment;
-    if (value.typeId() == QMetaType::QDateTime)
+    if (typeOf(value) == QMetaType::QDateTime)
         moment = value.toDateTime();
-    else if (value.typeId() == QMetaType::QString)
+    else if (typeOf(value) == QMetaType::QString)
         moment = QDateTime::fromString(value.toString().trimmed(), Qt::ISODateWithMs);
     if (!moment.isValid())
         refuse(column, ErrorKind::TypeMismatch, QStringLiteral("deze waarde is geen datum en tijd"));
@@ -129,7 +129,7 @@ QDateTime dateTimeFor(const ColumnInfo &column, const QVariant &value)
 // Whether the value is already what the conversion would make of it.
 bool fitsAsItIs(const ColumnInfo &column, const QVariant &value)
 {
-    const int type = value.typeId();
+    const int type = typeOf(value);
     switch (column.type) {
     case ColumnType::Text:
         return type == QMetaType::QString && !as<QString>(value).isNull()
@@ -158,7 +158,7 @@ void convertInPlace(const ColumnInfo &column, QVariant &value)
         return;
     // A number for a whole-number column, the usual conversion, made here
     // directly, as integerFor() would make it.
-    if (column.type == ColumnType::Integer && value.typeId() == QMetaType::Double) {
+    if (column.type == ColumnType::Integer && typeOf(value) == QMetaType::Double) {
         const double rounded = std::nearbyint(as<double>(value));
         if (rounded >= double(column.minimum) && rounded <= double(column.maximum)
             && column.maximum < std::numeric_limits<qint64>::max()) {
@@ -189,11 +189,11 @@ QVariant convertForColumn(const ColumnInfo &column, const QVariant &value)
         return integerFor(column, value, column.minimum, column.maximum);
     case ColumnType::Bit:
     case ColumnType::Boolean:
-        if (value.typeId() == QMetaType::Bool)
+        if (typeOf(value) == QMetaType::Bool)
             return value;
         return integerFor(column, value, 0, 1) != 0;
     case ColumnType::Float: {
-        if (value.typeId() == QMetaType::Double && std::isfinite(as<double>(value)))
+        if (typeOf(value) == QMetaType::Double && std::isfinite(as<double>(value)))
             return value;
         const double number = numberOf(column, value);
         if (!std::isfinite(number))

@@ -159,7 +159,7 @@ QVariant RowValues::value(int column) const
 RowValues::Match RowValues::compare(int column, const QVariant &value) const
 {
     const Cell &cell = cells_[size_t(column)];
-    const int type = value.typeId();
+    const int type = typeOf(value);
     auto match = [](bool same) { return same ? Match::Same : Match::Different; };
     switch (cell.kind) {
     case Kind::Integer:
@@ -178,7 +178,7 @@ RowValues::Match RowValues::compare(int column, const QVariant &value) const
         break;
     case Kind::Variant: {
         const QVariant &stored = variants_[size_t(cell.integer)];
-        if (stored.typeId() != type)
+        if (typeOf(stored) != type)
             break;
         switch (type) {
         case QMetaType::QString:

@@ -1,4 +1,5 @@
 #include "sql_statement.h"
+#include "value_access.h"
 
 #include "values/error.h"
 
@@ -24,7 +25,7 @@ public:
         // and known; reading them directly skips QVariant's conversion machinery.
         const int slot = position + 1;
         const void *data = value.constData();
-        switch (value.typeId()) {
+        switch (typeOf(value)) {
         case QMetaType::UnknownType:
             sqlite3_bind_null(statement_, slot);
             break;
@@ -51,7 +52,7 @@ public:
         default:
             if (value.isNull())
                 sqlite3_bind_null(statement_, slot);
-            else if (value.canConvert<qlonglong>() && value.typeId() != QMetaType::QDateTime)
+            else if (value.canConvert<qlonglong>() && typeOf(value) != QMetaType::QDateTime)
                 sqlite3_bind_int64(statement_, slot, value.toLongLong());
             else
                 bindText(slot, value.toString());

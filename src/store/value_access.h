@@ -5,7 +5,14 @@
 
 namespace agi {
 
-// The value as its own type; only called after checking typeId().
+// The value's type id, read inline from the value itself: QVariant::typeId()
+// is a call into Qt, made for every value several times over.
+inline int typeOf(const QVariant &value)
+{
+    return value.data_ptr().typeId();
+}
+
+// The value as its own type; only called after checking its type.
 template <typename T>
 const T &as(const QVariant &value)
 {
@@ -17,7 +24,7 @@ const T &as(const QVariant &value)
 // value). As there, a text is never Null, not even a null QString.
 inline bool isNullValue(const QVariant &value)
 {
-    switch (value.typeId()) {
+    switch (typeOf(value)) {
     case QMetaType::UnknownType:
         return true;
     case QMetaType::QString:
