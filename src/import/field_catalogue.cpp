@@ -1,5 +1,7 @@
 #include "field_catalogue.h"
 
+#include <utility>
+
 namespace agi {
 
 using R = ValueRule;
@@ -64,13 +66,21 @@ const QString &CatalogueEntry::columnName() const { return textsOf(*this).column
 
 const QString &runColumn(const char *name)
 {
-    static const QString kladblok = QString::fromLatin1(kKladblokColumn);
-    static const QString uid = QString::fromLatin1(kUidColumn);
-    static const QString created = QString::fromLatin1(kCreatedColumn);
-    static const QString updated = QString::fromLatin1(kUpdatedColumn);
-    for (const QString *column : {&kladblok, &uid, &created, &updated}) {
-        if (*column == QLatin1String(name))
-            return *column;
+    static const std::array<std::pair<const char *, QString>, 4> columns{{
+        {kKladblokColumn, QString::fromLatin1(kKladblokColumn)},
+        {kUidColumn, QString::fromLatin1(kUidColumn)},
+        {kCreatedColumn, QString::fromLatin1(kCreatedColumn)},
+        {kUpdatedColumn, QString::fromLatin1(kUpdatedColumn)},
+    }};
+    // Callers pass the constants themselves, found by their address; the
+    // same text elsewhere by its characters.
+    for (const auto &[constant, column] : columns) {
+        if (constant == name)
+            return column;
+    }
+    for (const auto &[constant, column] : columns) {
+        if (column == QLatin1String(name))
+            return column;
     }
     Q_UNREACHABLE();
 }

@@ -62,7 +62,7 @@ enum OdbcType {
 
 // "YYYY-MM-DD HH:MM:SS.zzz", written out by hand: every stored row needs it
 // and QDateTime::toString goes through the calendar and locale machinery.
-QString sqliteDateTime(const QDateTime &moment)
+[[gnu::noinline]] QString sqliteDateTime(const QDateTime &moment)
 {
     const QDate date = moment.date();
     const QTime time = moment.time();

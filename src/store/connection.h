@@ -70,9 +70,7 @@ public:
         // Looked up without copying the key; copied only when first stored.
         if (Statement *found = built_.value(QByteArray::fromRawData(key.data(), key.size())))
             return *found;
-        Statement &statement = prepared(build());
-        built_.insert(key.toByteArray(), &statement);
-        return statement;
+        return prepareBuilt(key, build);
     }
 
     // The table's columns and key, read once from the database itself.
@@ -101,6 +99,15 @@ public:
     QString target() const;
 
 private:
+    // Out of line, so that the text building stays out of the code that
+    // runs for every row.
+    template <typename Build>
+    [[gnu::noinline]] Statement &prepareBuilt(QByteArrayView key, Build &build)
+    {
+        Statement &statement = prepared(build());
+        built_.insert(key.toByteArray(), &statement);
+        return statement;
+    }
     const TableInfo &tableNamed(const QString &name);
     TableInfo readSqliteTable(const QString &name);
     TableInfo readOdbcTable(const QString &name);

@@ -43,6 +43,18 @@ private:
     QVarLengthArray<char, 160> key_;
 };
 
+// The stored value made the column's type equals the new one. Out of line:
+// the values of a run usually compare as they are.
+[[gnu::noinline]] bool sameAfterConversion(const ColumnInfo &column, const RowValues &original, int index,
+                                           const QVariant &assigned)
+{
+    try {
+        return convertForColumn(column, original.value(index)) == assigned;
+    } catch (const Error &) {
+        return false;
+    }
+}
+
 // Whether a column keeps its value: the new value, bound as this database
 // stores it, equals the stored one; or, where their types differ, the stored
 // one made the column's type equals the new one.
@@ -60,11 +72,7 @@ bool sameValue(const ColumnInfo &column, const RowValues &original, int index, c
     case RowValues::Match::Unknown:
         break;
     }
-    try {
-        return convertForColumn(column, original.value(index)) == assigned;
-    } catch (const Error &) {
-        return false;
-    }
+    return sameAfterConversion(column, original, index, assigned);
 }
 
 } // namespace
