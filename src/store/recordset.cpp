@@ -79,7 +79,7 @@ bool sameValue(const ColumnInfo &column, const RowValues &original, int index, c
 
 Recordset::Recordset(Store &store) : store_(&store) {}
 
-void Recordset::Open(const QString &query, const QString &connectionText, const QVariantList &bound)
+void Recordset::Open(const QString &query, const QString &connectionText, std::initializer_list<QVariant> bound)
 {
     connection_ = nullptr;
     table_ = nullptr;
@@ -114,12 +114,13 @@ void Recordset::Open(const QString &query, const QString &connectionText, const 
     }
 }
 
-void Recordset::fetch(const QString &query, const QVariantList &bound)
+void Recordset::fetch(const QString &query, std::initializer_list<QVariant> bound)
 {
     Connection::Statement &prepared = connection_->prepared(query);
     SqlStatement &statement = *prepared.query;
-    for (qsizetype i = 0; i < bound.size(); ++i)
-        statement.bind(int(i), connection_->bindable(bound[i]));
+    int position = 0;
+    for (const QVariant &value : bound)
+        statement.bind(position++, connection_->bindable(value));
     if (!statement.exec()) {
         const QString why = connection_->scrubbed(statement.error());
         statement.finish();

@@ -6,9 +6,9 @@
 #include <QString>
 #include <QVarLengthArray>
 #include <QVariant>
-#include <QVariantList>
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace agi {
@@ -28,7 +28,7 @@ public:
 
     // Runs the query with its bound values ("?" placeholders) and holds its
     // rows. The table is the one named after FROM.
-    void Open(const QString &query, const QString &connectionText, const QVariantList &bound = {});
+    void Open(const QString &query, const QString &connectionText, std::initializer_list<QVariant> bound = {});
     bool isOpen() const { return connection_ != nullptr; }
 
     std::int32_t RecordCount() const;
@@ -71,7 +71,7 @@ private:
         return index;
     }
     [[noreturn]] static void failUnknownColumn(const QString &column);
-    void fetch(const QString &query, const QVariantList &bound);
+    void fetch(const QString &query, std::initializer_list<QVariant> bound);
     void insertRow();
     void updateRow();
     void keepAssigned(RowValues &row);

@@ -39,32 +39,16 @@ RowValues RowValues::fromValues(std::vector<QVariant> &&values)
     return row;
 }
 
-void RowValues::setInteger(int column, qint64 value)
-{
-    Cell &cell = cells_[size_t(column)];
-    cell = {};
-    cell.kind = Kind::Integer;
-    cell.integer = value;
-}
-
-void RowValues::setFloat(int column, double value)
-{
-    Cell &cell = cells_[size_t(column)];
-    cell = {};
-    cell.kind = Kind::Float;
-    cell.number = value;
-}
-
 void RowValues::setText(int column, const char *utf8, qsizetype length)
 {
     Cell &cell = cells_[size_t(column)];
     cell = {};
     cell.kind = Kind::Text;
-    cell.integer = bytes_.size();
-    cell.length = length;
-    if (bytes_.isEmpty())
+    cell.integer = qint64(bytes_.size());
+    cell.length = qint32(length); // SQLite keeps no longer texts
+    if (bytes_.empty())
         bytes_.reserve(512); // a row's texts, usually at once
-    bytes_.append(utf8, length);
+    bytes_.append(utf8, size_t(length));
 }
 
 void RowValues::setBlob(int column, const char *bytes, qsizetype length)
@@ -127,7 +111,7 @@ bool RowValues::stored(int column, Stored &out) const
     case Kind::Text:
     case Kind::Blob:
         out = {cell.kind == Kind::Text ? Stored::Type::Text : Stored::Type::Blob, 0, 0,
-               bytes_.constData() + cell.integer, cell.length};
+               bytes_.data() + cell.integer, cell.length};
         return true;
     case Kind::Null:
     case Kind::Variant:
@@ -147,9 +131,9 @@ QVariant RowValues::value(int column) const
     case Kind::Float:
         return cell.number;
     case Kind::Text:
-        return QString::fromUtf8(bytes_.constData() + cell.integer, cell.length);
+        return QString::fromUtf8(bytes_.data() + cell.integer, cell.length);
     case Kind::Blob:
-        return bytes_.mid(cell.integer, cell.length);
+        return QByteArray(bytes_.data() + cell.integer, cell.length);
     case Kind::Variant:
         return variants_[size_t(cell.integer)];
     }
@@ -174,7 +158,7 @@ RowValues::Match RowValues::compare(int column, const QVariant &value) const
         break;
     case Kind::Text:
         if (type == QMetaType::QString)
-            return match(equalToUtf8(as<QString>(value), bytes_.constData() + cell.integer, cell.length));
+            return match(equalToUtf8(as<QString>(value), bytes_.data() + cell.integer, cell.length));
         break;
     case Kind::Variant: {
         const QVariant &stored = variants_[size_t(cell.integer)];

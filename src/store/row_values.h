@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QVariant>
 
+#include <string>
 #include <vector>
 
 namespace agi {
@@ -21,8 +22,18 @@ public:
 
     // As the database gave them.
     void setNull(int column) { cells_[size_t(column)] = {}; }
-    void setInteger(int column, qint64 value);
-    void setFloat(int column, double value);
+    void setInteger(int column, qint64 value)
+    {
+        Cell &cell = cells_[size_t(column)];
+        cell.kind = Kind::Integer;
+        cell.integer = value;
+    }
+    void setFloat(int column, double value)
+    {
+        Cell &cell = cells_[size_t(column)];
+        cell.kind = Kind::Float;
+        cell.number = value;
+    }
     void setText(int column, const char *utf8, qsizetype length);
     void setBlob(int column, const char *bytes, qsizetype length);
     // Any value, kept as it is.
@@ -58,14 +69,16 @@ private:
     enum class Kind : quint8 { Null, Integer, Float, Text, Blob, Variant };
     struct Cell {
         Kind kind = Kind::Null;
-        qint64 integer = 0;    // Integer; for Text and Blob the offset in bytes_; for Variant the index in variants_
-        double number = 0;     // Float
-        qsizetype length = 0;  // Text and Blob
+        qint32 length = 0;       // Text and Blob
+        union {
+            qint64 integer = 0;  // Integer; for Text and Blob the offset in bytes_; for Variant the index in variants_
+            double number;       // Float
+        };
     };
     bool isNullVariant(const Cell &cell) const;
 
     std::vector<Cell> cells_;
-    QByteArray bytes_;
+    std::string bytes_;
     std::vector<QVariant> variants_;
 };
 

@@ -46,8 +46,6 @@ Cells splitCells(QStringView text, QStringView separator)
     if (separator.isEmpty())
         return {text};
     Cells cells;
-    // Room for a usual line's cells at once, instead of growing step by step.
-    cells.reserve(32);
     qsizetype start = 0;
     if (separator.size() == 1) {
         // One character, the usual separator, is found by a plain scan: a

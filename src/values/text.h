@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 namespace agi {
 
@@ -14,7 +15,8 @@ QString leftCut(const QString &text, qsizetype n);
 QStringView leftCut(QStringView text, qsizetype n);
 
 // The cells of one line: views into the line's text, which must outlive them.
-using Cells = QList<QStringView>;
+// A usual line's cells fit without a heap allocation.
+using Cells = QVarLengthArray<QStringView, 32>;
 
 // Appends the text and then CR LF to the text being built.
 void VoegRegelToe(QString &message, const QString &line);
