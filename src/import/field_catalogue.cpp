@@ -37,32 +37,16 @@ const std::array<CatalogueEntry, 27> Veldcatalogus = {{
     {27, "lblKolActieprijzenCAB", "Kolom Actieprijzen CAB aanm.", "txtKolomActieprijzenCAB", "artg_ActieprijzenAanmakenCAB", R::YesNo, 0, D::IntegerZero},
 }};
 
-namespace {
-
-struct EntryTexts {
-    QString label, caption, box, column;
-};
-
-const EntryTexts &textsOf(const CatalogueEntry &entry)
+std::array<CatalogueEntry::Texts, 27> CatalogueEntry::makeTexts()
 {
-    static const std::array<EntryTexts, 27> texts = [] {
-        std::array<EntryTexts, 27> made;
-        for (size_t i = 0; i < made.size(); ++i) {
-            const CatalogueEntry &e = Veldcatalogus[i];
-            made[i] = {QString::fromLatin1(e.label), QString::fromLatin1(e.caption), QString::fromLatin1(e.box),
-                       QString::fromLatin1(e.column)};
-        }
-        return made;
-    }();
-    return texts[size_t(entry.number - 1)];
+    std::array<Texts, 27> made;
+    for (size_t i = 0; i < made.size(); ++i) {
+        const CatalogueEntry &e = Veldcatalogus[i];
+        made[i] = {QString::fromLatin1(e.label), QString::fromLatin1(e.caption), QString::fromLatin1(e.box),
+                   QString::fromLatin1(e.column)};
+    }
+    return made;
 }
-
-} // namespace
-
-const QString &CatalogueEntry::labelName() const { return textsOf(*this).label; }
-const QString &CatalogueEntry::captionText() const { return textsOf(*this).caption; }
-const QString &CatalogueEntry::boxName() const { return textsOf(*this).box; }
-const QString &CatalogueEntry::columnName() const { return textsOf(*this).column; }
 
 const QString &runColumn(const char *name)
 {

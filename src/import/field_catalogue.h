@@ -30,12 +30,24 @@ struct CatalogueEntry {
     int textLength;       // for ValueRule::Text
     NewRowDefault whenUnmapped;
 
-    // As QString, made once: the run asks for them for every field of every line.
-    const QString &labelName() const;
-    const QString &captionText() const;
-    const QString &boxName() const;
-    const QString &columnName() const;
+    // As QString, made once: the run asks for them for every field of every
+    // line, so they are found inline.
+    const QString &labelName() const { return texts().label; }
+    const QString &captionText() const { return texts().caption; }
+    const QString &boxName() const { return texts().box; }
+    const QString &columnName() const { return texts().column; }
     QVariant defaultOnNewRow() const;
+
+private:
+    struct Texts {
+        QString label, caption, box, column;
+    };
+    static std::array<Texts, 27> makeTexts();
+    const Texts &texts() const
+    {
+        static const std::array<Texts, 27> all = makeTexts();
+        return all[size_t(number - 1)];
+    }
 };
 
 // The 27 fields a column of the source file can be mapped to, in the order in
