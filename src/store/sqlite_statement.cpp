@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace agi {
 namespace {
 
@@ -73,7 +75,17 @@ public:
             sqlite3_bind_double(statement_, slot, value.number);
             break;
         case RowValues::Stored::Type::Text:
-            sqlite3_bind_text(statement_, slot, value.bytes, int(value.length), SQLITE_TRANSIENT);
+            if (size_t(slot) > texts_.size()) {
+                sqlite3_bind_null(statement_, slot); // no such placeholder: refused as any bind would be
+                break;
+            }
+            // Copied into the placeholder's own buffer, as bindText() does.
+            {
+                QByteArray &buffer = texts_[size_t(slot - 1)];
+                buffer.resize(value.length);
+                std::memcpy(buffer.data(), value.bytes, size_t(value.length));
+                sqlite3_bind_text(statement_, slot, buffer.constData(), int(value.length), SQLITE_STATIC);
+            }
             break;
         case RowValues::Stored::Type::Blob:
             sqlite3_bind_blob(statement_, slot, value.bytes, int(value.length), SQLITE_TRANSIENT);
