@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+
 using namespace agi;
 using Backend = TestDatabase::Backend;
 
@@ -138,6 +140,10 @@ void TestStore::conversions_data()
     row("double into integer", "artg_GrtbkrekOmzet", 2.5, true, 2);
     row("integer", "artg_GrtbkrekOmzet", 8000, true, 8000);
     row("beyond 32 bits", "artg_GrtbkrekOmzet", 3e9, false, none);
+    row("double rounded to the 32-bit top", "artg_GrtbkrekOmzet", 2147483647.4, true, 2147483647);
+    row("double rounded past the 32-bit top", "artg_GrtbkrekOmzet", 2147483647.5, false, none);
+    row("double at the 32-bit bottom", "artg_GrtbkrekOmzet", -2147483648.0, true, -2147483647 - 1);
+    row("not a number into integer", "artg_GrtbkrekOmzet", std::nan(""), false, none);
     row("text beyond 32 bits", "artg_Assortimentsgroep", QStringLiteral("3000000000"), false, none);
     row("boolean into integer", "artg_Webgroep", true, true, 1);
     row("double", "artg_Inkoopkorting", 12.5, true, 12.5);

@@ -6,9 +6,10 @@
 #include "values/text.h"
 
 #include <QStringTokenizer>
+#include <QVarLengthArray>
+
 #include <array>
 #include <optional>
-#include <QVarLengthArray>
 
 namespace agi {
 

@@ -8,7 +8,7 @@
 #include <QLocale>
 
 #include <cmath>
-#include <limits>
+#include <optional>
 #include <utility>
 
 namespace agi {
@@ -52,6 +52,18 @@ double numberOf(const ColumnInfo &column, const QVariant &value)
     }
 }
 
+// The number rounded, a half to the even neighbour as every rounding of the
+// tool does, when that whole number lies from minimum to maximum. maximum + 1
+// is exact as a double at the top of every integer type, where maximum itself
+// need not be (2^63 - 1 is not a double).
+std::optional<qlonglong> roundedWithin(double number, qint64 minimum, qint64 maximum)
+{
+    const double rounded = std::nearbyint(number);
+    if (rounded >= double(minimum) && rounded < double(maximum) + 1.0)
+        return qlonglong(rounded);
+    return std::nullopt; // also for NaN and the infinities
+}
+
 qlonglong integerFor(const ColumnInfo &column, const QVariant &value, qint64 minimum, qint64 maximum)
 {
     const int type = typeOf(value);
@@ -65,24 +77,16 @@ qlonglong integerFor(const ColumnInfo &column, const QVariant &value, qint64 min
     if (type == QMetaType::Bool && minimum <= 0 && maximum >= 1)
         return as<bool>(value) ? 1 : 0;
     const double number = numberOf(column, value);
-    // A half goes to the even neighbour, as every rounding of the tool does.
-    const double rounded = std::nearbyint(number);
-    if (!std::isfinite(rounded) || rounded < double(minimum) || rounded > double(maximum))
-        refuse(column, ErrorKind::Overflow, QStringLiteral("%1 valt buiten het bereik %2 tot %3")
-                                                .arg(QString::number(number, 'g', 17))
-                                                .arg(minimum)
-                                                .arg(maximum));
-    return qlonglong(rounded);
+    if (const std::optional<qlonglong> whole = roundedWithin(number, minimum, maximum))
+        return *whole;
+    refuse(column, ErrorKind::Overflow, QStringLiteral("%1 valt buiten het bereik %2 tot %3")
+                                            .arg(QString::number(number, 'g', 17))
+                                            .arg(minimum)
+                                            .arg(maximum));
 }
 
-QVariant textFor(const ColumnInfo &column, const QVariant &value)
+QString textFor(const ColumnInfo &column, const QVariant &value)
 {
-    // Text that fits is taken as it is, without a copy.
-    if (typeOf(value) == QMetaType::QString) {
-        const QString &given = as<QString>(value);
-        if (!given.isNull() && (column.length < 0 || given.size() <= column.length))
-            return value;
-    }
     QString text;
     switch (typeOf(value)) {
     case QMetaType::QString:
@@ -159,10 +163,8 @@ void convertInPlace(const ColumnInfo &column, QVariant &value)
     // A number for a whole-number column, the usual conversion, made here
     // directly, as integerFor() would make it.
     if (column.type == ColumnType::Integer && typeOf(value) == QMetaType::Double) {
-        const double rounded = std::nearbyint(as<double>(value));
-        if (rounded >= double(column.minimum) && rounded <= double(column.maximum)
-            && column.maximum < std::numeric_limits<qint64>::max()) {
-            value = QVariant(qlonglong(rounded));
+        if (const std::optional<qlonglong> whole = roundedWithin(as<double>(value), column.minimum, column.maximum)) {
+            value = QVariant(*whole);
             return;
         }
     }
@@ -182,6 +184,9 @@ QVariant convertForColumn(const ColumnInfo &column, const QVariant &value)
             refuse(column, ErrorKind::Database, QStringLiteral("mag niet leeg (Null) zijn"));
         return {};
     }
+    // A value that already has the column's type is taken as it is, uncopied.
+    if (fitsAsItIs(column, value))
+        return value;
     switch (column.type) {
     case ColumnType::Text:
         return textFor(column, value);
@@ -189,12 +194,8 @@ QVariant convertForColumn(const ColumnInfo &column, const QVariant &value)
         return integerFor(column, value, column.minimum, column.maximum);
     case ColumnType::Bit:
     case ColumnType::Boolean:
-        if (typeOf(value) == QMetaType::Bool)
-            return value;
         return integerFor(column, value, 0, 1) != 0;
     case ColumnType::Float: {
-        if (typeOf(value) == QMetaType::Double && std::isfinite(as<double>(value)))
-            return value;
         const double number = numberOf(column, value);
         if (!std::isfinite(number))
             refuse(column, ErrorKind::Overflow, QStringLiteral("het getal is te groot"));

@@ -5,8 +5,8 @@
 #include "values/error.h"
 
 #include <algorithm>
-#include <utility>
 #include <limits>
+#include <utility>
 
 namespace agi {
 namespace {

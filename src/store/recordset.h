@@ -79,7 +79,6 @@ private:
     Store *store_;
     Connection *connection_ = nullptr;
     const TableInfo *table_ = nullptr;
-    QString connectionText_;
     std::vector<RowValues> rows_;     // every row, each in the table's column order
     qsizetype current_ = -1;
     bool adding_ = false;

@@ -75,16 +75,9 @@ public:
             sqlite3_bind_double(statement_, slot, value.number);
             break;
         case RowValues::Stored::Type::Text:
-            if (size_t(slot) > texts_.size()) {
-                sqlite3_bind_null(statement_, slot); // no such placeholder: refused as any bind would be
-                break;
-            }
-            // Copied into the placeholder's own buffer, as bindText() does.
-            {
-                QByteArray &buffer = texts_[size_t(slot - 1)];
-                buffer.resize(value.length);
-                std::memcpy(buffer.data(), value.bytes, size_t(value.length));
-                sqlite3_bind_text(statement_, slot, buffer.constData(), int(value.length), SQLITE_STATIC);
+            if (char *const out = textBuffer(slot, value.length)) {
+                std::memcpy(out, value.bytes, size_t(value.length));
+                sqlite3_bind_text(statement_, slot, out, int(value.length), SQLITE_STATIC);
             }
             break;
         case RowValues::Stored::Type::Blob:
@@ -189,18 +182,12 @@ public:
             return;
         }
         // The database is UTF-8: converting here spares SQLite a conversion
-        // of its own, into the placeholder's own buffer, which SQLite reads
-        // without a copy of its own: it stays as it is until the placeholder
-        // is bound again, and lives as long as the statement. The ASCII a
-        // text usually begins with, or consists of, is copied byte for byte.
-        if (size_t(slot) > texts_.size()) {
-            sqlite3_bind_null(statement_, slot); // no such placeholder: refused as any bind would be
-            return;
-        }
+        // of its own. The ASCII a text usually begins with, or consists of,
+        // is copied byte for byte.
         const qsizetype length = text.size();
-        QByteArray &buffer = texts_[size_t(slot - 1)];
-        buffer.resize(length * 3);
-        char *const out = buffer.data();
+        char *const out = textBuffer(slot, length * 3);
+        if (!out)
+            return;
         const char16_t *const in = reinterpret_cast<const char16_t *>(text.constData());
         qsizetype ascii = 0;
         while (ascii < length && in[ascii] < 0x80) {
@@ -210,6 +197,22 @@ public:
         const char *const end =
             ascii == length ? out + length : utf8Encoder_.appendToBuffer(out + ascii, QStringView(in + ascii, length - ascii));
         sqlite3_bind_text(statement_, slot, out, int(end - out), SQLITE_STATIC);
+    }
+
+    // The placeholder's own buffer, of at least size bytes, for a text that
+    // SQLite then reads without a copy of its own: it stays as it is until
+    // the placeholder is bound again, and lives as long as the statement.
+    // Null, with the placeholder bound to Null, when there is no such
+    // placeholder (refused as any bind to it would be).
+    char *textBuffer(int slot, qsizetype size)
+    {
+        if (slot < 1 || size_t(slot) > texts_.size()) {
+            sqlite3_bind_null(statement_, slot);
+            return nullptr;
+        }
+        QByteArray &buffer = texts_[size_t(slot - 1)];
+        buffer.resize(size);
+        return buffer.data();
     }
 
     QStringList columnNames() const override

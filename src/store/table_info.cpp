@@ -8,13 +8,10 @@ namespace agi {
 
 int TableInfo::indexOfUnforeseen(const QString &column) const
 {
-    auto isAt = [&](size_t at) {
-        return at < seen.size() && seen[at].name.constData() == column.constData() && seen[at].name.size() == column.size();
-    };
     // The same column once more, or the first again (the next row begins).
-    if (nextSeen > 0 && isAt(nextSeen - 1))
+    if (nextSeen > 0 && isSeenAt(nextSeen - 1, column))
         return seen[nextSeen - 1].index;
-    if (isAt(0)) {
+    if (isSeenAt(0, column)) {
         nextSeen = 1;
         return seen[0].index;
     }
@@ -35,7 +32,6 @@ int TableInfo::indexOfUnforeseen(const QString &column) const
     nextSeen = seen.size();
     return index;
 }
-
 
 ColumnInfo columnFromDeclaredType(const QString &name, const QString &declaredType, bool nullable)
 {

@@ -31,8 +31,7 @@ struct TableInfo {
     // characters), and the one after the last found is tried first.
     int indexOf(const QString &column) const
     {
-        if (nextSeen < seen.size() && seen[nextSeen].name.constData() == column.constData()
-            && seen[nextSeen].name.size() == column.size())
+        if (isSeenAt(nextSeen, column))
             return seen[nextSeen++].index;
         return indexOfUnforeseen(column);
     }
@@ -43,6 +42,10 @@ struct TableInfo {
     }
 
 private:
+    bool isSeenAt(size_t at, const QString &column) const
+    {
+        return at < seen.size() && seen[at].name.constData() == column.constData() && seen[at].name.size() == column.size();
+    }
     int indexOfUnforeseen(const QString &column) const;
 
     struct Seen {
