@@ -70,7 +70,7 @@ void TestImport::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
     db_ = std::make_unique<TestDatabase>(TestDatabase::Backend::Sqlite, dir_->path());
-    store_ = std::make_unique<Store>(db_->installation());
+    store_ = std::make_unique<Store>(db_->installation(), db_->settings());
     frontEnd_ = FakeFrontEnd();
     counters_ = RunCounters();
     clock_ = nullptr;

@@ -83,7 +83,7 @@ void TestReliability::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
     db_ = std::make_unique<TestDatabase>(TestDatabase::Backend::Sqlite, dir_->filePath(QStringLiteral("installatie")));
-    store_ = std::make_unique<Store>(db_->installation());
+    store_ = std::make_unique<Store>(db_->installation(), db_->settings());
     frontEnd_ = FakeFrontEnd();
     counters_ = RunCounters();
     clock_ = nullptr;
@@ -316,7 +316,7 @@ void TestReliability::fullDisk()
         ~Unmount() { ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH); }
     } unmount{folder};
     db_ = std::make_unique<TestDatabase>(TestDatabase::Backend::Sqlite, folder);
-    store_ = std::make_unique<Store>(db_->installation());
+    store_ = std::make_unique<Store>(db_->installation(), db_->settings());
 
     const QString path = dir_->filePath(QStringLiteral("bron.csv"));
     writeBytes(path, numberedLines(3000));

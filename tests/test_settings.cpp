@@ -1,7 +1,7 @@
 #include "settings/connection_settings.h"
 #include "settings/ini_file.h"
 #include "settings/installation.h"
-#include "store/connection.h"
+#include "store/odbc_database.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -48,7 +48,7 @@ void TestSoak::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
     db_ = std::make_unique<TestDatabase>(TestDatabase::Backend::Sqlite, dir_->path());
-    store_ = std::make_unique<Store>(db_->installation());
+    store_ = std::make_unique<Store>(db_->installation(), db_->settings());
     frontEnd_ = FakeFrontEnd();
     frontEnd_.map(1, QStringLiteral("1"));
     frontEnd_.map(2, QStringLiteral("2"));

@@ -62,6 +62,8 @@ private slots:
     void missingSqliteFileIsNotCreated();
     void lockedSqliteDatabase();
     void stoppedServerIsUnreachableThenBack();
+    void recordsetOutlivesReconnect();
+    void transactionRollsBackAndCommits();
 
 private:
     void insertGroup(int number, const QString &merk = QStringLiteral("Merk"));
@@ -88,7 +90,7 @@ void TestStore::init()
     }
     dir_ = std::make_unique<QTemporaryDir>();
     db_ = std::make_unique<TestDatabase>(backend, dir_->path());
-    store_ = std::make_unique<Store>(db_->installation());
+    store_ = std::make_unique<Store>(db_->installation(), db_->settings());
 }
 
 void TestStore::cleanup()
@@ -335,7 +337,9 @@ void TestStore::missingSqliteFileIsNotCreated()
         QSKIP("an SQLite matter");
     ConnectionSettings other = db_->settings();
     other.Databasenaam = QStringLiteral("bestaatniet");
-    Recordset rs(*store_);
+    other.ConnectieString = buildConnectieString(other);
+    Store missing(db_->installation(), other);
+    Recordset rs(missing);
     try {
         rs.Open(kLookup, buildConnectieString(other), {1});
         QFAIL("expected a failure");
@@ -346,7 +350,10 @@ void TestStore::missingSqliteFileIsNotCreated()
     QVERIFY(!QFileInfo::exists(QDir(dir_->path()).filePath(QStringLiteral("bestaatniet.sqlite"))));
 
     other.Databasenaam = QStringLiteral("../artikelgroep");
-    QCOMPARE(errorKindOf([&] { rs.Open(kLookup, buildConnectieString(other), {1}); }),
+    other.ConnectieString = buildConnectieString(other);
+    Store outside(db_->installation(), other);
+    Recordset rsOutside(outside);
+    QCOMPARE(errorKindOf([&] { rsOutside.Open(kLookup, buildConnectieString(other), {1}); }),
              std::optional(ErrorKind::DatabaseNotFound));
 }
 
@@ -395,6 +402,51 @@ void TestStore::stoppedServerIsUnreachableThenBack()
     rs.Open(kLookup, db_->connectionText(), {1});
     QCOMPARE(rs.RecordCount(), 0);
     QVERIFY(db_->other().open());
+}
+
+// A recordset that outlives the connection it was opened on (the store
+// reconnected, or closed a swapped file) fails cleanly; the sanitizer build
+// catches any read of what the reconnect freed.
+void TestStore::recordsetOutlivesReconnect()
+{
+    insertGroup(40, QStringLiteral("Oud"));
+    Recordset found(*store_);
+    found.Open(kLookup, db_->connectionText(), {40});
+    Recordset adding(*store_);
+    adding.Open(kLookup, db_->connectionText(), {41});
+    adding.AddNew();
+
+    store_->reconnect();
+
+    // What was read stays readable; nothing reaches the closed connection.
+    QCOMPARE(found.Fields(QStringLiteral("artg_Merk")).Value.toString(), QStringLiteral("Oud"));
+    found.Collect(QStringLiteral("artg_Merk"), QStringLiteral("Nieuw"));
+    QCOMPARE(errorKindOf([&] { found.Update(); }), std::optional(ErrorKind::Database));
+    adding.Collect(QStringLiteral("artg_Artikelgroep"), 41);
+    QCOMPARE(errorKindOf([&] { adding.Update(); }), std::optional(ErrorKind::Database));
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Merk FROM ArtikelGroepstam WHERE artg_Artikelgroep = 40")).toString(),
+             QStringLiteral("Oud"));
+    QCOMPARE(db_->count(QStringLiteral("artg_Artikelgroep = 41")), 0);
+
+    // A recordset opened again works on the new connection.
+    found.Open(kLookup, db_->connectionText(), {40});
+    found.Collect(QStringLiteral("artg_Merk"), QStringLiteral("Nieuw"));
+    found.Update();
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Merk FROM ArtikelGroepstam WHERE artg_Artikelgroep = 40")).toString(),
+             QStringLiteral("Nieuw"));
+}
+
+void TestStore::transactionRollsBackAndCommits()
+{
+    store_->begin();
+    insertGroup(50);
+    store_->rollback();
+    QCOMPARE(db_->count(QStringLiteral("artg_Artikelgroep = 50")), 0);
+
+    store_->begin();
+    insertGroup(51);
+    store_->commit();
+    QCOMPARE(db_->count(QStringLiteral("artg_Artikelgroep = 51")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestStore)

@@ -25,9 +25,10 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libqt6sql6-sqlite libqt6sql6-odbc libsqlite3-dev
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libqt6sql6-odbc libsqlite3-dev
                 unixodbc tdsodbc sqlite3)
-TEST_PACKAGES=(postgresql odbc-postgresql xvfb xauth python3)
+# The tests play "another program" on the SQLite file through Qt's SQLite driver.
+TEST_PACKAGES=(postgresql odbc-postgresql libqt6sql6-sqlite xvfb xauth python3)
 
 # Configures and builds one preset.
 build_preset() {

@@ -40,12 +40,12 @@ QString versionText()
 } // namespace
 
 MainWindow::MainWindow(Installation installation, Dialogs *dialogs, QWidget *parent)
-    : QWidget(parent), installation_(std::move(installation)), store_(installation_), dialogs_(dialogs),
+    : QWidget(parent), installation_(std::move(installation)), dialogs_(dialogs),
       endProgram_([this] {
           hide();
           QCoreApplication::exit(0);
       }),
-      clock_(localNow)
+      clock_([local = std::make_shared<LocalClock>()] { return local->now(); })
 {
     if (!dialogs_) {
         ownDialogs_ = std::make_unique<QtDialogs>(this);
@@ -56,6 +56,7 @@ MainWindow::MainWindow(Installation installation, Dialogs *dialogs, QWidget *par
 
     // The load: settle the connection settings, then write the caption.
     BepaalInstellingen(installation_, settings_);
+    store_ = std::make_unique<Store>(installation_, settings_);
     setWindowTitle(QStringLiteral("Varnix ArtikelGroep import programma voor Textbestanden. Versie: ") + versionText()
                    + QStringLiteral(" [") + trimBlanks(settings_.Servernaam) + u'\\' + trimBlanks(settings_.Databasenaam)
                    + u']');
@@ -139,19 +140,16 @@ void MainWindow::buildControls()
     connect(cmdStop_, &QPushButton::clicked, this, &MainWindow::cmdStop_Click);
 }
 
-const QString &MainWindow::mappingText(const CatalogueEntry &entry) const
+QString MainWindow::mappingText(const CatalogueEntry &entry) const
 {
-    QString &text = boxTexts_[size_t(entry.number - 1)];
-    text = boxOfEntry_[size_t(entry.number - 1)]->text();
-    return text;
+    return boxOfEntry_[size_t(entry.number - 1)]->text();
 }
 
-int MainWindow::checkBoxValue(const QString &name) const
+int MainWindow::checkBoxValue(Option option) const
 {
-    const QCheckBox *box = name == u"CheckOmschrijvingOverschrijven" ? CheckOmschrijvingOverschrijven_
-        : name == u"CheckAldoccodesVervangen"                        ? CheckAldoccodesVervangen_
-                                                                     : nullptr;
-    return box && box->isChecked() ? 1 : 0;
+    const QCheckBox *box =
+        option == Option::OmschrijvingOverschrijven ? CheckOmschrijvingOverschrijven_ : CheckAldoccodesVervangen_;
+    return box->isChecked() ? 1 : 0;
 }
 
 QString MainWindow::sourcePath() const
@@ -159,11 +157,12 @@ QString MainWindow::sourcePath() const
     return lblBestand_->text();
 }
 
-void MainWindow::setCaption(const QString &labelName, const QString &text)
+void MainWindow::setCaption(Counter counter, const QString &text)
 {
-    if (QLabel *label = counterLabels_.value(labelName)) {
+    const QString name = labelName(counter);
+    if (QLabel *label = counterLabels_.value(name)) {
         label->setText(text);
-        emit counterShown(labelName, text);
+        emit counterShown(name, text);
     }
 }
 
@@ -271,7 +270,7 @@ void MainWindow::cmd_Click()
 
     setLocked(true);
     running_ = true;
-    ImportContext context{*this, store_, settings_, counters_, installation_.sourceEncoding, clock_};
+    ImportContext context{*this, *store_, settings_, counters_, installation_.sourceEncoding, clock_};
     const RunOutcome outcome = ImporteerBestand(context);
     running_ = false;
 
@@ -298,9 +297,9 @@ void MainWindow::cmd_Click()
     dialogs_->showMessage(QStringLiteral("Onderbroken!"), MessageIcon::Information);
     setLocked(false);
     counters_ = RunCounters();
-    setCaption(QStringLiteral("lblProgress"), QString::number(counters_.linesRead));
-    setCaption(QStringLiteral("lblAangemaakt"), QString::number(counters_.created));
-    setCaption(QStringLiteral("lblGeupdate"), QString::number(counters_.updated));
+    setCaption(Counter::LinesRead, QString::number(counters_.linesRead));
+    setCaption(Counter::Created, QString::number(counters_.created));
+    setCaption(Counter::Updated, QString::number(counters_.updated));
     updateProgressBar();
 }
 

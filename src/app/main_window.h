@@ -45,12 +45,12 @@ public:
     QString Scheidingsteken;
 
     // FrontEnd: what the import run reads of, and does to, the window.
-    const QString &mappingText(const CatalogueEntry &entry) const override;
-    int checkBoxValue(const QString &name) const override;
+    QString mappingText(const CatalogueEntry &entry) const override;
+    int checkBoxValue(Option option) const override;
     QString sourcePath() const override;
     QString separator() const override { return Scheidingsteken; }
     std::int16_t stopRequested() const override { return StopGevraagd; }
-    void setCaption(const QString &labelName, const QString &text) override;
+    void setCaption(Counter counter, const QString &text) override;
     void processEvents() override;
     void repaint() override;
 
@@ -75,7 +75,7 @@ private:
 
     Installation installation_;
     ConnectionSettings settings_;
-    Store store_;
+    std::unique_ptr<Store> store_; // made once the settings are settled
     std::unique_ptr<Dialogs> ownDialogs_;
     Dialogs *dialogs_;
     std::function<void()> endProgram_;
@@ -99,7 +99,6 @@ private:
     QHash<QString, ClickableLabel *> fieldLabels_;
     QHash<QString, QLineEdit *> boxes_;
     std::array<QLineEdit *, 27> boxOfEntry_{}; // by catalogue number - 1
-    mutable std::array<QString, 27> boxTexts_; // each box's text as mappingText last read it
     QHash<QString, QLabel *> counterLabels_;
 };
 

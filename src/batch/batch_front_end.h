@@ -20,12 +20,12 @@ public:
     // The box texts by catalogue number - 1.
     BatchFrontEnd(std::array<QString, 27> boxes, QHash<QString, int> checks, QString path, QString separator);
 
-    const QString &mappingText(const CatalogueEntry &entry) const override { return boxes_[size_t(entry.number - 1)]; }
-    int checkBoxValue(const QString &name) const override { return checks_.value(name); }
+    QString mappingText(const CatalogueEntry &entry) const override { return boxes_[size_t(entry.number - 1)]; }
+    int checkBoxValue(Option option) const override { return checks_.value(checkBoxName(option)); }
     QString sourcePath() const override { return path_; }
     QString separator() const override { return separator_; }
     std::int16_t stopRequested() const override { return stop_; }
-    void setCaption(const QString &label, const QString &text) override { captions_[label] = text; }
+    void setCaption(Counter counter, const QString &text) override { captions_[labelName(counter)] = text; }
     void processEvents() override;
     void repaint() override;
 

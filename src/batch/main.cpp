@@ -148,7 +148,7 @@ int main(int argc, char *argv[])
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    Store store(installation);
+    Store store(installation, settings);
     RunCounters counters;
     ImportContext context{frontEnd, store, settings, counters, installation.sourceEncoding};
     const RunOutcome outcome = ImporteerBestand(context);

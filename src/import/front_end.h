@@ -8,19 +8,26 @@ namespace agi {
 
 struct CatalogueEntry;
 
+// The counters a run shows, each in its own label.
+enum class Counter { LinesRead, Created, Updated, Skipped };
+// The two options the update path reads.
+enum class Option { OmschrijvingOverschrijven, AldoccodesVervangen };
+
+// The window's names for them: lblProgress, lblAangemaakt, lblGeupdate,
+// lblAfgekeurd; CheckOmschrijvingOverschrijven, CheckAldoccodesVervangen.
+QString labelName(Counter counter);
+QString checkBoxName(Option option);
+
 // All the import run reads of, and does to, what the user sees: the window
 // implements it, and so do the batch command and the tests.
 class FrontEnd {
 public:
     virtual ~FrontEnd() = default;
 
-    // The text of the mapping box of a catalogue entry, read anew at every
-    // use. The reference holds until the front end is called again: a run
-    // reads every box twice for every line, and a copy would cost more than
-    // the reading.
-    virtual const QString &mappingText(const CatalogueEntry &entry) const = 0;
+    // The text of the mapping box of a catalogue entry, read anew at every use.
+    virtual QString mappingText(const CatalogueEntry &entry) const = 0;
     // A check box's value: 1 when checked.
-    virtual int checkBoxValue(const QString &checkBoxName) const = 0;
+    virtual int checkBoxValue(Option option) const = 0;
     // The caption of lblBestand: the chosen path, the prompt or empty.
     virtual QString sourcePath() const = 0;
     // Scheidingsteken, as the last preview left it.
@@ -28,8 +35,8 @@ public:
     // StopGevraagd: 0, or -1 when a stop was asked for.
     virtual std::int16_t stopRequested() const = 0;
 
-    // Sets the caption of a counter label (lblProgress, lblAfgekeurd, ...).
-    virtual void setCaption(const QString &labelName, const QString &text) = 0;
+    // Sets the caption of a counter's label.
+    virtual void setCaption(Counter counter, const QString &text) = 0;
     // Lets the front end handle what happened since the last call.
     virtual void processEvents() = 0;
     // Draws the front end at once.

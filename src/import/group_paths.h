@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import_run.h"
+#include "run_columns.h"
 #include "step_guard.h"
 #include "store/recordset.h"
 #include "values/text.h"
@@ -12,10 +13,11 @@
 namespace agi {
 
 // A line whose number no row has yet becomes a new row.
-void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const Cells &cells,
-                        std::int32_t groupNumber);
+void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const RunColumns &columns,
+                        const Cells &cells, std::int32_t groupNumber);
 
 // A line whose number exactly one row has updates that row.
-void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const Cells &cells);
+void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const RunColumns &columns,
+                        const Cells &cells);
 
 } // namespace agi

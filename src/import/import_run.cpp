@@ -21,44 +21,14 @@ QString lookupQuery()
     return query;
 }
 
-// The columns every line may write. A table that lacks any of them is not
-// the article-group table the tool is made for: every line would silently
-// lose those fields, so the run does not start on it.
-QStringList missingColumns(const Recordset &rs)
-{
-    QStringList missing;
-    for (const CatalogueEntry &entry : Veldcatalogus) {
-        if (!rs.hasField(entry.columnName()))
-            missing.append(entry.columnName());
-    }
-    for (const char *column : {kKladblokColumn, kUidColumn, kCreatedColumn, kUpdatedColumn}) {
-        if (!rs.hasField(QString::fromLatin1(column)))
-            missing.append(QString::fromLatin1(column));
-    }
-    return missing;
-}
-
 void showProgress(FrontEnd &frontEnd, const RunCounters &counters)
 {
-    frontEnd.setCaption(QStringLiteral("lblProgress"), QString::number(counters.linesRead));
-    frontEnd.setCaption(QStringLiteral("lblAangemaakt"), QString::number(counters.created));
-    frontEnd.setCaption(QStringLiteral("lblGeupdate"), QString::number(counters.updated));
+    frontEnd.setCaption(Counter::LinesRead, QString::number(counters.linesRead));
+    frontEnd.setCaption(Counter::Created, QString::number(counters.created));
+    frontEnd.setCaption(Counter::Updated, QString::number(counters.updated));
 }
 
 } // namespace
-
-QDateTime localNow()
-{
-    static qint64 offsetValidUntil = 0;
-    static int offsetSeconds = 0;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now >= offsetValidUntil) {
-        // Clocks change on whole minutes, so one lookup serves until the next one.
-        offsetSeconds = QDateTime::fromMSecsSinceEpoch(now).offsetFromUtc();
-        offsetValidUntil = (now / 60000 + 1) * 60000;
-    }
-    return QDateTime::fromMSecsSinceEpoch(now, Qt::OffsetFromUTC, offsetSeconds);
-}
 
 RunOutcome ImporteerBestand(ImportContext &context)
 {
@@ -67,7 +37,7 @@ RunOutcome ImporteerBestand(ImportContext &context)
     StepGuard guard(counters, frontEnd);
 
     const QString connectionText = buildConnectieString(context.settings);
-    frontEnd.setCaption(QStringLiteral("lblAfgekeurd"), QString::number(counters.skipped));
+    frontEnd.setCaption(Counter::Skipped, QString::number(counters.skipped));
 
     auto finish = [&] {
         showProgress(frontEnd, counters);
@@ -83,7 +53,7 @@ RunOutcome ImporteerBestand(ImportContext &context)
     }
 
     const QString query = lookupQuery();
-    bool tableChecked = false;
+    RunColumns columns;
     try {
         // A file that can no longer be read counts as ended.
         while (!reader.atEnd()) {
@@ -102,17 +72,16 @@ RunOutcome ImporteerBestand(ImportContext &context)
             guard.step([&] { cells = splitCells(line, frontEnd.separator()); });
             guard.step([&] { groupNumber = groupNumberOf(frontEnd, cells); });
             guard.step([&] { rs.Open(query, connectionText, {groupNumber}); });
-            if (!tableChecked && rs.isOpen()) {
-                tableChecked = true;
-                if (const QStringList missing = missingColumns(rs); !missing.isEmpty())
+            if (rs.isOpen() && rs.table() != columns.resolvedFor) {
+                if (const QStringList missing = columns.resolve(rs.table()); !missing.isEmpty())
                     throw RunAborted{QStringLiteral("De tabel %1 mist de kolommen: %2")
                                          .arg(QString::fromLatin1(kTableName), missing.join(QStringLiteral(", ")))};
             }
 
             if (guard.test([&] { return rs.RecordCount() == 0 && groupNumber > 0; }))
-                NieuweArtikelgroep(context, guard, rs, cells, groupNumber);
+                NieuweArtikelgroep(context, guard, rs, columns, cells, groupNumber);
             else if (guard.test([&] { return rs.RecordCount() == 1; }))
-                WijzigArtikelgroep(context, guard, rs, cells);
+                WijzigArtikelgroep(context, guard, rs, columns, cells);
             else
                 guard.countSkipped();
 

@@ -4,17 +4,16 @@
 #include "settings/connection_settings.h"
 #include "store/store.h"
 
+#include "local_clock.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace agi {
-
-// The current local date and time. The offset from UTC is looked up once a
-// minute rather than at every call, which would read the time zone anew.
-QDateTime localNow();
 
 // What a run needs besides its front end.
 struct ImportContext {
@@ -24,7 +23,7 @@ struct ImportContext {
     RunCounters &counters;
     QByteArray sourceEncoding = kDefaultEncoding;
     // The local date and time; read separately for every column that needs it.
-    std::function<QDateTime()> clock = localNow;
+    std::function<QDateTime()> clock = [local = std::make_shared<LocalClock>()] { return local->now(); };
 };
 
 enum class RunEnd {

@@ -9,7 +9,7 @@ void StepGuard::countSkipped()
     // The skipped count itself has nowhere to report an overflow; it stays at its limit.
     if (counters_.skipped < std::numeric_limits<std::int32_t>::max())
         ++counters_.skipped;
-    frontEnd_.setCaption(QStringLiteral("lblAfgekeurd"), QString::number(counters_.skipped));
+    frontEnd_.setCaption(Counter::Skipped, QString::number(counters_.skipped));
 }
 
 void StepGuard::failed(const Error &e)

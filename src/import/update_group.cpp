@@ -4,14 +4,15 @@
 
 namespace agi {
 
-void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const Cells &cells)
+void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const RunColumns &columns,
+                        const Cells &cells)
 {
     const FrontEnd &frontEnd = context.frontEnd;
-    const QString descriptionColumn = catalogueEntry(2).columnName();
-    const QString codesColumn = catalogueEntry(3).columnName();
+    const int descriptionColumn = columns.of(catalogueEntry(2));
+    const int codesColumn = columns.of(catalogueEntry(3));
 
     // The description is replaced only when asked for.
-    if (frontEnd.checkBoxValue(QStringLiteral("CheckOmschrijvingOverschrijven")) == 1) {
+    if (frontEnd.checkBoxValue(Option::OmschrijvingOverschrijven) == 1) {
         const bool fromCell = guard.test(
             [&] { return !descriptionText(frontEnd, cells).isEmpty() && isMapped(frontEnd, catalogueEntry(2)); });
         if (fromCell)
@@ -23,7 +24,7 @@ void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
     // The supplier codes are replaced or extended.
     if (isMapped(frontEnd, catalogueEntry(3))) {
         if (guard.test([&] { return !codesText(frontEnd, cells).isEmpty(); })) {
-            if (frontEnd.checkBoxValue(QStringLiteral("CheckAldoccodesVervangen")) == 1) {
+            if (frontEnd.checkBoxValue(Option::AldoccodesVervangen) == 1) {
                 guard.step([&] { rs.Collect(codesColumn, codesText(frontEnd, cells)); });
             } else {
                 guard.step([&] {
@@ -38,10 +39,10 @@ void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
     for (size_t i = 3; i < Veldcatalogus.size(); ++i) {
         const CatalogueEntry &entry = Veldcatalogus[i];
         if (isMapped(frontEnd, entry))
-            guard.step([&] { rs.Collect(entry.columnName(), valueOf(entry, cellOf(frontEnd, entry, cells))); });
+            guard.step([&] { rs.Collect(columns.of(entry), valueOf(entry, cellOf(frontEnd, entry, cells))); });
     }
 
-    guard.step([&] { rs.Collect(runColumn(kUpdatedColumn), context.clock()); });
+    guard.step([&] { rs.Collect(columns.updated, context.clock()); });
     if (guard.step([&] { rs.Update(); }))
         guard.step([&] { increment(context.counters.updated); });
 }

@@ -2,18 +2,19 @@
 
 #include "row_values.h"
 #include "store.h"
+#include "table_backend.h"
 
 #include <QString>
-#include <QVarLengthArray>
 #include <QVariant>
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace agi {
 
-// One column's current value, read through Fields(name).Value.
+// One column's current value, read through Fields(column).Value.
 struct Field {
     QVariant Value;
 };
@@ -22,6 +23,9 @@ struct Field {
 // first row current; rows can be changed and new rows added, and Update
 // writes the current row with optimistic locking: a row that another program
 // changed or deleted since it was read is not overwritten.
+//
+// Columns are named, or given by their index in table()->columns, which a
+// caller resolves once rather than for every row.
 class Recordset {
 public:
     explicit Recordset(Store &store);
@@ -29,7 +33,7 @@ public:
     // Runs the query with its bound values ("?" placeholders) and holds its
     // rows. The table is the one named after FROM.
     void Open(const QString &query, const QString &connectionText, std::initializer_list<QVariant> bound = {});
-    bool isOpen() const { return connection_ != nullptr; }
+    bool isOpen() const { return backend_ != nullptr; }
 
     std::int32_t RecordCount() const;
 
@@ -37,53 +41,41 @@ public:
     void AddNew();
 
     // Sets a column of the current row, converted to the column's type.
-    void Collect(const QString &column, const QVariant &value);
-    void Collect(const QString &column, QVariant &&value);
+    void Collect(const QString &column, QVariant value);
+    void Collect(int column, QVariant value);
 
     // The current value of a column of the current row; it may be Null.
     Field Fields(const QString &column) const;
+    Field Fields(int column) const;
 
     // Writes the new or changed current row; when this returns, it is stored.
     void Update();
 
+    // The open table's columns; null before Open.
+    const std::shared_ptr<const TableInfo> &table() const { return table_; }
     // Whether the table has the column.
     bool hasField(const QString &column) const;
 
 private:
-    void requireOpen() const
-    {
-        if (!connection_)
-            failNotOpen();
-    }
     void requireCurrentRow() const
     {
-        requireOpen();
-        if (!adding_ && current_ < 0)
+        if (!backend_ || (!adding_ && current_ < 0)) [[unlikely]]
             failNoCurrentRow();
     }
-    [[noreturn]] static void failNotOpen();
-    [[noreturn]] static void failNoCurrentRow();
-    int columnIndex(const QString &column) const
-    {
-        const int index = table_->indexOf(column);
-        if (index < 0)
-            failUnknownColumn(column);
-        return index;
-    }
-    [[noreturn]] static void failUnknownColumn(const QString &column);
-    void fetch(const QString &query, std::initializer_list<QVariant> bound);
-    void insertRow();
-    void updateRow();
+    [[noreturn]] void failNoCurrentRow() const;
+    int columnIndex(const QString &column) const;
+    void requireColumn(int column) const;
     void keepAssigned(RowValues &row);
+    void updateRow();
 
     Store *store_;
-    Connection *connection_ = nullptr;
-    const TableInfo *table_ = nullptr;
+    std::shared_ptr<TableBackend> backend_;
+    std::shared_ptr<const TableInfo> table_;
     std::vector<RowValues> rows_;     // every row, each in the table's column order
     qsizetype current_ = -1;
     bool adding_ = false;
     std::vector<QVariant> values_;    // the values assigned to the current row; all of a new one
-    QVarLengthArray<char, 64> assigned_; // which columns of it were assigned
+    ColumnFlags assigned_;            // which columns of it were assigned
 };
 
 } // namespace agi

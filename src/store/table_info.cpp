@@ -6,33 +6,6 @@
 
 namespace agi {
 
-int TableInfo::indexOfUnforeseen(const QString &column) const
-{
-    // The same column once more, or the first again (the next row begins).
-    if (nextSeen > 0 && isSeenAt(nextSeen - 1, column))
-        return seen[nextSeen - 1].index;
-    if (isSeenAt(0, column)) {
-        nextSeen = 1;
-        return seen[0].index;
-    }
-    if (const auto found = byData.constFind(column.constData());
-        found != byData.constEnd() && seen[found.value()].name.size() == column.size()) {
-        nextSeen = size_t(found.value()) + 1;
-        return seen[found.value()].index;
-    }
-    const int index = byName.value(column.toLower(), -1);
-    // Strings made anew for every row would never be seen again: keep the
-    // cache to the few that recur.
-    if (seen.size() >= 256) {
-        seen.clear();
-        byData.clear();
-    }
-    byData.insert(column.constData(), int(seen.size()));
-    seen.push_back({column, index});
-    nextSeen = seen.size();
-    return index;
-}
-
 ColumnInfo columnFromDeclaredType(const QString &name, const QString &declaredType, bool nullable)
 {
     ColumnInfo column;

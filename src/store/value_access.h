@@ -1,15 +1,13 @@
 #pragma once
 
-#include <QString>
 #include <QVariant>
 
 namespace agi {
 
-// The value's type id, read inline from the value itself: QVariant::typeId()
-// is a call into Qt, made for every value several times over.
+// The value's type id.
 inline int typeOf(const QVariant &value)
 {
-    return value.data_ptr().typeId();
+    return value.typeId();
 }
 
 // The value as its own type; only called after checking its type.
@@ -19,12 +17,11 @@ const T &as(const QVariant &value)
     return *static_cast<const T *>(value.constData());
 }
 
-// QVariant::isNull, with the few types a row holds decided here, without
-// QVariant's generic dispatch (which costs more than the rest of reading one
-// value). As there, a text is never Null, not even a null QString.
-inline bool isNullValue(const QVariant &value)
+// QVariant::isNull for the few types a row holds, decided without QVariant's
+// generic dispatch. As there, a text is never Null, not even a null QString.
+inline bool isNullValue(const QVariant &value, int type)
 {
-    switch (typeOf(value)) {
+    switch (type) {
     case QMetaType::UnknownType:
         return true;
     case QMetaType::QString:
@@ -36,6 +33,11 @@ inline bool isNullValue(const QVariant &value)
     default:
         return value.isNull();
     }
+}
+
+inline bool isNullValue(const QVariant &value)
+{
+    return isNullValue(value, typeOf(value));
 }
 
 } // namespace agi

@@ -16,19 +16,14 @@ public:
     // Maps catalogue entry n to the text of its box.
     void map(int entry, const QString &text) { boxes[agi::catalogueEntry(entry).boxName()] = text; }
 
-    const QString &mappingText(const agi::CatalogueEntry &entry) const override
-    {
-        static const QString unmapped;
-        const auto found = boxes.constFind(entry.boxName());
-        return found == boxes.constEnd() ? unmapped : *found;
-    }
-    int checkBoxValue(const QString &name) const override { return checks.value(name); }
+    QString mappingText(const agi::CatalogueEntry &entry) const override { return boxes.value(entry.boxName()); }
+    int checkBoxValue(agi::Option option) const override { return checks.value(agi::checkBoxName(option)); }
     QString sourcePath() const override { return path; }
     QString separator() const override { return separatorText; }
     std::int16_t stopRequested() const override { return stop; }
-    void setCaption(const QString &label, const QString &text) override
+    void setCaption(agi::Counter counter, const QString &text) override
     {
-        captions[label] = text;
+        captions[agi::labelName(counter)] = text;
         ++captionWrites;
     }
     void processEvents() override

@@ -1,0 +1,390 @@
+// The ODBC path: the same lookup, insert and update as the SQLite path, as
+// statements prepared once on QtSql's ODBC driver.
+#include "odbc_database.h"
+
+#include "conversion.h"
+#include "row_sql.h"
+#include "value_access.h"
+#include "values/error.h"
+
+#include <QAtomicInt>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
+namespace agi {
+namespace {
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("agi-odbc-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+// A value that could end its attribute early (or start another) goes in
+// ODBC's braced form, an inner "}" doubled; any other value as it is, since
+// some drivers do not unbrace every attribute.
+QString braced(const QString &value)
+{
+    const bool plain = !value.contains(u';') && !value.contains(u'{') && !value.contains(u'}') && !value.contains(u'=')
+        && !value.startsWith(u' ') && !value.endsWith(u' ');
+    if (plain)
+        return value;
+    QString inner = value;
+    inner.replace(QStringLiteral("}"), QStringLiteral("}}"));
+    return u'{' + inner + u'}';
+}
+
+// The ODBC SQL type codes that QSqlField::typeID() reports.
+enum OdbcType {
+    SqlChar = 1, SqlNumeric = 2, SqlDecimal = 3, SqlInteger = 4, SqlSmallint = 5, SqlFloat = 6, SqlReal = 7,
+    SqlDouble = 8, SqlDatetime = 9, SqlTimestampOld = 11, SqlVarchar = 12, SqlTypeDate = 91, SqlTypeTimestamp = 93,
+    SqlLongvarchar = -1, SqlBigint = -5, SqlTinyint = -6, SqlBit = -7, SqlWchar = -8, SqlWvarchar = -9,
+    SqlWlongvarchar = -10,
+};
+
+ColumnInfo columnOf(const QSqlField &field)
+{
+    ColumnInfo column;
+    column.name = field.name();
+    column.nullable = field.requiredStatus() != QSqlField::Required;
+    auto integer = [&](qint64 minimum, qint64 maximum) {
+        column.type = ColumnType::Integer;
+        column.minimum = minimum;
+        column.maximum = maximum;
+    };
+    switch (field.typeID()) {
+    case SqlBit:
+        column.type = ColumnType::Bit;
+        break;
+    case SqlTinyint:
+        integer(0, 255);
+        break;
+    case SqlSmallint:
+        integer(std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
+        break;
+    case SqlInteger:
+        integer(std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+        break;
+    case SqlBigint:
+        integer(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+        break;
+    case SqlNumeric:
+    case SqlDecimal:
+    case SqlFloat:
+    case SqlReal:
+    case SqlDouble:
+        column.type = ColumnType::Float;
+        break;
+    case SqlDatetime:
+    case SqlTimestampOld:
+    case SqlTypeDate:
+    case SqlTypeTimestamp:
+        column.type = ColumnType::DateTime;
+        break;
+    case SqlChar:
+    case SqlVarchar:
+    case SqlWchar:
+    case SqlWvarchar:
+        column.type = ColumnType::Text;
+        column.length = field.length() > 0 ? field.length() : -1;
+        break;
+    case SqlLongvarchar:
+    case SqlWlongvarchar:
+        column.type = ColumnType::Text;
+        break;
+    default:
+        column.type = ColumnType::Other;
+    }
+    return column;
+}
+
+} // namespace
+
+QString fillOdbcTemplate(const QString &odbcTemplate, const QString &server, const QString &database,
+                         const QString &user, const QString &password)
+{
+    // One pass over the template, so that a value holding a placeholder's
+    // name is never filled in itself.
+    const std::pair<QString, QString> fills[] = {{QStringLiteral("{server}"), braced(server)},
+                                                 {QStringLiteral("{database}"), braced(database)},
+                                                 {QStringLiteral("{gebruiker}"), braced(user)},
+                                                 {QStringLiteral("{wachtwoord}"), braced(password)}};
+    QString text;
+    for (qsizetype i = 0; i < odbcTemplate.size();) {
+        bool filled = false;
+        for (const auto &[placeholder, value] : fills) {
+            if (QStringView(odbcTemplate).sliced(i).startsWith(placeholder)) {
+                text += value;
+                i += placeholder.size();
+                filled = true;
+                break;
+            }
+        }
+        if (!filled)
+            text += odbcTemplate[i++];
+    }
+    return text;
+}
+
+// One table reached over ODBC, with the statements it has prepared.
+class OdbcTable : public TableBackend {
+public:
+    OdbcTable(OdbcDatabase &database, QSqlDatabase db, std::shared_ptr<const TableInfo> info)
+        : database_(&database), db_(std::move(db)), info_(std::move(info))
+    {
+    }
+
+    void release()
+    {
+        lookups_.clear();
+        inserts_.clear();
+        updates_.clear();
+        db_ = QSqlDatabase();
+        database_ = nullptr;
+    }
+
+    std::shared_ptr<const TableInfo> info() const override { return info_; }
+
+    void select(const QString &query, std::initializer_list<QVariant> bound, std::vector<RowValues> &rows) override
+    {
+        requireOpen();
+        Lookup &lookup = lookups_[query];
+        if (!lookup.statement)
+            lookup.statement = prepare(query);
+        QSqlQuery &statement = *lookup.statement;
+        int position = 0;
+        for (const QVariant &value : bound)
+            statement.bindValue(position++, value);
+        run(statement);
+        if (!lookup.columnsKnown) {
+            const QSqlRecord record = statement.record();
+            for (int i = 0; i < record.count(); ++i)
+                lookup.toRow.push_back(info_->indexOf(record.fieldName(i)));
+            lookup.columnsKnown = true;
+        }
+        const qsizetype width = qsizetype(info_->columns.size());
+        while (statement.next()) {
+            RowValues row(width);
+            for (size_t i = 0; i < lookup.toRow.size(); ++i) {
+                if (lookup.toRow[i] >= 0)
+                    row.set(lookup.toRow[i], statement.value(int(i)));
+            }
+            rows.push_back(std::move(row));
+        }
+        // A lookup that broke off half-way would undercount the rows: it fails.
+        const QSqlError failure = statement.lastError();
+        // Let go of the result at once, so no read lock outlives the lookup.
+        statement.finish();
+        if (failure.isValid()) {
+            rows.clear();
+            throw Error(ErrorKind::Database, database_->scrubbed(failure.text()));
+        }
+    }
+
+    void insert(const std::vector<QVariant> &values, const ColumnFlags &assigned) override
+    {
+        requireOpen();
+        auto &statement = inserts_[QByteArray(assigned.constData(), assigned.size())];
+        if (!statement)
+            statement = prepare(insertSql(*info_, assigned, [this](const QString &name) { return quoted(name); }));
+        int position = 0;
+        for (qsizetype i = 0; i < assigned.size(); ++i) {
+            if (assigned[i])
+                statement->bindValue(position++, values[size_t(i)]);
+        }
+        run(*statement);
+        statement->finish();
+    }
+
+    bool update(const RowValues &original, const std::vector<QVariant> &values, const ColumnFlags &changed) override
+    {
+        requireOpen();
+        const UpdatePlan plan(*info_, original, changed);
+        auto &statement = updates_[QByteArray(plan.key.constData(), plan.key.size())];
+        if (!statement)
+            statement = prepare(updateSql(*info_, original, changed, plan, [this](const QString &name) { return quoted(name); }));
+        int position = 0;
+        for (qsizetype i = 0; i < changed.size(); ++i) {
+            if (changed[i])
+                statement->bindValue(position++, values[size_t(i)]);
+        }
+        for (int column : plan.conditions) {
+            if (!original.isNull(column))
+                statement->bindValue(position++, originalAsBound(column, original.value(column)));
+        }
+        run(*statement);
+        const int affected = statement->numRowsAffected();
+        statement->finish();
+        return affected > 0;
+    }
+
+    bool holds(const RowValues &original, int column, const QVariant &assigned) const override
+    {
+        const bool storedNull = original.isNull(column);
+        const bool assignedNull = isNullValue(assigned);
+        if (storedNull || assignedNull)
+            return storedNull && assignedNull;
+        try {
+            return convertForColumn(info_->columns[size_t(column)], original.value(column)) == assigned;
+        } catch (const Error &) {
+            return false;
+        }
+    }
+
+    bool stillInPlace() const override { return true; }
+    QString target() const override { return database_ ? database_->target() : info_->name; }
+
+private:
+    void requireOpen() const
+    {
+        if (!database_)
+            throw Error(ErrorKind::Database, QStringLiteral("De verbinding met de database is gesloten"));
+    }
+    QString quoted(const QString &identifier) const
+    {
+        return db_.driver() ? db_.driver()->escapeIdentifier(identifier, QSqlDriver::FieldName) : identifier;
+    }
+    std::unique_ptr<QSqlQuery> prepare(const QString &sql)
+    {
+        auto statement = std::make_unique<QSqlQuery>(db_);
+        statement->setForwardOnly(true);
+        if (!statement->prepare(sql))
+            throw Error(ErrorKind::Database, database_->scrubbed(statement->lastError().text()));
+        return statement;
+    }
+    void run(QSqlQuery &statement)
+    {
+        if (!statement.exec()) {
+            const QString why = database_->scrubbed(statement.lastError().text());
+            statement.finish();
+            throw Error(ErrorKind::Database, why);
+        }
+    }
+    // A value the driver gave, made the column's type again, so that a bit
+    // is not compared as an integer.
+    QVariant originalAsBound(int column, const QVariant &raw) const
+    {
+        try {
+            return convertForColumn(info_->columns[size_t(column)], raw);
+        } catch (const Error &) {
+            return raw;
+        }
+    }
+
+    struct Lookup {
+        std::unique_ptr<QSqlQuery> statement;
+        std::vector<int> toRow;
+        bool columnsKnown = false;
+    };
+
+    OdbcDatabase *database_;
+    QSqlDatabase db_;
+    std::shared_ptr<const TableInfo> info_;
+    std::unordered_map<QString, Lookup> lookups_;
+    std::unordered_map<QByteArray, std::unique_ptr<QSqlQuery>> inserts_;
+    std::unordered_map<QByteArray, std::unique_ptr<QSqlQuery>> updates_;
+};
+
+OdbcDatabase::OdbcDatabase(const QString &odbcTemplate, const QString &server, const QString &database,
+                           const QString &user, const QString &password)
+    : connectionName_(nextConnectionName()), server_(server), database_(database), password_(password)
+{
+    db_ = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connectionName_);
+    db_.setDatabaseName(fillOdbcTemplate(odbcTemplate, server, database, user, password));
+    if (!db_.open()) {
+        const QString why = db_.lastError().text();
+        close();
+        throw Error(ErrorKind::DatabaseUnreachable, scrubbed(QStringLiteral("%1 (%2)").arg(target(), why)));
+    }
+}
+
+OdbcDatabase::~OdbcDatabase()
+{
+    close();
+}
+
+QString OdbcDatabase::scrubbed(const QString &message) const
+{
+    QString clean = message;
+    if (!password_.isEmpty())
+        clean.replace(password_, QStringLiteral("***"));
+    return clean;
+}
+
+std::shared_ptr<TableBackend> OdbcDatabase::table(const QString &name)
+{
+    if (!db_.isOpen())
+        throw Error(ErrorKind::Database, QStringLiteral("De verbinding met de database is gesloten"));
+    auto &slot = tables_[name.toLower()];
+    if (!slot) {
+        auto info = std::make_shared<TableInfo>();
+        info->name = name;
+        const QSqlRecord record = db_.record(name);
+        for (int i = 0; i < record.count(); ++i)
+            info->addColumn(columnOf(record.field(i)));
+        if (info->columns.empty()) {
+            tables_.remove(name.toLower());
+            throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De tabel %1 ontbreekt in de database %2").arg(name, target()));
+        }
+        const QSqlIndex primary = db_.primaryIndex(name);
+        for (int i = 0; i < primary.count(); ++i) {
+            if (const int column = info->indexOf(primary.fieldName(i)); column >= 0)
+                info->keyColumns.push_back(column);
+        }
+        slot = std::make_shared<OdbcTable>(*this, db_, std::move(info));
+    }
+    return slot;
+}
+
+void OdbcDatabase::begin()
+{
+    if (!db_.transaction())
+        throw Error(ErrorKind::Database, scrubbed(db_.lastError().text()));
+    inTransaction_ = true;
+}
+
+void OdbcDatabase::commit()
+{
+    inTransaction_ = false;
+    if (!db_.commit())
+        throw Error(ErrorKind::Database, scrubbed(db_.lastError().text()));
+}
+
+void OdbcDatabase::rollback()
+{
+    if (!inTransaction_)
+        return;
+    inTransaction_ = false;
+    if (!db_.rollback())
+        throw Error(ErrorKind::Database, scrubbed(db_.lastError().text()));
+}
+
+bool OdbcDatabase::answers()
+{
+    if (!db_.isOpen())
+        return false;
+    QSqlQuery query(db_);
+    return query.exec(QStringLiteral("SELECT 1")) && query.next();
+}
+
+void OdbcDatabase::close()
+{
+    for (const auto &table : std::as_const(tables_))
+        table->release();
+    tables_.clear();
+    if (db_.isOpen())
+        db_.close();
+    db_ = QSqlDatabase();
+    if (QSqlDatabase::contains(connectionName_))
+        QSqlDatabase::removeDatabase(connectionName_);
+}
+
+} // namespace agi

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "table_backend.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+
+namespace agi {
+
+class OdbcTable;
+
+// The ODBC connection text: the template with {server}, {database},
+// {gebruiker} and {wachtwoord} filled in, each value braced where it could
+// otherwise end its attribute or start another.
+QString fillOdbcTemplate(const QString &odbcTemplate, const QString &server, const QString &database,
+                         const QString &user, const QString &password);
+
+// A database reached through an ODBC driver (SQL Server through FreeTDS, or
+// any other), on QtSql's ODBC driver.
+class OdbcDatabase : public Database {
+public:
+    // Connects. Fails with DatabaseUnreachable when the server cannot be reached.
+    OdbcDatabase(const QString &odbcTemplate, const QString &server, const QString &database, const QString &user,
+                 const QString &password);
+    ~OdbcDatabase() override;
+
+    std::shared_ptr<TableBackend> table(const QString &name) override;
+    void begin() override;
+    void commit() override;
+    void rollback() override;
+    bool answers() override;
+    bool stillInPlace() const override { return true; }
+    void close() override;
+    QString target() const override { return server_ + u'\\' + database_; }
+
+    // A database message with the password taken out.
+    QString scrubbed(const QString &message) const;
+
+private:
+    QString connectionName_;
+    QString server_, database_, password_;
+    QSqlDatabase db_;
+    bool inTransaction_ = false;
+    QHash<QString, std::shared_ptr<OdbcTable>> tables_; // by lower-case name
+};
+
+} // namespace agi

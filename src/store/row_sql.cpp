@@ -1,0 +1,50 @@
+#include "row_sql.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace agi {
+
+QString insertSql(const TableInfo &table, const ColumnFlags &assigned, const QuoteIdentifier &quote)
+{
+    QStringList names, marks;
+    for (qsizetype i = 0; i < assigned.size(); ++i) {
+        if (assigned[i]) {
+            names.append(quote(table.columns[size_t(i)].name));
+            marks.append(QStringLiteral("?"));
+        }
+    }
+    return names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table.name)
+                           : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table.name, names.join(u','), marks.join(u','));
+}
+
+UpdatePlan::UpdatePlan(const TableInfo &table, const RowValues &original, const ColumnFlags &changed)
+    : conditions(table.keyColumns.begin(), table.keyColumns.end()), key(changed)
+{
+    const std::vector<int> &keys = table.keyColumns;
+    for (qsizetype i = 0; i < changed.size(); ++i) {
+        const bool isKey = std::find(keys.begin(), keys.end(), int(i)) != keys.end();
+        if ((changed[i] || keys.empty()) && !isKey)
+            conditions.append(int(i));
+    }
+    key.append('|');
+    for (int column : conditions)
+        key.append(original.isNull(column) ? 'N' : 'V');
+}
+
+QString updateSql(const TableInfo &table, const RowValues &original, const ColumnFlags &changed, const UpdatePlan &plan,
+                  const QuoteIdentifier &quote)
+{
+    QStringList sets, where;
+    for (qsizetype i = 0; i < changed.size(); ++i) {
+        if (changed[i])
+            sets.append(quote(table.columns[size_t(i)].name) + QStringLiteral("=?"));
+    }
+    for (int column : plan.conditions)
+        where.append(quote(table.columns[size_t(column)].name)
+                     + (original.isNull(column) ? QStringLiteral(" IS NULL") : QStringLiteral("=?")));
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table.name, sets.join(u','), where.join(QStringLiteral(" AND ")));
+}
+
+} // namespace agi

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "row_values.h"
+#include "table_backend.h"
+#include "table_info.h"
+
+#include <QString>
+#include <QVarLengthArray>
+
+#include <functional>
+
+namespace agi {
+
+// The SQL of a row's insert and update, the same for every backend; each
+// quotes identifiers its own way.
+using QuoteIdentifier = std::function<QString(const QString &)>;
+
+// INSERT INTO table (assigned columns) VALUES (?, ...).
+QString insertSql(const TableInfo &table, const ColumnFlags &assigned, const QuoteIdentifier &quote);
+
+// How an update finds its row: by the key and, as optimistic locking, by the
+// original values of the changed columns (all columns where the table has no
+// key). An original that is Null is matched with IS NULL and binds nothing.
+struct UpdatePlan {
+    QVarLengthArray<int, 16> conditions; // columns, in the order of the WHERE terms
+    ColumnFlags key;                     // what the statement's text depends on: changed, then Null originals
+
+    UpdatePlan(const TableInfo &table, const RowValues &original, const ColumnFlags &changed);
+};
+
+// UPDATE table SET changed=?, ... WHERE condition=? AND ...
+QString updateSql(const TableInfo &table, const RowValues &original, const ColumnFlags &changed, const UpdatePlan &plan,
+                  const QuoteIdentifier &quote);
+
+} // namespace agi

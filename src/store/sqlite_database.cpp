@@ -1,0 +1,328 @@
+// The SQLite path. Per source line the import sends, on one handle:
+//   the lookup      Select * from ArtikelGroepstam \r\nwhere artg_artikelgroep=?\r\n
+//   and then one of INSERT INTO ArtikelGroepstam ("col",...) VALUES (?,...)
+//                   UPDATE ArtikelGroepstam SET "col"=?,... WHERE key=? AND "col"=?...
+// each a statement prepared once and kept; then one stat() of the file's
+// path, to notice a file swapped away under the run.
+#include "sqlite_database.h"
+
+#include "conversion.h"
+#include "row_sql.h"
+#include "sqlite_datetime.h"
+#include "value_access.h"
+#include "values/error.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+namespace agi {
+namespace {
+
+bool fileIdentity(const QByteArray &path, quint64 &device, quint64 &inode)
+{
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0)
+        return false;
+    device = quint64(info.st_dev);
+    inode = quint64(info.st_ino);
+    return true;
+}
+
+QString quoted(const QString &identifier)
+{
+    QString inner = identifier;
+    inner.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + inner + u'"';
+}
+
+TableInfo readTable(sqlite3 *db, const QString &name)
+{
+    TableInfo info;
+    info.name = name;
+    SqliteStatement pragma(db, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(name)));
+    std::vector<RowValues> rows;
+    pragma.readAll({0, 1, 2, 3, 4, 5}, 6, rows);
+    std::vector<std::pair<qint64, int>> keys; // position in key, column
+    for (const RowValues &row : rows) {
+        if (const qint64 pk = row.value(5).toLongLong(); pk > 0)
+            keys.emplace_back(pk, int(info.columns.size()));
+        info.addColumn(columnFromDeclaredType(row.value(1).toString(), row.value(2).toString(), row.value(3).toInt() == 0));
+    }
+    std::sort(keys.begin(), keys.end());
+    for (const auto &[position, column] : keys)
+        info.keyColumns.push_back(column);
+    return info;
+}
+
+} // namespace
+
+// One table of an SQLite database, with the statements it has prepared.
+class SqliteTable : public TableBackend {
+public:
+    SqliteTable(SqliteDatabase &database, sqlite3 *db, std::shared_ptr<const TableInfo> info)
+        : database_(&database), db_(db), info_(std::move(info))
+    {
+    }
+
+    // The database closes: every statement goes, and every later call fails.
+    void release()
+    {
+        lookups_.clear();
+        inserts_.clear();
+        updates_.clear();
+        db_ = nullptr;
+        database_ = nullptr;
+    }
+
+    std::shared_ptr<const TableInfo> info() const override { return info_; }
+
+    void select(const QString &query, std::initializer_list<QVariant> bound, std::vector<RowValues> &rows) override
+    {
+        requireOpen();
+        Lookup &lookup = lookupFor(query);
+        if (!lookup.statement) {
+            lookup.statement = std::make_unique<SqliteStatement>(db_, query);
+            for (const QString &name : lookup.statement->columnNames())
+                lookup.toRow.push_back(info_->indexOf(name));
+        }
+        int position = 0;
+        for (const QVariant &value : bound)
+            lookup.statement->bind(position++, value);
+        lookup.statement->readAll(lookup.toRow, qsizetype(info_->columns.size()), rows);
+    }
+
+    void insert(const std::vector<QVariant> &values, const ColumnFlags &assigned) override
+    {
+        requireOpen();
+        std::unique_ptr<SqliteStatement> &statement = prepared(inserts_, assigned);
+        if (!statement)
+            statement = std::make_unique<SqliteStatement>(db_, insertSql(*info_, assigned, quoted));
+        int position = 0;
+        for (qsizetype i = 0; i < assigned.size(); ++i) {
+            if (assigned[i])
+                statement->bind(position++, values[size_t(i)]);
+        }
+        statement->write();
+    }
+
+    bool update(const RowValues &original, const std::vector<QVariant> &values, const ColumnFlags &changed) override
+    {
+        requireOpen();
+        const UpdatePlan plan(*info_, original, changed);
+        std::unique_ptr<SqliteStatement> &statement = prepared(updates_, plan.key);
+        if (!statement)
+            statement = std::make_unique<SqliteStatement>(db_, updateSql(*info_, original, changed, plan, quoted));
+        int position = 0;
+        for (qsizetype i = 0; i < changed.size(); ++i) {
+            if (changed[i])
+                statement->bind(position++, values[size_t(i)]);
+        }
+        for (int column : plan.conditions) {
+            if (original.isNull(column))
+                continue;
+            // A value as SQLite gave it is bound back as it is, unconverted.
+            if (!statement->bindStored(position, original, column))
+                statement->bind(position, original.value(column));
+            ++position;
+        }
+        return statement->write() > 0;
+    }
+
+    bool holds(const RowValues &original, int column, const QVariant &assigned) const override
+    {
+        const int type = typeOf(assigned);
+        const bool storedNull = original.isNull(column);
+        const bool assignedNull = isNullValue(assigned, type);
+        if (storedNull || assignedNull)
+            return storedNull && assignedNull;
+        if (type == QMetaType::QDateTime)
+            return holdsDateTime(original, column, as<QDateTime>(assigned));
+        switch (original.compare(column, assigned)) {
+        case RowValues::Match::Same:
+            return true;
+        case RowValues::Match::Different:
+            return false;
+        case RowValues::Match::Unknown:
+            break;
+        }
+        // Stored in another type than assigned: compared as the column's type.
+        try {
+            return convertForColumn(info_->columns[size_t(column)], original.value(column)) == assigned;
+        } catch (const Error &) {
+            return false;
+        }
+    }
+
+    bool stillInPlace() const override { return database_ && database_->stillInPlace(); }
+    QString target() const override { return database_ ? database_->target() : info_->name; }
+
+private:
+    // A date-time is stored as its text: compared as that text, unbuilt.
+    static bool holdsDateTime(const RowValues &original, int column, const QDateTime &assigned)
+    {
+        RowValues::Stored stored;
+        if (!original.stored(column, stored) || stored.type != RowValues::Stored::Type::Text)
+            return typeOf(original.value(column)) == QMetaType::QDateTime && as<QDateTime>(original.value(column)) == assigned;
+        char text[kSqliteDateTimeLength];
+        formatSqliteDateTime(assigned, text);
+        return stored.length == kSqliteDateTimeLength && std::memcmp(stored.bytes, text, sizeof text) == 0;
+    }
+
+    void requireOpen() const
+    {
+        if (!db_)
+            throw Error(ErrorKind::Database, QStringLiteral("De verbinding met de database is gesloten"));
+    }
+    using Statements = std::unordered_map<QByteArray, std::unique_ptr<SqliteStatement>>;
+    // The statement kept for the flags, or an empty slot for it. The flags
+    // are looked up in place and copied only for a new slot.
+    static std::unique_ptr<SqliteStatement> &prepared(Statements &statements, const ColumnFlags &flags)
+    {
+        const auto found = statements.find(QByteArray::fromRawData(flags.constData(), flags.size()));
+        if (found != statements.end())
+            return found->second;
+        return statements[QByteArray(flags.constData(), flags.size())];
+    }
+
+    struct Lookup {
+        QString query;
+        std::unique_ptr<SqliteStatement> statement;
+        std::vector<int> toRow; // result column -> table column
+    };
+    // A run sends one query text over and over: a short list, searched by
+    // comparing texts, finds it without hashing it.
+    Lookup &lookupFor(const QString &query)
+    {
+        for (Lookup &lookup : lookups_) {
+            if (lookup.query == query)
+                return lookup;
+        }
+        lookups_.push_back(Lookup{query, nullptr, {}});
+        return lookups_.back();
+    }
+
+    SqliteDatabase *database_;
+    sqlite3 *db_;
+    std::shared_ptr<const TableInfo> info_;
+    std::vector<Lookup> lookups_;
+    Statements inserts_; // by the assigned columns
+    Statements updates_; // by the changed columns and Null originals
+};
+
+SqliteDatabase::SqliteDatabase(const QString &folder, const QString &databaseName, int busyTimeoutMs)
+{
+    // Never create a database: a mistyped name must not import into a new, empty file.
+    if (databaseName.isEmpty() || databaseName.contains(u'/') || databaseName.contains(u'\\') || databaseName == u"..")
+        throw Error(ErrorKind::DatabaseNotFound,
+                    QStringLiteral("De databasenaam \"%1\" is geen geldige bestandsnaam").arg(databaseName));
+    path_ = QDir(folder).filePath(databaseName + QStringLiteral(".sqlite"));
+    fileName_ = QFile::encodeName(path_);
+    const QFileInfo info(path_);
+    if (!info.isFile())
+        throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De database is niet gevonden: %1").arg(path_));
+    if (!info.isWritable())
+        throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De database is alleen-lezen: %1").arg(path_));
+
+    // One thread uses the handle, so SQLite's own mutexes are not needed.
+    const int rc = sqlite3_open_v2(fileName_.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString why = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
+        close();
+        throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De database kan niet worden geopend: %1 (%2)").arg(path_, why));
+    }
+    fileIdentity(fileName_, device_, inode_);
+    // The busy timeout comes first, so that every later statement, the
+    // switch to WAL included, waits for another writer like any write.
+    sqlite3_busy_timeout(db_, busyTimeoutMs);
+    // WAL lets readers go on while a row is written; NORMAL syncs at
+    // checkpoints, which keeps every committed row safe from a crash of the
+    // program.
+    try {
+        std::vector<RowValues> ignored;
+        SqliteStatement(db_, QStringLiteral("PRAGMA journal_mode=WAL")).readAll({}, 0, ignored);
+        SqliteStatement(db_, QStringLiteral("PRAGMA synchronous=NORMAL")).write();
+    } catch (const Error &e) {
+        close();
+        throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De database kan niet worden gebruikt: %1 (%2)").arg(path_, e.message()));
+    }
+}
+
+SqliteDatabase::~SqliteDatabase()
+{
+    close();
+}
+
+std::shared_ptr<TableBackend> SqliteDatabase::table(const QString &name)
+{
+    if (!db_)
+        throw Error(ErrorKind::Database, QStringLiteral("De verbinding met de database is gesloten"));
+    auto &slot = tables_[name.toLower()];
+    if (!slot) {
+        auto info = std::make_shared<const TableInfo>(readTable(db_, name));
+        if (info->columns.empty()) {
+            tables_.remove(name.toLower());
+            throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De tabel %1 ontbreekt in de database %2").arg(name, path_));
+        }
+        slot = std::make_shared<SqliteTable>(*this, db_, std::move(info));
+    }
+    return slot;
+}
+
+void SqliteDatabase::execute(std::unique_ptr<SqliteStatement> &statement, const char *sql)
+{
+    if (!db_)
+        throw Error(ErrorKind::Database, QStringLiteral("De verbinding met de database is gesloten"));
+    if (!statement)
+        statement = std::make_unique<SqliteStatement>(db_, QString::fromLatin1(sql));
+    statement->write();
+}
+
+void SqliteDatabase::begin()
+{
+    // IMMEDIATE takes the write lock at once, so that no other writer comes
+    // between a lookup and the write that depends on it.
+    execute(begin_, "BEGIN IMMEDIATE");
+}
+
+void SqliteDatabase::commit()
+{
+    execute(commit_, "COMMIT");
+}
+
+void SqliteDatabase::rollback()
+{
+    if (db_ && !sqlite3_get_autocommit(db_))
+        execute(rollback_, "ROLLBACK");
+}
+
+bool SqliteDatabase::stillInPlace() const
+{
+    if (!db_)
+        return true;
+    quint64 device = 0, inode = 0;
+    return fileIdentity(fileName_, device, inode) && device == device_ && inode == inode_;
+}
+
+void SqliteDatabase::close()
+{
+    for (const auto &table : std::as_const(tables_))
+        table->release();
+    tables_.clear();
+    begin_.reset();
+    commit_.reset();
+    rollback_.reset();
+    if (db_)
+        sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+} // namespace agi

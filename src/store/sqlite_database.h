@@ -1,0 +1,48 @@
+#pragma once
+
+#include "sqlite_statement.h"
+#include "table_backend.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+
+struct sqlite3;
+
+namespace agi {
+
+class SqliteTable;
+
+// An SQLite database file, opened on its own handle (read-write, never
+// created), in WAL mode, with a busy timeout for other writers.
+class SqliteDatabase : public Database {
+public:
+    // Opens the file <folder>/<databaseName>.sqlite. Fails with
+    // DatabaseNotFound when it is missing, read-only or unusable.
+    SqliteDatabase(const QString &folder, const QString &databaseName, int busyTimeoutMs);
+    ~SqliteDatabase() override;
+
+    std::shared_ptr<TableBackend> table(const QString &name) override;
+    void begin() override;
+    void commit() override;
+    void rollback() override;
+    bool answers() override { return isOpen() && stillInPlace(); }
+    bool stillInPlace() const override;
+    void close() override;
+    QString target() const override { return path_; }
+
+    bool isOpen() const { return db_ != nullptr; }
+
+private:
+    void execute(std::unique_ptr<SqliteStatement> &statement, const char *sql);
+
+    QString path_;
+    QByteArray fileName_; // path_ as the file system spells it, checked after every write
+    quint64 device_ = 0, inode_ = 0;
+    sqlite3 *db_ = nullptr;
+    QHash<QString, std::shared_ptr<SqliteTable>> tables_; // by lower-case name
+    std::unique_ptr<SqliteStatement> begin_, commit_, rollback_;
+};
+
+} // namespace agi

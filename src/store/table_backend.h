@@ -1,0 +1,81 @@
+#pragma once
+
+#include "row_values.h"
+#include "table_info.h"
+
+#include <QString>
+#include <QVarLengthArray>
+#include <QVariant>
+
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+namespace agi {
+
+// One flag per column of a row; most tables fit without a heap allocation.
+using ColumnFlags = QVarLengthArray<char, 64>;
+
+// What a recordset needs of one table of one open database. One
+// implementation per kind of database; each knows nothing of the others.
+// Every operation fails with an Error; once the database it belongs to was
+// closed, every operation fails with a Database error instead of touching it.
+class TableBackend {
+public:
+    virtual ~TableBackend() = default;
+
+    // The table's columns, read when it was opened. Shared, so that a
+    // recordset keeps what it resolved even when the database is reopened.
+    virtual std::shared_ptr<const TableInfo> info() const = 0;
+
+    // The rows the query finds for the bound values, each in the table's
+    // column order. The query names this table after FROM.
+    virtual void select(const QString &query, std::initializer_list<QVariant> bound, std::vector<RowValues> &rows) = 0;
+
+    // Stores a new row made of the assigned columns of values (one value per
+    // column, each already converted to its column's type).
+    virtual void insert(const std::vector<QVariant> &values, const ColumnFlags &assigned) = 0;
+
+    // Writes the changed columns of a row that select read. The row is found
+    // by its key and, as optimistic locking, by the original values of the
+    // changed columns; false when no row matches (another program changed or
+    // deleted it meanwhile).
+    virtual bool update(const RowValues &original, const std::vector<QVariant> &values, const ColumnFlags &changed) = 0;
+
+    // Whether a column of a row read by select already holds the assigned
+    // (converted) value, so that it need not be written.
+    virtual bool holds(const RowValues &original, int column, const QVariant &assigned) const = 0;
+
+    // False when the database file at the configured path is no longer the
+    // one written to (deleted, renamed or replaced while open).
+    virtual bool stillInPlace() const = 0;
+    // Where the table lives, for messages: a file path, or server\database.
+    virtual QString target() const = 0;
+};
+
+// One open database: the tables it serves and what spans them.
+class Database {
+public:
+    virtual ~Database() = default;
+
+    // The table, its metadata read on first use. Fails with DatabaseNotFound
+    // when the database has no such table.
+    virtual std::shared_ptr<TableBackend> table(const QString &name) = 0;
+
+    // A transaction around what follows, ended by commit() or rollback().
+    // Without one, every write is committed on its own.
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+
+    // False when the connection no longer answers (a broken link, a server
+    // that stopped, a file swapped away).
+    virtual bool answers() = 0;
+    virtual bool stillInPlace() const = 0;
+
+    // Ends the connection; the tables handed out fail from now on.
+    virtual void close() = 0;
+    virtual QString target() const = 0;
+};
+
+} // namespace agi
