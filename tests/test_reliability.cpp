@@ -41,6 +41,23 @@ QByteArray numberedLines(int count, int from = 1)
 }
 
 // Every row holds what a completed insert writes: a description and both stamps.
+// One value read from an SQLite file on a connection of its own.
+QVariant sqliteScalar(const QString &file, const QString &sql)
+{
+    QVariant value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("scalar"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(sql) && query.next())
+                value = query.value(0);
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("scalar"));
+    return value;
+}
+
 int incompleteRows(TestDatabase &db)
 {
     return db.count(QStringLiteral("artg_Omschrijving IS NULL OR TmsCreate IS NULL OR TmsUpdate IS NULL OR Uid <> 1"));
@@ -114,9 +131,10 @@ void TestReliability::databaseFileSwappedDuringRun_data()
     QTest::addColumn<bool>("atRefreshPoint");
     QTest::newRow("deleted at a refresh point") << "delete" << true;
     QTest::newRow("renamed at a refresh point") << "rename" << true;
-    QTest::newRow("replaced by a copy at a refresh point") << "replace" << true;
+    QTest::newRow("replaced by a backup at a refresh point") << "replace" << true;
     QTest::newRow("renamed between two rows") << "rename" << false;
     QTest::newRow("deleted between two rows") << "delete" << false;
+    QTest::newRow("replaced by a backup between two rows") << "replace" << false;
 }
 
 void TestReliability::databaseFileSwappedDuringRun()
@@ -127,17 +145,21 @@ void TestReliability::databaseFileSwappedDuringRun()
     writeBytes(path, numberedLines(350));
     const QString database = QDir(db_->installationFolder()).filePath(QStringLiteral("artikelgroep.sqlite"));
     const QString moved = dir_->filePath(QStringLiteral("verplaatst.sqlite"));
+    const QString backup = dir_->filePath(QStringLiteral("reservekopie.sqlite"));
+    // A backup with rows of its own, taken before the run.
+    db_->exec(QStringLiteral("INSERT INTO ArtikelGroepstam (artg_Artikelgroep, artg_Omschrijving) VALUES (9001, 'eigen'), (9002, 'eigen')"));
+    db_->scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    QVERIFY(QFile::copy(database, backup));
+    db_->exec(QStringLiteral("DELETE FROM ArtikelGroepstam"));
     db_->other().close();
 
     auto swap = [&] {
         if (how == u"delete") {
             QFile::remove(database);
-        } else if (how == u"rename") {
-            QFile::rename(database, moved);
         } else {
-            QFile::copy(database, moved);
-            QFile::remove(database);
-            QFile::copy(moved, database);
+            QFile::rename(database, moved);
+            if (how == u"replace")
+                QFile::copy(backup, database);
         }
     };
     int rowsBefore = -1;
@@ -162,11 +184,19 @@ void TestReliability::databaseFileSwappedDuringRun()
     const RunOutcome outcome = runEngine(path);
     QCOMPARE(int(outcome.end), int(RunEnd::DatabaseUnreachable));
     QVERIFY2(outcome.message.contains(QStringLiteral("verwijderd of vervangen")), qPrintable(outcome.message));
-    // No row is reported stored that is not in the file at the path.
+    // No row is reported stored that is not in the file the run opened,
+    // and every row reported is there, none besides.
     QCOMPARE(counters_.created, rowsBefore);
-    if (QFile::exists(database)) {
-        QVERIFY(db_->other().open());
-        QCOMPARE(db_->count(), rowsBefore);
+    store_.reset();
+    if (how != u"delete") {
+        QCOMPARE(sqliteScalar(moved, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(sqliteScalar(moved, QStringLiteral("SELECT count(*) FROM ArtikelGroepstam")).toInt(), counters_.created);
+    }
+    // What the run left at the path does not corrupt a file put there.
+    if (how == u"replace") {
+        QCOMPARE(sqliteScalar(database, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(sqliteScalar(database, QStringLiteral("SELECT count(*) FROM ArtikelGroepstam WHERE artg_Omschrijving = 'eigen'")).toInt(), 2);
+        QCOMPARE(sqliteScalar(database, QStringLiteral("SELECT count(*) FROM ArtikelGroepstam")).toInt(), 2);
     }
 }
 
@@ -321,8 +351,10 @@ void TestReliability::fullDisk()
     const QString path = dir_->filePath(QStringLiteral("bron.csv"));
     writeBytes(path, numberedLines(3000));
     const RunOutcome outcome = runEngine(path, 3);
-    QVERIFY(outcome.end == RunEnd::Completed || outcome.end == RunEnd::DatabaseUnreachable);
-    QVERIFY2(counters_.skipped > 0, "the disk never filled up");
+    // A full disk ends the run like an unreachable database, never as "Gereed!".
+    QCOMPARE(int(outcome.end), int(RunEnd::DatabaseUnreachable));
+    QVERIFY2(outcome.message.startsWith(QStringLiteral("De database kan niet meer schrijven: ")), qPrintable(outcome.message));
+    QVERIFY(counters_.linesRead < 3000);
     store_.reset();
     QCOMPARE(db_->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     QCOMPARE(db_->count(), counters_.created);

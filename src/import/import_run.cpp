@@ -8,6 +8,12 @@
 #include "values/numbers.h"
 #include "values/text.h"
 
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace agi {
 namespace {
 
@@ -26,6 +32,33 @@ void showProgress(FrontEnd &frontEnd, const RunCounters &counters)
     frontEnd.setCaption(Counter::LinesRead, QString::number(counters.linesRead));
     frontEnd.setCaption(Counter::Created, QString::number(counters.created));
     frontEnd.setCaption(Counter::Updated, QString::number(counters.updated));
+}
+
+// How often a line is tried when concurrent sessions keep coming between its
+// lookup and its write.
+constexpr int kConflictAttempts = 25;
+
+// Steps 5.6 to 5.9 of a line: the lookup, and the new or updated row. The
+// recordset lives for this one line.
+void lookUpAndStore(ImportContext &context, StepGuard &guard, RunColumns &columns, const QString &query,
+                    const QString &connectionText, const Cells &cells, std::int32_t groupNumber)
+{
+    Recordset rs(context.store);
+    context.store.beginLine();
+    guard.step([&] { rs.Open(query, connectionText, {groupNumber}); });
+    if (rs.isOpen() && rs.table() != columns.resolvedFor) {
+        if (const QStringList missing = columns.resolve(rs.table()); !missing.isEmpty())
+            throw RunAborted{QStringLiteral("De tabel %1 mist de kolommen: %2")
+                                 .arg(QString::fromLatin1(kTableName), missing.join(QStringLiteral(", ")))};
+    }
+
+    if (guard.test([&] { return rs.RecordCount() == 0 && groupNumber > 0; }))
+        NieuweArtikelgroep(context, guard, rs, columns, cells, groupNumber);
+    else if (guard.test([&] { return rs.RecordCount() == 1; }))
+        WijzigArtikelgroep(context, guard, rs, columns, cells);
+    else
+        guard.countSkipped();
+    context.store.endLine();
 }
 
 } // namespace
@@ -67,23 +100,26 @@ RunOutcome ImporteerBestand(ImportContext &context)
             QString line;
             Cells cells; // views into line
             std::int32_t groupNumber = 0;
-            Recordset rs(context.store);
             guard.step([&] { line = reader.readLine(); });
             guard.step([&] { cells = splitCells(line, frontEnd.separator()); });
             guard.step([&] { groupNumber = groupNumberOf(frontEnd, cells); });
-            guard.step([&] { rs.Open(query, connectionText, {groupNumber}); });
-            if (rs.isOpen() && rs.table() != columns.resolvedFor) {
-                if (const QStringList missing = columns.resolve(rs.table()); !missing.isEmpty())
-                    throw RunAborted{QStringLiteral("De tabel %1 mist de kolommen: %2")
-                                         .arg(QString::fromLatin1(kTableName), missing.join(QStringLiteral(", ")))};
-            }
 
-            if (guard.test([&] { return rs.RecordCount() == 0 && groupNumber > 0; }))
-                NieuweArtikelgroep(context, guard, rs, columns, cells, groupNumber);
-            else if (guard.test([&] { return rs.RecordCount() == 1; }))
-                WijzigArtikelgroep(context, guard, rs, columns, cells);
-            else
-                guard.countSkipped();
+            // The lookup and the write are one unit. One that failed because
+            // a concurrent session came between them is done again from the
+            // lookup, as if for the first time.
+            for (int attempt = 1;; ++attempt) {
+                const RunCounters before = counters;
+                lookUpAndStore(context, guard, columns, query, connectionText, cells, groupNumber);
+                if (!context.store.lineConflicted() || attempt == kConflictAttempts)
+                    break;
+                counters.skipped = before.skipped;
+                counters.created = before.created;
+                counters.updated = before.updated;
+                frontEnd.setCaption(Counter::Skipped, QString::number(counters.skipped));
+                // A random pause, growing with each attempt, lets the sessions draw apart.
+                const int most = std::min(5 * attempt, 100);
+                std::this_thread::sleep_for(std::chrono::milliseconds(QRandomGenerator::global()->bounded(1, most + 1)));
+            }
 
             guard.step([&] {
                 increment(counters.sinceRefresh);
@@ -98,6 +134,7 @@ RunOutcome ImporteerBestand(ImportContext &context)
             });
         }
     } catch (const RunAborted &aborted) {
+        context.store.endLine();
         reader.close();
         finish();
         return {RunEnd::DatabaseUnreachable, aborted.message};

@@ -17,6 +17,8 @@ void StepGuard::failed(const Error &e)
     countSkipped();
     if (e.kind() == ErrorKind::DatabaseUnreachable || e.kind() == ErrorKind::DatabaseNotFound)
         throw RunAborted{QStringLiteral("De database is niet bereikbaar: %1").arg(e.message())};
+    if (e.kind() == ErrorKind::StorageFailed)
+        throw RunAborted{QStringLiteral("De database kan niet meer schrijven: %1").arg(e.message())};
 }
 
 } // namespace agi

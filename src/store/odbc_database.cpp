@@ -106,6 +106,23 @@ ColumnInfo columnOf(const QSqlField &field)
     return column;
 }
 
+// What a driver's error means for the run: a concurrent session's
+// serialization failure or deadlock may be tried again; a full or failing
+// storage stops every later write too. SQL Server reports these by number,
+// PostgreSQL by text.
+ErrorKind kindOf(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    const QString text = error.text();
+    if (code == u"1205" || code == u"3960" || text.contains(QStringLiteral("could not serialize access"))
+        || text.contains(QStringLiteral("deadlock detected")))
+        return ErrorKind::Conflict;
+    if (code == u"1105" || code == u"9002" || text.contains(QStringLiteral("No space left on device"))
+        || text.contains(QStringLiteral("could not extend file")))
+        return ErrorKind::StorageFailed;
+    return ErrorKind::Database;
+}
+
 } // namespace
 
 QString fillOdbcTemplate(const QString &odbcTemplate, const QString &server, const QString &database,
@@ -263,9 +280,9 @@ private:
     void run(QSqlQuery &statement)
     {
         if (!statement.exec()) {
-            const QString why = database_->scrubbed(statement.lastError().text());
+            const QSqlError error = statement.lastError();
             statement.finish();
-            throw Error(ErrorKind::Database, why);
+            throw Error(kindOf(error), database_->scrubbed(error.text()));
         }
     }
     // A value the driver gave, made the column's type again, so that a bit
@@ -303,6 +320,26 @@ OdbcDatabase::OdbcDatabase(const QString &odbcTemplate, const QString &server, c
         const QString why = db_.lastError().text();
         close();
         throw Error(ErrorKind::DatabaseUnreachable, scrubbed(QStringLiteral("%1 (%2)").arg(target(), why)));
+    }
+    // A line's lookup and its insert must be one unit that no other session
+    // can come between: serializable for the whole session, set once here.
+    // SQL Server then holds key-range locks from the lookup on (a second
+    // session's insert of the same number waits, or is a deadlock victim);
+    // PostgreSQL fails one of two such sessions at its commit. Either is
+    // tried again by the run.
+    const char *isolation = nullptr;
+    if (db_.driver()->dbmsType() == QSqlDriver::PostgreSQL)
+        isolation = "SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL SERIALIZABLE";
+    else if (db_.driver()->dbmsType() == QSqlDriver::MSSqlServer)
+        isolation = "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE";
+    if (isolation) {
+        QSqlQuery query(db_);
+        if (!query.exec(QString::fromLatin1(isolation))) {
+            const QString why = query.lastError().text();
+            query = QSqlQuery();
+            close();
+            throw Error(ErrorKind::DatabaseUnreachable, scrubbed(QStringLiteral("%1 (%2)").arg(target(), why)));
+        }
     }
 }
 
@@ -353,9 +390,11 @@ void OdbcDatabase::begin()
 
 void OdbcDatabase::commit()
 {
+    if (!db_.commit()) {
+        const QSqlError error = db_.lastError();
+        throw Error(kindOf(error), scrubbed(error.text()));
+    }
     inTransaction_ = false;
-    if (!db_.commit())
-        throw Error(ErrorKind::Database, scrubbed(db_.lastError().text()));
 }
 
 void OdbcDatabase::rollback()

@@ -42,6 +42,8 @@ void Recordset::Open(const QString &query, const QString &connectionText, std::i
     try {
         attempt();
     } catch (const Error &e) {
+        if (e.kind() == ErrorKind::Conflict)
+            store_->lineFailed(e);
         if (e.kind() != ErrorKind::Database || store_->answers())
             throw;
         // The connection broke since its last use: open it once more.
@@ -138,22 +140,26 @@ bool Recordset::hasField(const QString &column) const
 void Recordset::Update()
 {
     requireCurrentRow();
-    if (adding_) {
-        backend_->insert(values_, assigned_);
-        adding_ = false;
-        rows_.push_back(RowValues::fromValues(std::move(values_)));
-        values_.clear();
-        current_ = qsizetype(rows_.size()) - 1;
-        resetFlags(assigned_, assigned_.size());
-    } else {
-        updateRow();
+    store_->beforeWrite();
+    try {
+        if (adding_) {
+            backend_->insert(values_, assigned_);
+            adding_ = false;
+            rows_.push_back(RowValues::fromValues(std::move(values_)));
+            values_.clear();
+            current_ = qsizetype(rows_.size()) - 1;
+            resetFlags(assigned_, assigned_.size());
+        } else {
+            updateRow();
+        }
+    } catch (const Error &e) {
+        store_->lineFailed(e);
+        throw;
     }
-    // A database file deleted or replaced while open takes every write into
-    // the unlinked file: such a row is not reported as stored.
-    if (!backend_->stillInPlace())
-        throw Error(ErrorKind::DatabaseUnreachable,
-                    QStringLiteral("het databasebestand %1 is verwijderd of vervangen terwijl het open was")
-                        .arg(backend_->target()));
+    // Commits the line's unit. A database file deleted or replaced while
+    // open takes every write into the unlinked file: such a row is not
+    // committed, nor reported as stored.
+    store_->afterWrite();
 }
 
 void Recordset::keepAssigned(RowValues &row)

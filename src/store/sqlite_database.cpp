@@ -15,7 +15,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -247,12 +249,33 @@ SqliteDatabase::SqliteDatabase(const QString &folder, const QString &databaseNam
     // checkpoints, which keeps every committed row safe from a crash of the
     // program.
     try {
-        std::vector<RowValues> ignored;
-        SqliteStatement(db_, QStringLiteral("PRAGMA journal_mode=WAL")).readAll({}, 0, ignored);
+        switchToWal(busyTimeoutMs);
         SqliteStatement(db_, QStringLiteral("PRAGMA synchronous=NORMAL")).write();
     } catch (const Error &e) {
         close();
         throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De database kan niet worden gebruikt: %1 (%2)").arg(path_, e.message()));
+    }
+}
+
+void SqliteDatabase::switchToWal(int busyTimeoutMs)
+{
+    // A database still in rollback-journal mode (as made from the schema)
+    // needs an exclusive lock to switch. SQLite does not always wait for it
+    // (a reader that asks for it could deadlock), so the switch is tried
+    // again until the busy timeout has passed, as any write would wait.
+    QElapsedTimer waited;
+    waited.start();
+    for (int pause = 1;; pause = std::min(pause * 2, 50)) {
+        try {
+            std::vector<RowValues> mode;
+            SqliteStatement(db_, QStringLiteral("PRAGMA journal_mode=WAL")).readAll({0}, 1, mode);
+            return;
+        } catch (const Error &) {
+            const int code = sqlite3_errcode(db_);
+            if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) || waited.elapsed() >= busyTimeoutMs)
+                throw;
+        }
+        QThread::msleep(ulong(pause));
     }
 }
 
@@ -314,6 +337,11 @@ bool SqliteDatabase::stillInPlace() const
 
 void SqliteDatabase::close()
 {
+    // A file deleted, renamed or replaced while open: every committed row is
+    // brought from the WAL into the file that was opened, so that the WAL
+    // left at the path holds nothing that a file now there would take as its own.
+    if (db_ && !stillInPlace())
+        sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     for (const auto &table : std::as_const(tables_))
         table->release();
     tables_.clear();

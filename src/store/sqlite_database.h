@@ -36,6 +36,7 @@ public:
 
 private:
     void execute(std::unique_ptr<SqliteStatement> &statement, const char *sql);
+    void switchToWal(int busyTimeoutMs);
 
     QString path_;
     QByteArray fileName_; // path_ as the file system spells it, checked after every write

@@ -29,8 +29,11 @@ SqliteStatement::~SqliteStatement()
 void SqliteStatement::fail()
 {
     const QString why = QString::fromUtf8(sqlite3_errmsg(db_));
+    // A full disk or a failing one stops every later write as well.
+    const int code = sqlite3_extended_errcode(db_) & 0xff;
+    const bool storage = code == SQLITE_FULL || code == SQLITE_IOERR;
     sqlite3_reset(statement_);
-    throw Error(ErrorKind::Database, why);
+    throw Error(storage ? ErrorKind::StorageFailed : ErrorKind::Database, why);
 }
 
 void SqliteStatement::bind(int position, const QVariant &value)

@@ -79,6 +79,7 @@ bool Store::answers()
 
 void Store::reconnect()
 {
+    lineOpen_ = false;
     tablesByQuery_.clear();
     if (database_)
         database_->close();
@@ -89,6 +90,7 @@ void Store::reconnect()
 void Store::checkHealth()
 {
     if (database_ && !database_->stillInPlace()) {
+        endLine();
         const QString path = database_->target();
         tablesByQuery_.clear();
         database_->close();
@@ -96,6 +98,76 @@ void Store::checkHealth()
         throw Error(ErrorKind::DatabaseUnreachable,
                     QStringLiteral("het databasebestand %1 is verwijderd of vervangen terwijl het open was").arg(path));
     }
+}
+
+void Store::beginLine()
+{
+    endLine();
+    lineUnlocked_ = false;
+    lineConflicted_ = false;
+    try {
+        database().begin();
+        lineOpen_ = true;
+    } catch (const Error &e) {
+        // The lookup will tell what is wrong with an unreachable database;
+        // a lock another writer holds is the write's failure.
+        lineUnlocked_ = database_ != nullptr;
+        lockFailure_ = e.message();
+    }
+}
+
+void Store::endLine()
+{
+    if (!lineOpen_)
+        return;
+    lineOpen_ = false;
+    try {
+        if (database_)
+            database_->rollback();
+    } catch (const Error &) {
+        // Nothing of the line was committed; a connection that broke is
+        // noticed by the next line's lookup.
+    }
+}
+
+void Store::beforeWrite()
+{
+    if (lineUnlocked_)
+        throw Error(ErrorKind::Database,
+                    QStringLiteral("De database is bezet door een ander programma: %1").arg(lockFailure_));
+}
+
+void Store::afterWrite()
+{
+    Database &db = database();
+    if (!db.stillInPlace()) {
+        // The row went into a file that is no longer at the path: it is not
+        // committed, and so not reported as stored.
+        endLine();
+        const QString path = db.target();
+        tablesByQuery_.clear();
+        database_->close();
+        database_.reset();
+        throw Error(ErrorKind::DatabaseUnreachable,
+                    QStringLiteral("het databasebestand %1 is verwijderd of vervangen terwijl het open was").arg(path));
+    }
+    if (!lineOpen_)
+        return;
+    lineOpen_ = false;
+    try {
+        db.commit();
+    } catch (const Error &e) {
+        lineOpen_ = true;
+        lineFailed(e);
+        throw;
+    }
+}
+
+void Store::lineFailed(const Error &error)
+{
+    if (error.kind() == ErrorKind::Conflict)
+        lineConflicted_ = true;
+    endLine();
 }
 
 void Store::begin()

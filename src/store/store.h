@@ -2,6 +2,7 @@
 
 #include "settings/connection_settings.h"
 #include "settings/installation.h"
+#include "values/error.h"
 #include "table_backend.h"
 
 #include <QHash>
@@ -43,6 +44,27 @@ public:
     void commit();
     void rollback();
 
+    // The unit of one source line: its lookup and its write as one
+    // transaction that no other writer can come between (on SQLite the write
+    // lock is taken before the lookup; over ODBC the session is serializable),
+    // committed by the write, so that every row is committed before the next
+    // line is read. beginLine() never fails: when the lock cannot be had, the
+    // line's write fails instead, as the lookup without it could be stale.
+    void beginLine();
+    // Rolls back what the line left open (nothing was written, or its write failed).
+    void endLine();
+    // Whether the last line's unit failed because of a concurrent session
+    // (a serialization failure or a deadlock), so that it may be tried again.
+    bool lineConflicted() const { return lineConflicted_; }
+
+    // Around a recordset's write: before it, fails when the line's lock
+    // could not be had; after it, commits the line's unit and fails when the
+    // row did not reach the file at the configured path. lineFailed() ends
+    // the unit of a lookup or write that failed.
+    void beforeWrite();
+    void afterWrite();
+    void lineFailed(const Error &error);
+
     const Installation &installation() const { return installation_; }
     const ConnectionSettings &settings() const { return settings_; }
 
@@ -52,6 +74,10 @@ private:
 
     Installation installation_;
     ConnectionSettings settings_;
+    bool lineOpen_ = false;       // a line's unit is open
+    bool lineUnlocked_ = false;   // a line was begun, but its lock could not be had
+    QString lockFailure_;         // why not
+    bool lineConflicted_ = false;
     QString acceptedText_; // the connection text last found equal to the settings' one
     std::unique_ptr<Database> database_;
     // The table of each query text asked for; a run asks with one text.

@@ -16,6 +16,8 @@ enum class ErrorKind {
     Database,
     DatabaseNotFound,
     DatabaseUnreachable,
+    StorageFailed,       // the database cannot write any more: its storage is full or failing
+    Conflict,            // another session's concurrent work made this one fail; it may be tried again
     RowNotLocated,
     InvalidUse,
 };
