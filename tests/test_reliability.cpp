@@ -76,6 +76,7 @@ private slots:
     void databaseFileSwappedDuringRun();
     void lockedDatabase_data();
     void lockedDatabase();
+    void shortLockWhileSwitchingToWal();
     void tableWithoutExpectedColumns();
     void databaseFolderVanished();
     void badInput_data();
@@ -249,6 +250,42 @@ void TestReliability::lockedDatabase()
     QCOMPARE(counters_.created + counters_.skipped, 200);
     QCOMPARE(db_->count(), counters_.created);
     QCOMPARE(incompleteRows(*db_), 0);
+}
+
+// A database still in rollback-journal mode (as made from the schema) is
+// switched to WAL by the first run; a short lock by another program then
+// waits like any write, within the busy timeout.
+void TestReliability::shortLockWhileSwitchingToWal()
+{
+    const QString database = QDir(db_->installationFolder()).filePath(QStringLiteral("artikelgroep.sqlite"));
+    db_->other().close();
+    QCOMPARE(sqliteScalar(database, QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+    Installation installation = db_->installation();
+    installation.busyTimeoutMs = 5000;
+    store_ = std::make_unique<Store>(installation, db_->settings());
+    const QString path = dir_->filePath(QStringLiteral("bron.csv"));
+    writeBytes(path, numberedLines(10));
+
+    // Another program holds an exclusive lock for 1.5 s (its connection lives in its thread).
+    std::promise<bool> locked;
+    auto lockedNow = locked.get_future();
+    std::thread locker([&database, &locked] {
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+            other.setDatabaseName(database);
+            QSqlQuery lock(other);
+            locked.set_value(other.open() && lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            lock.exec(QStringLiteral("COMMIT"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+    });
+    QVERIFY(lockedNow.get());
+    const RunOutcome outcome = runEngine(path);
+    locker.join();
+    QCOMPARE(int(outcome.end), int(RunEnd::Completed));
+    QCOMPARE(counters_.skipped, 0);
+    QCOMPARE(counters_.created, 10);
 }
 
 void TestReliability::tableWithoutExpectedColumns()

@@ -63,6 +63,10 @@ private slots:
     void lockedSqliteDatabase();
     void stoppedServerIsUnreachableThenBack();
     void recordsetOutlivesReconnect();
+    void unchangedColumnsAreNotWritten_data();
+    void unchangedColumnsAreNotWritten();
+    void finerDateTimesAreLocated_data();
+    void finerDateTimesAreLocated();
     void transactionRollsBackAndCommits();
 
 private:
@@ -447,6 +451,88 @@ void TestStore::transactionRollsBackAndCommits()
     insertGroup(51);
     store_->commit();
     QCOMPARE(db_->count(QStringLiteral("artg_Artikelgroep = 51")), 1);
+}
+
+// For every kind of column the import writes, a value assigned as the row
+// already holds it is no change: it is not written, and another program's
+// change to that column meanwhile neither fails the line nor is overwritten.
+// (The values the ODBC driver reads back, a Boolean as an unsigned int for
+// one, must be recognised as the same.)
+void TestStore::unchangedColumnsAreNotWritten_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("otherProgram");
+    QTest::addColumn<QString>("check");
+    QTest::newRow("yes/no") << QStringLiteral("artg_NietInBudget") << QVariant(true)
+                            << QStringLiteral("artg_NietInBudget = (1=0)")
+                            << QStringLiteral("SELECT CASE WHEN artg_NietInBudget THEN 'ja' ELSE 'nee' END");
+    QTest::newRow("whole number") << QStringLiteral("artg_Webgroep") << QVariant(7) << QStringLiteral("artg_Webgroep = 8")
+                                  << QStringLiteral("SELECT artg_Webgroep");
+    QTest::newRow("number") << QStringLiteral("artg_Inkoopkorting") << QVariant(12.5)
+                            << QStringLiteral("artg_Inkoopkorting = 3.25") << QStringLiteral("SELECT artg_Inkoopkorting");
+    QTest::newRow("text") << QStringLiteral("artg_Merkkode") << QVariant(QStringLiteral("MK"))
+                          << QStringLiteral("artg_Merkkode = 'ander'") << QStringLiteral("SELECT artg_Merkkode");
+}
+
+void TestStore::unchangedColumnsAreNotWritten()
+{
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    QFETCH(QString, otherProgram);
+    QFETCH(QString, check);
+    insertGroup(60);
+    {
+        Recordset rs(*store_);
+        rs.Open(kLookup, db_->connectionText(), {60});
+        rs.Collect(column, value);
+        rs.Update();
+    }
+    const QVariant before = db_->scalar(check + QStringLiteral(" FROM ArtikelGroepstam"));
+    Recordset rs(*store_);
+    rs.Open(kLookup, db_->connectionText(), {60});
+    db_->exec(QStringLiteral("UPDATE ArtikelGroepstam SET ") + otherProgram);
+    const QVariant changedByOther = db_->scalar(check + QStringLiteral(" FROM ArtikelGroepstam"));
+    QVERIFY(changedByOther != before);
+    rs.Collect(column, value);
+    rs.Collect(QStringLiteral("artg_Merk"), QStringLiteral("Import"));
+    rs.Update();
+    QCOMPARE(db_->scalar(check + QStringLiteral(" FROM ArtikelGroepstam")), changedByOther);
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Merk FROM ArtikelGroepstam")).toString(), QStringLiteral("Import"));
+}
+
+// A date-time kept finer than the driver reads it (PostgreSQL timestamp(6),
+// like SQL Server's datetime2 and datetime) still locates its row, and a real
+// change of it by another program is still noticed.
+void TestStore::finerDateTimesAreLocated_data()
+{
+    QTest::addColumn<bool>("changedByOther");
+    QTest::newRow("unchanged") << false;
+    QTest::newRow("changed by another program") << true;
+}
+
+void TestStore::finerDateTimesAreLocated()
+{
+    QFETCH_GLOBAL(Backend, backend);
+    QFETCH(bool, changedByOther);
+    if (backend != Backend::Postgres)
+        QSKIP("SQLite keeps the date-time text it was given");
+    db_->exec(QStringLiteral("ALTER TABLE ArtikelGroepstam ALTER COLUMN TmsUpdate TYPE timestamp(6)"));
+    db_->exec(QStringLiteral("INSERT INTO ArtikelGroepstam (artg_Artikelgroep, artg_Merk, TmsUpdate) "
+                             "VALUES (70, 'Oud', '2026-12-30 10:11:12.123456')"));
+    Recordset rs(*store_);
+    rs.Open(kLookup, db_->connectionText(), {70});
+    if (changedByOther)
+        db_->exec(QStringLiteral("UPDATE ArtikelGroepstam SET TmsUpdate = '2026-12-30 10:11:13.5'"));
+    rs.Collect(QStringLiteral("artg_Merk"), QStringLiteral("Nieuw"));
+    rs.Collect(QStringLiteral("TmsUpdate"), QDateTime::currentDateTime());
+    if (changedByOther) {
+        QCOMPARE(errorKindOf([&] { rs.Update(); }), std::optional(ErrorKind::RowNotLocated));
+        QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Merk FROM ArtikelGroepstam")).toString(), QStringLiteral("Oud"));
+    } else {
+        rs.Update();
+        QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Merk FROM ArtikelGroepstam")).toString(), QStringLiteral("Nieuw"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStore)

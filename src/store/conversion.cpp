@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -45,7 +46,16 @@ double numberOf(const ColumnInfo &column, const QVariant &value)
         return double(as<qlonglong>(value));
     case QMetaType::Double:
         return as<double>(value);
+    case QMetaType::Float:
     case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        // As drivers give numbers back: PostgreSQL's ODBC driver a Boolean as
+        // an unsigned int, for instance.
         return value.toDouble();
     default:
         refuse(column, ErrorKind::TypeMismatch, QStringLiteral("deze waarde is geen getal"));
@@ -76,6 +86,18 @@ qlonglong integerFor(const ColumnInfo &column, const QVariant &value, qint64 min
     }
     if (type == QMetaType::Bool && minimum <= 0 && maximum >= 1)
         return as<bool>(value) ? 1 : 0;
+    if (type == QMetaType::UInt || type == QMetaType::ULongLong || type == QMetaType::Short || type == QMetaType::UShort) {
+        // Whole numbers of the driver's own types, compared without a detour through double.
+        const qulonglong magnitude = value.toULongLong();
+        const bool negative = type == QMetaType::Short && value.toInt() < 0;
+        if (!negative && magnitude <= qulonglong(std::numeric_limits<qint64>::max())) {
+            const qlonglong whole = qlonglong(magnitude);
+            if (whole < minimum || whole > maximum)
+                refuse(column, ErrorKind::Overflow,
+                       QStringLiteral("%1 valt buiten het bereik %2 tot %3").arg(whole).arg(minimum).arg(maximum));
+            return whole;
+        }
+    }
     const double number = numberOf(column, value);
     if (const std::optional<qlonglong> whole = roundedWithin(number, minimum, maximum))
         return *whole;

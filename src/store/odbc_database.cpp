@@ -8,6 +8,7 @@
 #include "values/error.h"
 
 #include <QAtomicInt>
+#include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -227,15 +228,24 @@ public:
         const UpdatePlan plan(*info_, original, changed);
         auto &statement = updates_[QByteArray(plan.key.constData(), plan.key.size())];
         if (!statement)
-            statement = prepare(updateSql(*info_, original, changed, plan, [this](const QString &name) { return quoted(name); }));
+            statement = prepare(updateSql(*info_, original, changed, plan, [this](const QString &name) { return quoted(name); },
+                                          DateTimeMatch::WithinAMillisecond));
         int position = 0;
         for (qsizetype i = 0; i < changed.size(); ++i) {
             if (changed[i])
                 statement->bindValue(position++, values[size_t(i)]);
         }
         for (int column : plan.conditions) {
-            if (!original.isNull(column))
-                statement->bindValue(position++, originalAsBound(column, original.value(column)));
+            if (original.isNull(column))
+                continue;
+            const QVariant value = originalAsBound(column, original.value(column));
+            if (info_->columns[size_t(column)].type == ColumnType::DateTime && typeOf(value) == QMetaType::QDateTime) {
+                // Read to the millisecond, kept finer: matched within one.
+                statement->bindValue(position++, as<QDateTime>(value).addMSecs(-1));
+                statement->bindValue(position++, as<QDateTime>(value).addMSecs(1));
+            } else {
+                statement->bindValue(position++, value);
+            }
         }
         run(*statement);
         const int affected = statement->numRowsAffected();

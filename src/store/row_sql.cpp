@@ -34,16 +34,22 @@ UpdatePlan::UpdatePlan(const TableInfo &table, const RowValues &original, const 
 }
 
 QString updateSql(const TableInfo &table, const RowValues &original, const ColumnFlags &changed, const UpdatePlan &plan,
-                  const QuoteIdentifier &quote)
+                  const QuoteIdentifier &quote, DateTimeMatch dateTimes)
 {
     QStringList sets, where;
     for (qsizetype i = 0; i < changed.size(); ++i) {
         if (changed[i])
             sets.append(quote(table.columns[size_t(i)].name) + QStringLiteral("=?"));
     }
-    for (int column : plan.conditions)
-        where.append(quote(table.columns[size_t(column)].name)
-                     + (original.isNull(column) ? QStringLiteral(" IS NULL") : QStringLiteral("=?")));
+    for (int column : plan.conditions) {
+        const QString name = quote(table.columns[size_t(column)].name);
+        if (original.isNull(column))
+            where.append(name + QStringLiteral(" IS NULL"));
+        else if (dateTimes == DateTimeMatch::WithinAMillisecond && table.columns[size_t(column)].type == ColumnType::DateTime)
+            where.append(QStringLiteral("(%1>? AND %1<?)").arg(name));
+        else
+            where.append(name + QStringLiteral("=?"));
+    }
     return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table.name, sets.join(u','), where.join(QStringLiteral(" AND ")));
 }
 

@@ -28,8 +28,16 @@ struct UpdatePlan {
     UpdatePlan(const TableInfo &table, const RowValues &original, const ColumnFlags &changed);
 };
 
+// How the original value of a date-time column is matched: exactly (as the
+// SQLite path reads it back), or within a millisecond either side, for a
+// driver that reads date-times to the millisecond only while the column keeps
+// more (PostgreSQL timestamp(6), SQL Server datetime2, and datetime, whose
+// 1/300 s ticks are no whole milliseconds). Such a WHERE term binds two
+// values: the original less and plus a millisecond.
+enum class DateTimeMatch { Exact, WithinAMillisecond };
+
 // UPDATE table SET changed=?, ... WHERE condition=? AND ...
 QString updateSql(const TableInfo &table, const RowValues &original, const ColumnFlags &changed, const UpdatePlan &plan,
-                  const QuoteIdentifier &quote);
+                  const QuoteIdentifier &quote, DateTimeMatch dateTimes = DateTimeMatch::Exact);
 
 } // namespace agi
