@@ -6,12 +6,16 @@
 #include "support/fake_front_end.h"
 #include "support/test_database.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
@@ -84,6 +88,8 @@ private slots:
     void fullDisk();
     void killedMidRun();
     void serverStoppedMidRun();
+    void serverThatStopsAnsweringEndsTheRun_data();
+    void serverThatStopsAnsweringEndsTheRun();
     void passwordNeverShown();
 
 private:
@@ -421,6 +427,85 @@ void TestReliability::killedMidRun()
     QCOMPARE(again.counter(QStringLiteral("Aangemaakt")), 100000 - stored);
     QCOMPARE(again.counter(QStringLiteral("Ge\u00fcpdatet")), stored);
     QCOMPARE(db_->count(), 100000);
+}
+
+// The PostgreSQL test server's processes: the postmaster and its children.
+QStringList postgresProcesses()
+{
+    QFile pidFile(qEnvironmentVariable("AGI_PG_DIR") + QStringLiteral("/data/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return {};
+    const QString postmaster = QString::fromLatin1(pidFile.readLine()).trimmed();
+    QProcess children;
+    children.start(QStringLiteral("pgrep"), {QStringLiteral("-P"), postmaster});
+    children.waitForFinished();
+    return QStringList{postmaster} + QString::fromLatin1(children.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+void signalAll(const QStringList &pids, int signal)
+{
+    for (const QString &pid : pids)
+        ::kill(pid.toInt(), signal);
+}
+
+// A server that stops answering (its processes stopped, the connection left
+// open) ends the run as unreachable after the wait time, and a second
+// Ctrl-C ends it at once; what was committed stays.
+void TestReliability::serverThatStopsAnsweringEndsTheRun_data()
+{
+    QTest::addColumn<bool>("interrupted");
+    QTest::newRow("wait time passes") << false;
+    QTest::newRow("two interrupts") << true;
+}
+
+void TestReliability::serverThatStopsAnsweringEndsTheRun()
+{
+    QFETCH(bool, interrupted);
+    if (const auto why = TestDatabase::unavailable(TestDatabase::Backend::Postgres)) {
+        if (underCi())
+            QFAIL(qPrintable(*why));
+        QSKIP(qPrintable(*why));
+    }
+    const QString folder = dir_->filePath(QStringLiteral("pg"));
+    TestDatabase pg(TestDatabase::Backend::Postgres, folder);
+    pg.writeConnectionFile();
+    {
+        QFile ini(QDir(folder).filePath(QString::fromLatin1(kSettingsFileName)));
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write("wachttijd = 1\n");
+    }
+    const QString path = dir_->filePath(QStringLiteral("bron.csv"));
+    writeBytes(path, numberedLines(200000));
+    QProcess batch;
+    startBatch(batch, folder, path);
+    QDeadlineTimer started(20000);
+    while (pg.count() < 200 && !started.hasExpired())
+        QThread::msleep(20);
+    const QStringList pids = postgresProcesses();
+    QVERIFY(!pids.isEmpty());
+    signalAll(pids, SIGSTOP);
+    QElapsedTimer stopped;
+    stopped.start();
+    if (interrupted) {
+        QThread::msleep(300);
+        batch.terminate();
+        QThread::msleep(300);
+        batch.terminate();
+    }
+    const bool ended = batch.waitForFinished(30000);
+    const qint64 tookMs = stopped.elapsed();
+    signalAll(pids, SIGCONT);
+    QVERIFY2(ended, "the batch waited for the stopped server");
+    const QString err = QString::fromUtf8(batch.readAllStandardError());
+    if (interrupted) {
+        QCOMPARE(batch.exitCode(), 130);
+        QVERIFY2(tookMs < 5000, qPrintable(QString::number(tookMs)));
+    } else {
+        QCOMPARE(batch.exitCode(), 4);
+        QVERIFY2(err.contains(QStringLiteral("antwoordt niet binnen")), qPrintable(err));
+        QVERIFY2(!err.contains(pg.settings().Wachtwoord), "the password leaked");
+    }
+    QVERIFY(pg.count() >= 200);
 }
 
 void TestReliability::serverStoppedMidRun()

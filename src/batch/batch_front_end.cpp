@@ -1,6 +1,7 @@
 #include "batch_front_end.h"
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace agi {
 
@@ -14,6 +15,11 @@ BatchFrontEnd::BatchFrontEnd(std::array<QString, 27> boxes, QHash<QString, int> 
 
 void BatchFrontEnd::requestStop(int)
 {
+    if (stopSignalled_) {
+        static const char message[] = "\nAfgebroken.\n";
+        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, message, sizeof message - 1);
+        ::_exit(130);
+    }
     stopSignalled_ = 1;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <csignal>
 
 namespace agi {
@@ -25,7 +26,13 @@ public:
     QString sourcePath() const override { return path_; }
     QString separator() const override { return separator_; }
     std::int16_t stopRequested() const override { return stop_; }
-    void setCaption(Counter counter, const QString &text) override { captions_[labelName(counter)] = text; }
+    void setCaption(Counter counter, const QString &text) override
+    {
+        captions_[labelName(counter)] = text;
+        shown_[size_t(counter)].store(text.toInt(), std::memory_order_relaxed);
+    }
+    // The counter as last shown, for another thread.
+    int shown(Counter counter) const { return shown_[size_t(counter)].load(std::memory_order_relaxed); }
     void processEvents() override;
     void repaint() override;
 
@@ -34,7 +41,9 @@ public:
     // Ends the progress line, if one was shown.
     void endProgress();
 
-    // Called from the signal handler: asks for a stop at the next refresh point.
+    // Called from the signal handler: asks for a stop at the next refresh
+    // point; a second signal ends the program at once (a statement may hold
+    // the run), the rows committed so far staying stored.
     static void requestStop(int);
 
 private:
@@ -44,6 +53,7 @@ private:
     QString separator_;
     std::int16_t stop_ = 0;
     QHash<QString, QString> captions_;
+    std::array<std::atomic<int>, 4> shown_{}; // by Counter
     qint64 totalLines_ = 0;
     bool progressShown_ = false;
     QElapsedTimer clock_;

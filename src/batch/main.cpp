@@ -7,6 +7,7 @@
 #include "settings/connection_settings.h"
 #include "source/line_reader.h"
 #include "source/preview.h"
+#include "store/statement_timer.h"
 #include "store/store.h"
 #include "values/error.h"
 
@@ -14,9 +15,13 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <thread>
 #include <unistd.h>
 
 using namespace agi;
@@ -82,6 +87,53 @@ void dropLibraryMessages(QtMsgType type, const QMessageLogContext &, const QStri
         std::abort();
     }
 }
+
+// Ends the batch as unreachable when one statement runs well past the wait
+// time: the driver's own timeout is the rule, but PostgreSQL's driver waits
+// for a server that stopped answering for ever. What was committed stays.
+class StatementWatchdog {
+public:
+    StatementWatchdog(const BatchFrontEnd &frontEnd, int waitSeconds, QString target)
+        : frontEnd_(frontEnd), limitMs_(qint64(waitSeconds) * 1000 + kGraceMs), target_(std::move(target)),
+          thread_([this] { watch(); })
+    {
+    }
+    ~StatementWatchdog()
+    {
+        done_ = true;
+        thread_.join();
+    }
+
+private:
+    static constexpr qint64 kGraceMs = 5000; // beyond the driver's own timeout
+
+    void watch()
+    {
+        while (!done_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (StatementTimer::runningMs() <= limitMs_)
+                continue;
+            const QString text = QStringLiteral("Voortgang: %1\nAangemaakt: %2\nGe\u00fcpdatet: %3\nOvergeslagen: %4\n")
+                                     .arg(frontEnd_.shown(Counter::LinesRead))
+                                     .arg(frontEnd_.shown(Counter::Created))
+                                     .arg(frontEnd_.shown(Counter::Updated))
+                                     .arg(frontEnd_.shown(Counter::Skipped));
+            print(stdout, text);
+            print(stderr, QStringLiteral("De database is niet bereikbaar: %1 antwoordt niet binnen %2 seconden\n")
+                              .arg(target_)
+                              .arg(limitMs_ / 1000));
+            std::fflush(stdout);
+            std::fflush(stderr);
+            std::_Exit(DatabaseError);
+        }
+    }
+
+    const BatchFrontEnd &frontEnd_;
+    qint64 limitMs_;
+    QString target_;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
 
 } // namespace
 
@@ -151,7 +203,15 @@ int main(int argc, char *argv[])
     Store store(installation, settings);
     RunCounters counters;
     ImportContext context{frontEnd, store, settings, counters, installation.sourceEncoding};
+    std::optional<StatementWatchdog> watchdog;
+    if (installation.storeKind == StoreKind::Odbc) {
+        // A login to an unknown host can take many seconds: say what is going on.
+        if (::isatty(STDERR_FILENO))
+            print(stderr, QStringLiteral("Verbinden met %1…\n").arg(settings.Servernaam));
+        watchdog.emplace(frontEnd, installation.waitSeconds, settings.Servernaam + u'\\' + settings.Databasenaam);
+    }
     const RunOutcome outcome = ImporteerBestand(context);
+    watchdog.reset();
     frontEnd.endProgress();
 
     switch (outcome.end) {

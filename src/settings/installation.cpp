@@ -38,6 +38,12 @@ Installation readInstallation(const QString &folder)
 
     const QString storeFolder = ini.value(QStringLiteral("opslag"), QStringLiteral("map"));
     installation.storeFolder = QDir::cleanPath(dir.absoluteFilePath(storeFolder.isEmpty() ? QStringLiteral(".") : storeFolder));
+    const QString wait = ini.value(QStringLiteral("opslag"), QStringLiteral("wachttijd"), QStringLiteral("30")).trimmed();
+    bool whole = false;
+    installation.waitSeconds = wait.toInt(&whole);
+    if (!whole || installation.waitSeconds < 1 || installation.waitSeconds > 3600)
+        throw Error(ErrorKind::InvalidUse, QStringLiteral("Ongeldige wachttijd \"%1\" in %2: geef een aantal seconden van 1 tot 3600")
+                                               .arg(wait, QString::fromLatin1(kSettingsFileName)));
     installation.odbcTemplate = ini.value(QStringLiteral("opslag"), QStringLiteral("odbc"), defaultOdbcTemplate());
     installation.varnixFolder = ini.value(QStringLiteral("varnix"), QStringLiteral("map"), defaultVarnixFolder());
     installation.sourceEncoding = ini.value(QStringLiteral("bron"), QStringLiteral("tekenset"), QString::fromLatin1(kDefaultEncoding)).toLatin1();

@@ -22,6 +22,7 @@ struct Installation {
     QByteArray sourceEncoding;      // the code page of source files
     QString ReserveWachtwoord;      // the password when no settings source gives one
     int busyTimeoutMs = 5000;       // how long a write waits for another writer of an SQLite file
+    int waitSeconds = 30;           // how long a login or a statement over ODBC may take ([opslag] wachttijd)
 };
 
 QString defaultOdbcTemplate();

@@ -3,6 +3,7 @@
 #include "odbc_database.h"
 
 #include "conversion.h"
+#include "statement_timer.h"
 #include "row_sql.h"
 #include "value_access.h"
 #include "values/error.h"
@@ -15,6 +16,10 @@
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sql.h>
+#include <sqlext.h>
 
 #include <algorithm>
 #include <limits>
@@ -124,6 +129,19 @@ ErrorKind kindOf(const QSqlError &error)
     return ErrorKind::Database;
 }
 
+// Lets the driver give up on a statement after the wait time (FreeTDS does
+// so itself); QtSql has no call for it, so it is set on the statement's
+// ODBC handle, which stays the same from prepare on.
+void setQueryTimeout(QSqlQuery &statement, int seconds)
+{
+    const QVariant handle = statement.result() ? statement.result()->handle() : QVariant();
+    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<void *>())
+        return;
+    SQLHANDLE stmt = *static_cast<const SQLHANDLE *>(handle.constData());
+    if (stmt)
+        SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(seconds)), 0);
+}
+
 } // namespace
 
 QString fillOdbcTemplate(const QString &odbcTemplate, const QString &server, const QString &database,
@@ -174,6 +192,7 @@ public:
     void select(const QString &query, std::initializer_list<QVariant> bound, std::vector<RowValues> &rows) override
     {
         requireOpen();
+        const StatementTimer::Scope timing;
         Lookup &lookup = lookups_[query];
         if (!lookup.statement)
             lookup.statement = prepare(query);
@@ -210,6 +229,7 @@ public:
     void insert(const std::vector<QVariant> &values, const ColumnFlags &assigned) override
     {
         requireOpen();
+        const StatementTimer::Scope timing;
         auto &statement = inserts_[QByteArray(assigned.constData(), assigned.size())];
         if (!statement)
             statement = prepare(insertSql(*info_, assigned, [this](const QString &name) { return quoted(name); }));
@@ -225,6 +245,7 @@ public:
     bool update(const RowValues &original, const std::vector<QVariant> &values, const ColumnFlags &changed) override
     {
         requireOpen();
+        const StatementTimer::Scope timing;
         const UpdatePlan plan(*info_, original, changed);
         auto &statement = updates_[QByteArray(plan.key.constData(), plan.key.size())];
         if (!statement)
@@ -285,6 +306,7 @@ private:
         statement->setForwardOnly(true);
         if (!statement->prepare(sql))
             throw Error(ErrorKind::Database, database_->scrubbed(statement->lastError().text()));
+        setQueryTimeout(*statement, database_->waitSeconds());
         return statement;
     }
     void run(QSqlQuery &statement)
@@ -321,10 +343,15 @@ private:
 };
 
 OdbcDatabase::OdbcDatabase(const QString &odbcTemplate, const QString &server, const QString &database,
-                           const QString &user, const QString &password)
-    : connectionName_(nextConnectionName()), server_(server), database_(database), password_(password)
+                           const QString &user, const QString &password, int waitSeconds)
+    : connectionName_(nextConnectionName()), waitSeconds_(waitSeconds), server_(server), database_(database),
+      password_(password)
 {
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connectionName_);
+    // A host that does not answer must not hold the login, or any later
+    // request of the connection, for ever.
+    db_.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(waitSeconds));
+    const StatementTimer::Scope timing;
     db_.setDatabaseName(fillOdbcTemplate(odbcTemplate, server, database, user, password));
     if (!db_.open()) {
         const QString why = db_.lastError().text();
@@ -368,6 +395,7 @@ QString OdbcDatabase::scrubbed(const QString &message) const
 
 std::shared_ptr<TableBackend> OdbcDatabase::table(const QString &name)
 {
+    const StatementTimer::Scope timing;
     if (!db_.isOpen())
         throw Error(ErrorKind::Database, QStringLiteral("De verbinding met de database is gesloten"));
     auto &slot = tables_[name.toLower()];
@@ -393,6 +421,7 @@ std::shared_ptr<TableBackend> OdbcDatabase::table(const QString &name)
 
 void OdbcDatabase::begin()
 {
+    const StatementTimer::Scope timing;
     if (!db_.transaction())
         throw Error(ErrorKind::Database, scrubbed(db_.lastError().text()));
     inTransaction_ = true;
@@ -400,6 +429,7 @@ void OdbcDatabase::begin()
 
 void OdbcDatabase::commit()
 {
+    const StatementTimer::Scope timing;
     if (!db_.commit()) {
         const QSqlError error = db_.lastError();
         throw Error(kindOf(error), scrubbed(error.text()));
@@ -411,6 +441,7 @@ void OdbcDatabase::rollback()
 {
     if (!inTransaction_)
         return;
+    const StatementTimer::Scope timing;
     inTransaction_ = false;
     if (!db_.rollback())
         throw Error(ErrorKind::Database, scrubbed(db_.lastError().text()));
@@ -421,6 +452,7 @@ bool OdbcDatabase::answers()
     if (!db_.isOpen())
         return false;
     QSqlQuery query(db_);
+    const StatementTimer::Scope timing;
     return query.exec(QStringLiteral("SELECT 1")) && query.next();
 }
 

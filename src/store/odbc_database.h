@@ -23,8 +23,9 @@ QString fillOdbcTemplate(const QString &odbcTemplate, const QString &server, con
 class OdbcDatabase : public Database {
 public:
     // Connects. Fails with DatabaseUnreachable when the server cannot be reached.
+    // The login and every statement may take waitSeconds.
     OdbcDatabase(const QString &odbcTemplate, const QString &server, const QString &database, const QString &user,
-                 const QString &password);
+                 const QString &password, int waitSeconds);
     ~OdbcDatabase() override;
 
     std::shared_ptr<TableBackend> table(const QString &name) override;
@@ -38,9 +39,11 @@ public:
 
     // A database message with the password taken out.
     QString scrubbed(const QString &message) const;
+    int waitSeconds() const { return waitSeconds_; }
 
 private:
     QString connectionName_;
+    int waitSeconds_;
     QString server_, database_, password_;
     QSqlDatabase db_;
     bool inTransaction_ = false;

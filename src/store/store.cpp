@@ -41,7 +41,8 @@ void Store::open()
                                                      installation_.busyTimeoutMs);
     else
         database_ = std::make_unique<OdbcDatabase>(installation_.odbcTemplate, settings_.Servernaam,
-                                                   settings_.Databasenaam, kUser, settings_.Wachtwoord);
+                                                   settings_.Databasenaam, kUser, settings_.Wachtwoord,
+                                                   installation_.waitSeconds);
 }
 
 Database &Store::database()

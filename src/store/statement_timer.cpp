@@ -1,0 +1,34 @@
+#include "statement_timer.h"
+
+#include <atomic>
+#include <chrono>
+
+namespace agi {
+namespace {
+
+std::atomic<qint64> startedAtMs{0};
+
+qint64 nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+StatementTimer::Scope::Scope()
+{
+    startedAtMs.store(nowMs(), std::memory_order_relaxed);
+}
+
+StatementTimer::Scope::~Scope()
+{
+    startedAtMs.store(0, std::memory_order_relaxed);
+}
+
+qint64 StatementTimer::runningMs()
+{
+    const qint64 started = startedAtMs.load(std::memory_order_relaxed);
+    return started == 0 ? 0 : nowMs() - started;
+}
+
+} // namespace agi
