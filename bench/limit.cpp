@@ -1,6 +1,7 @@
 // bench-limit: the least work of the import's kind, straight on SQLite's C
 // API: per line one split, one prepared lookup by group number and one
-// prepared insert (or update) of the 31 columns, each committed on its own
+// prepared insert (or update) of the 31 columns, each line's lookup and write
+// one BEGIN IMMEDIATE ... COMMIT,
 // in WAL mode with synchronous=NORMAL. It measures what this commit
 // discipline allows on this machine; it is no product.
 //   bench-limit DATABASE BRONBESTAND
@@ -94,6 +95,9 @@ int main(int argc, char *argv[])
     check(sqlite3_prepare_v2(db, "SELECT * FROM ArtikelGroepstam WHERE artg_Artikelgroep=?", -1, &lookup, nullptr), db, "lookup");
     check(sqlite3_prepare_v2(db, insert.c_str(), -1, &insertRow, nullptr), db, "insert");
     check(sqlite3_prepare_v2(db, update.c_str(), -1, &updateRow, nullptr), db, "update");
+    sqlite3_stmt *begin = nullptr, *commit = nullptr;
+    check(sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr), db, "begin");
+    check(sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr), db, "commit");
 
     std::FILE *in = std::fopen(argv[2], "rb");
     if (!in) {
@@ -123,6 +127,9 @@ int main(int argc, char *argv[])
         if (cells.size() < 27)
             continue;
         const long group = std::strtol(std::string(cells[0]).c_str(), nullptr, 10);
+        // The line's lookup and write are one unit under the write lock, as the import's are.
+        check(sqlite3_step(begin), db, "begin");
+        sqlite3_reset(begin);
         sqlite3_bind_int64(lookup, 1, group);
         long long id = -1;
         int found = 0;
@@ -167,12 +174,16 @@ int main(int argc, char *argv[])
         }
         check(sqlite3_step(write), db, "write");
         sqlite3_reset(write);
+        check(sqlite3_step(commit), db, "commit");
+        sqlite3_reset(commit);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("lines %ld inserted %ld updated %ld seconds %.3f\n", lines, inserted, updated, seconds);
     sqlite3_finalize(lookup);
     sqlite3_finalize(insertRow);
     sqlite3_finalize(updateRow);
+    sqlite3_finalize(begin);
+    sqlite3_finalize(commit);
     sqlite3_close(db);
     return 0;
 }

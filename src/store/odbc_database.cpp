@@ -120,7 +120,8 @@ ErrorKind kindOf(const QSqlError &error)
 {
     const QString code = error.nativeErrorCode();
     const QString text = error.text();
-    if (code == u"1205" || code == u"3960" || text.contains(QStringLiteral("could not serialize access"))
+    if (code == u"1205" || code == u"3960" || text.startsWith(QStringLiteral("[40001]")) || text.startsWith(QStringLiteral("[40P01]"))
+        || text.contains(QStringLiteral("could not serialize access"))
         || text.contains(QStringLiteral("deadlock detected")))
         return ErrorKind::Conflict;
     if (code == u"1105" || code == u"9002" || text.contains(QStringLiteral("No space left on device"))
@@ -240,6 +241,7 @@ public:
         }
         run(*statement);
         statement->finish();
+        database_->wrote();
     }
 
     bool update(const RowValues &original, const std::vector<QVariant> &values, const ColumnFlags &changed) override
@@ -271,6 +273,7 @@ public:
         run(*statement);
         const int affected = statement->numRowsAffected();
         statement->finish();
+        database_->wrote();
         return affected > 0;
     }
 
@@ -419,21 +422,62 @@ std::shared_ptr<TableBackend> OdbcDatabase::table(const QString &name)
     return slot;
 }
 
-void OdbcDatabase::begin()
+SQLHDBC OdbcDatabase::connectionHandle() const
+{
+    const QVariant handle = db_.driver() ? db_.driver()->handle() : QVariant();
+    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<void *>())
+        throw Error(ErrorKind::Database, QStringLiteral("De ODBC-verbinding geeft geen handle"));
+    return *static_cast<const SQLHDBC *>(handle.constData());
+}
+
+// The driver's message for a failed call on the connection, as QSqlError
+// would carry it, with its SQLSTATE in front so that a conflict is known.
+QSqlError OdbcDatabase::connectionError() const
+{
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLCHAR text[1024] = {};
+    SQLSMALLINT length = 0;
+    QString message;
+    QString code;
+    if (SQL_SUCCEEDED(SQLGetDiagRecA(SQL_HANDLE_DBC, connectionHandle(), 1, state, &native, text, sizeof text, &length))) {
+        message = QString::fromUtf8(reinterpret_cast<const char *>(text), qMin<int>(length, int(sizeof text) - 1));
+        code = QString::number(native);
+    }
+    return QSqlError(QString(), QStringLiteral("[%1] %2").arg(QString::fromLatin1(reinterpret_cast<const char *>(state)), message),
+                     QSqlError::TransactionError, code);
+}
+
+void OdbcDatabase::endTransaction(SQLSMALLINT completion)
 {
     const StatementTimer::Scope timing;
-    if (!db_.transaction())
-        throw Error(ErrorKind::Database, scrubbed(db_.lastError().text()));
+    if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, connectionHandle(), completion))) {
+        const QSqlError error = connectionError();
+        throw Error(kindOf(error), scrubbed(error.text()));
+    }
+}
+
+void OdbcDatabase::begin()
+{
+    // The connection stays in manual-commit mode once switched: the driver
+    // then begins each transaction with its first statement (SQL Server:
+    // implicit transactions), and a commit costs one round trip, without a
+    // switch back and forth for every line.
+    if (!manualCommit_) {
+        const StatementTimer::Scope timing;
+        if (!SQL_SUCCEEDED(SQLSetConnectAttr(connectionHandle(), SQL_ATTR_AUTOCOMMIT,
+                                             reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER))) {
+            const QSqlError error = connectionError();
+            throw Error(ErrorKind::Database, scrubbed(error.text()));
+        }
+        manualCommit_ = true;
+    }
     inTransaction_ = true;
 }
 
 void OdbcDatabase::commit()
 {
-    const StatementTimer::Scope timing;
-    if (!db_.commit()) {
-        const QSqlError error = db_.lastError();
-        throw Error(kindOf(error), scrubbed(error.text()));
-    }
+    endTransaction(SQL_COMMIT);
     inTransaction_ = false;
 }
 
@@ -441,10 +485,16 @@ void OdbcDatabase::rollback()
 {
     if (!inTransaction_)
         return;
-    const StatementTimer::Scope timing;
     inTransaction_ = false;
-    if (!db_.rollback())
-        throw Error(ErrorKind::Database, scrubbed(db_.lastError().text()));
+    endTransaction(SQL_ROLLBACK);
+}
+
+void OdbcDatabase::wrote()
+{
+    // A write outside a transaction is committed on its own, as it would be
+    // in autocommit mode.
+    if (manualCommit_ && !inTransaction_)
+        endTransaction(SQL_COMMIT);
 }
 
 bool OdbcDatabase::answers()

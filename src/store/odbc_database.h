@@ -4,9 +4,12 @@
 
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 #include <memory>
+
+#include <sql.h>
 
 namespace agi {
 
@@ -40,12 +43,19 @@ public:
     // A database message with the password taken out.
     QString scrubbed(const QString &message) const;
     int waitSeconds() const { return waitSeconds_; }
+    // After a write: commits it when no transaction is open.
+    void wrote();
 
 private:
+    SQLHDBC connectionHandle() const;
+    QSqlError connectionError() const;
+    void endTransaction(SQLSMALLINT completion);
+
     QString connectionName_;
     int waitSeconds_;
     QString server_, database_, password_;
     QSqlDatabase db_;
+    bool manualCommit_ = false; // autocommit switched off, for good
     bool inTransaction_ = false;
     QHash<QString, std::shared_ptr<OdbcTable>> tables_; // by lower-case name
 };
