@@ -1,8 +1,11 @@
 // Fuzzes the line reader and the splitter: any bytes must read without a
 // crash, the line count must equal the lines read, and the cells of a line
-// joined with their separator must give the line back.
+// joined with their separator must give the line back. A reader with a
+// small line limit must skip each longer line whole and still come out at
+// the same count and at the end of the file.
 
 #include "source/line_reader.h"
+#include "values/error.h"
 #include "values/text.h"
 
 #include <QFile>
@@ -39,5 +42,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
         if (lines != agi::countLines(path) || reader.bytesConsumed() != qint64(size))
             std::abort();
     }
+    agi::LineReader bounded("windows-1252", 8);
+    bounded.open(path);
+    qint64 lines = 0;
+    while (!bounded.atEnd()) {
+        ++lines;
+        try {
+            if (bounded.readLine().size() > 8)
+                std::abort();
+        } catch (const agi::Error &e) {
+            if (e.kind() != agi::ErrorKind::LineTooLong)
+                std::abort();
+        }
+    }
+    if (lines != agi::countLines(path) || bounded.bytesConsumed() != qint64(size))
+        std::abort();
     return 0;
 }

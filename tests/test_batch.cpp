@@ -23,6 +23,10 @@ private slots:
     void missingSourceFile();
     void unreachableDatabase();
     void interruptStopsAtRefreshPoint();
+    void badInstallationStopsTheStart_data();
+    void badInstallationStopsTheStart();
+    void warnsOfMappingsThatNeverFit_data();
+    void warnsOfMappingsThatNeverFit();
 
 private:
     using Result = BatchResult;
@@ -167,6 +171,70 @@ void TestBatch::interruptStopsAtRefreshPoint()
     const int read = lines[0].section(u' ', 1).toInt();
     QVERIFY2(read % 100 == 0 && read > 0 && read < 200000, qPrintable(lines[0]));
     QCOMPARE(db_->count(), read);
+}
+
+// A settings problem found at start-up: a clear message, the exit code, and
+// nothing imported anywhere.
+void TestBatch::badInstallationStopsTheStart_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("iodb.sys with a line beyond the limit")
+        << "iodb.sys" << QByteArray(2 << 20, 'x') << 2 << "Het verbindingsbestand kan niet worden gelezen: ";
+    QTest::newRow("unknown code page") << "artikelgroep-import.ini" << QByteArray("[opslag]\nsoort = sqlite\n[bron]\ntekenset = klingon\n")
+                                       << 2 << "Onbekende tekenset in artikelgroep-import.ini: klingon\n";
+    QTest::newRow("NUL in the database name")
+        << "iodb.sys" << (QByteArray("(local)\r\nartikel") + '\0' + QByteArray("groep\r\n\r\n\r\ngeheim\r\n")) << 4
+        << "artikel\\0groep.sqlite\n";
+    QTest::newRow("driver logging switched on")
+        << "artikelgroep-import.ini"
+        << QByteArray("[opslag]\nsoort = odbc\nwachttijd = 2\nodbc = DRIVER={Bestaat niet};SERVER={server};Debug=1;PWD={wachtwoord}\n")
+        << 4 << "Let op: de ODBC-verbinding zet het logboek van de driver aan (Debug); de driver kan daarin het wachtwoord schrijven.\n";
+}
+
+void TestBatch::badInstallationStopsTheStart()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QFile settings(QDir(dir_->path()).filePath(file));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(content);
+    settings.close();
+    const QString path = writeSource("1;A\r\n2;B\r\n");
+    const Result result = runBatch(QStringList{QStringLiteral("--bestand"), path} + groupAndDescription());
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QVERIFY(!result.out.contains(QStringLiteral("Gereed!")));
+    QCOMPARE(db_->count(), 0);
+}
+
+// A box text that passes the start check but can never select a cell: the
+// run goes as always (every line counts its failure there), but the user is
+// told first.
+void TestBatch::warnsOfMappingsThatNeverFit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("letters after the number") << "1abc";
+    QTest::newRow("beyond the whole numbers") << "2147483648";
+    QTest::newRow("a column no line can have") << "1e9";
+    QTest::newRow("two numbers") << "1=2";
+}
+
+void TestBatch::warnsOfMappingsThatNeverFit()
+{
+    QFETCH(QString, text);
+    const QString path = writeSource("1;A;M\r\n2;B;M\r\n");
+    const Result result = runBatch({QStringLiteral("--bestand"), path, QStringLiteral("--kolom"), QStringLiteral("Artikelgroep=1"),
+                                    QStringLiteral("--kolom"), QStringLiteral("Omschrijving=2"), QStringLiteral("--kolom"),
+                                    QStringLiteral("Merk=") + text});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QStringLiteral("Let op: kolom Merk '%1' is geen geldig kolomnummer; elke regel zal daar falen.\n").arg(text));
+    QCOMPARE(result.counter(QStringLiteral("Aangemaakt")), 2);
+    QCOMPARE(result.counter(QStringLiteral("Overgeslagen")), 2);
 }
 
 QTEST_GUILESS_MAIN(TestBatch)

@@ -401,6 +401,10 @@ void TestImport::extendedCodes_data()
     QTest::newRow("all present") << QVariant(QStringLiteral("A1, B2")) << "B2,A1" << "<unchanged>";
     QTest::newRow("some present") << QVariant(QStringLiteral("A1,B2")) << "A1, C3" << "A1,B2,C3";
     QTest::newRow("present only as a part") << QVariant(QStringLiteral("A12")) << "A1" << "A12,A1";
+    QTest::newRow("repeats and blanks in the cell") << QVariant(QStringLiteral("A1")) << "B2,B2, ,,C3" << "A1,B2,C3";
+    QTest::newRow("a blank code after new ones") << QVariant(QStringLiteral("A1,B2")) << "C3, ,A1" << "A1,B2,C3";
+    QTest::newRow("only blank codes") << QVariant(QStringLiteral("A1")) << " , ,," << "<unchanged>";
+    QTest::newRow("blanks around new codes") << QVariant(QStringLiteral("A1")) << " B2 , C3 " << "A1,B2,C3";
 }
 
 void TestImport::extendedCodes()

@@ -2,10 +2,15 @@
 #include "settings/ini_file.h"
 #include "settings/installation.h"
 #include "store/odbc_database.h"
+#include "source/line_reader.h"
+#include "values/error.h"
+#include "values/text.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 using namespace agi;
 
@@ -54,6 +59,15 @@ private slots:
     void installationDefaults();
     void installationFromSettingsFile();
     void unknownStoreKindIsRefused();
+    void unreadableSettingsFileIsAnError_data();
+    void unreadableSettingsFileIsAnError();
+    void relativeProductFolderLiesInTheInstallation_data();
+    void relativeProductFolderLiesInTheInstallation();
+    void badValuesInTheSettingsFile_data();
+    void badValuesInTheSettingsFile();
+    void messagesNeverQuoteThePassword_data();
+    void messagesNeverQuoteThePassword();
+    void controlCharactersAreVisible();
 
 private:
     Installation installation() const;
@@ -283,6 +297,134 @@ void TestSettings::unknownStoreKindIsRefused()
 {
     writeFile(dir_->filePath(QStringLiteral("artikelgroep-import.ini")), "[opslag]\nsoort=mysql\n");
     QVERIFY_THROWS_EXCEPTION(std::exception, readInstallation(dir_->path()));
+}
+
+// A connection or settings file that exists but cannot be read stops the
+// start-up: taken as absent, the tool would import into the fallback database.
+void TestSettings::unreadableSettingsFileIsAnError_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("message");
+    const QString connection = QStringLiteral("Het verbindingsbestand kan niet worden gelezen: ");
+    QTest::newRow("iodb.sys with a line beyond the limit") << "iodb.sys" << "long" << connection;
+    QTest::newRow("iodb.sys that fails to read") << "iodb.sys" << "failing" << connection;
+    QTest::newRow("iodb.sys without read rights") << "iodb.sys" << "unreadable" << connection;
+    QTest::newRow("product settings with a line beyond the limit") << "varnix/VxSettings.xml" << "long" << connection;
+    QTest::newRow("ini with a line beyond the limit") << "artikelgroep-import.ini" << "long"
+                                                      << QStringLiteral("Het instellingenbestand kan niet worden gelezen: ");
+}
+
+void TestSettings::unreadableSettingsFileIsAnError()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, how);
+    QFETCH(QString, message);
+    const QString path = dir_->filePath(file);
+    writeFile(dir_->filePath(QStringLiteral("artikelgroep-import.ini")),
+              "[varnix]\nmap = " + dir_->filePath(QStringLiteral("varnix")).toUtf8() + "\n");
+    if (how == u"long") {
+        writeFile(path, "srv\r\n" + QByteArray(kMaxSettingsLineBytes + 1, 'x') + "\r\n");
+    } else if (how == u"failing") {
+        // Reading /proc/self/mem from its start fails with an I/O error.
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+    } else {
+        if (::geteuid() == 0)
+            QSKIP("root reads every file");
+        writeFile(path, "srv\r\ndb\r\n\r\n\r\npw\r\n");
+        QFile(path).setPermissions({});
+    }
+    try {
+        ConnectionSettings settings;
+        BepaalInstellingen(readInstallation(dir_->path()), settings);
+        QFAIL(qPrintable(QStringLiteral("no error; database %1").arg(settings.Databasenaam)));
+    } catch (const Error &e) {
+        QCOMPARE(e.message(), message + path);
+    }
+}
+
+void TestSettings::relativeProductFolderLiesInTheInstallation_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("expected"); // relative to the installation folder when it starts with "./"
+    QTest::newRow("relative") << "product" << "./product";
+    QTest::newRow("relative with a parent") << "../elders/product" << "./../elders/product";
+    QTest::newRow("absolute") << "/opt/varnix" << "/opt/varnix";
+    QTest::newRow("Windows drive") << "D:\\Varnix" << "D:\\Varnix";
+    QTest::newRow("Windows server") << "\\\\server\\varnix" << "\\\\server\\varnix";
+}
+
+void TestSettings::relativeProductFolderLiesInTheInstallation()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, expected);
+    writeFile(dir_->filePath(QStringLiteral("artikelgroep-import.ini")), "[varnix]\nmap = " + setting.toUtf8() + "\n");
+    if (expected.startsWith(QStringLiteral("./")))
+        expected = QDir::cleanPath(QDir(dir_->path()).absoluteFilePath(expected.mid(2)));
+    // Wherever the program was started.
+    QDir::setCurrent(QDir::tempPath());
+    QCOMPARE(readInstallation(dir_->path()).varnixFolder, expected);
+}
+
+void TestSettings::badValuesInTheSettingsFile_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown code page") << QByteArray("[bron]\ntekenset = klingon\n")
+                                       << "Onbekende tekenset in artikelgroep-import.ini: klingon";
+    QTest::newRow("wait time no number") << QByteArray("[opslag]\nwachttijd = lang\n")
+                                         << "Ongeldige wachttijd \"lang\" in artikelgroep-import.ini: geef een aantal seconden van 1 tot 3600";
+    QTest::newRow("wait time zero") << QByteArray("[opslag]\nwachttijd = 0\n")
+                                    << "Ongeldige wachttijd \"0\" in artikelgroep-import.ini: geef een aantal seconden van 1 tot 3600";
+}
+
+void TestSettings::badValuesInTheSettingsFile()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, message);
+    writeFile(dir_->filePath(QStringLiteral("artikelgroep-import.ini")), ini);
+    try {
+        readInstallation(dir_->path());
+        QFAIL("no error");
+    } catch (const Error &e) {
+        QCOMPARE(e.message(), message);
+    }
+}
+
+// A driver message that quotes the password is replaced whole; one that only
+// holds its letters inside other words stays, and nothing of it is blanked
+// (a pattern of blanks would give a short password away).
+void TestSettings::messagesNeverQuoteThePassword_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("short, inside words") << "127.0.0.1\\artikelgroep (connection refused)" << "e" << false;
+    QTest::newRow("short, quoted") << "login failed: PWD=e; refused" << "e" << true;
+    QTest::newRow("short, between quotes") << "password 'ab' rejected" << "ab" << true;
+    QTest::newRow("part of the server name") << "server srv01 not found" << "srv" << false;
+    QTest::newRow("the database name itself") << "database MELDO not found" << "MELDO" << true;
+    QTest::newRow("long, anywhere") << "Verbinding met Geheim123abc mislukt" << "Geheim123" << true;
+    QTest::newRow("absent") << "timeout expired" << "Geheim123" << false;
+    QTest::newRow("no password") << "timeout expired" << "" << false;
+}
+
+void TestSettings::messagesNeverQuoteThePassword()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, password);
+    QFETCH(bool, replaced);
+    const QString shown = messageWithoutPassword(message, password);
+    QCOMPARE(shown != message, replaced);
+    QVERIFY(!shown.contains(QStringLiteral("***")));
+    if (replaced && password.size() > 1)
+        QVERIFY(!shown.contains(password));
+}
+
+void TestSettings::controlCharactersAreVisible()
+{
+    QCOMPARE(visibleControls(QStringLiteral("MEL") + QChar(u'\0') + QStringLiteral("DO\n\t")), QStringLiteral("MEL\\0DO\\x0a\\x09"));
+    QCOMPARE(visibleControls(QStringLiteral("caf\u00e9")), QStringLiteral("caf\u00e9"));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

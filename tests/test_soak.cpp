@@ -24,7 +24,7 @@ long peakKiB()
 } // namespace
 
 // Longer runs, behind the "soak" label: memory stays bounded on large files,
-// and a single huge line is held but the file never is.
+// and a line beyond the limit is skipped whole without being held.
 class TestSoak : public QObject {
     Q_OBJECT
 
@@ -32,7 +32,7 @@ private slots:
     void init();
     void cleanup();
     void memoryDoesNotGrowWithTheFile();
-    void hundredMegabyteLine();
+    void lineBeyondTheLimitIsSkipped();
 
 private:
     RunOutcome run(const QString &path);
@@ -94,13 +94,13 @@ void TestSoak::memoryDoesNotGrowWithTheFile()
     QVERIFY2(growth < 20 * 1024, qPrintable(QStringLiteral("the peak grew by %1 KiB").arg(growth)));
 }
 
-void TestSoak::hundredMegabyteLine()
+void TestSoak::lineBeyondTheLimitIsSkipped()
 {
     const QString path = dir_->filePath(QStringLiteral("lang.csv"));
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("7;Een heel lange regel;");
+        file.write("6;Ervoor;M\r\n7;Een heel lange regel;");
         const QByteArray block(1 << 20, 'x');
         for (int i = 0; i < 100; ++i)
             file.write(block);
@@ -108,13 +108,16 @@ void TestSoak::hundredMegabyteLine()
     }
     const long before = peakKiB();
     QCOMPARE(int(run(path).end), int(RunEnd::Completed));
-    QCOMPARE(counters_.linesRead, 2);
+    QCOMPARE(counters_.linesRead, 3);
     QCOMPARE(counters_.created, 2);
-    QCOMPARE(counters_.skipped, 0);
-    QCOMPARE(db_->count(QStringLiteral("artg_Merk = 'M'")), 1);
-    // The line is held (as bytes and as text), the file never twice over.
+    // The long line cannot be read (1), so it has no group number (1) and
+    // goes to neither path (1); the line after it is imported.
+    QCOMPARE(counters_.skipped, 3);
+    QCOMPARE(db_->count(QStringLiteral("artg_Merk = 'M'")), 2);
+    QCOMPARE(db_->count(QStringLiteral("artg_Artikelgroep = 7")), 0);
+    // At most the limit is held, never the line.
     const long growth = peakKiB() - before;
-    QVERIFY2(growth < 1200 * 1024, qPrintable(QStringLiteral("the peak grew by %1 KiB").arg(growth)));
+    QVERIFY2(growth < 100 * 1024, qPrintable(QStringLiteral("the peak grew by %1 KiB").arg(growth)));
 }
 
 QTEST_GUILESS_MAIN(TestSoak)

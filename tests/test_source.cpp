@@ -19,6 +19,9 @@ private slots:
     void crLfSplitAcrossBlocks();
     void lineCountAtEveryOffset_data();
     void lineCountAtEveryOffset();
+    void lineBeyondTheLimitIsSkipped_data();
+    void lineBeyondTheLimitIsSkipped();
+    void previewShowsALongLineEmpty();
     void missingFileFails();
     void unknownEncodingFails();
     void separator_data();
@@ -144,6 +147,59 @@ void TestSource::crLfSplitAcrossBlocks()
     QCOMPARE(reader.readLine().size(), 3 << 20);
     QVERIFY(reader.atEnd());
     QCOMPARE(countLines(path), qint64(3));
+}
+
+// A line longer than the reader's limit fails alone: the reader stands at
+// the next line afterwards, whatever its end and wherever a block ends.
+void TestSource::lineBeyondTheLimitIsSkipped_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines"); // "!" for the line that is too long
+    const QByteArray longLine(40, 'x');
+    const QByteArray overBlocks(3 << 20, 'y');
+    QTest::newRow("first, CR LF") << QByteArray(longLine + "\r\nb\r\nc") << QStringList{"!", "b", "c"};
+    QTest::newRow("middle, LF") << QByteArray("a\n" + longLine + "\nc\n") << QStringList{"a", "!", "c"};
+    QTest::newRow("middle, CR") << QByteArray("a\r" + longLine + "\rc") << QStringList{"a", "!", "c"};
+    QTest::newRow("last, no line end") << QByteArray("a\r\n" + longLine) << QStringList{"a", "!"};
+    QTest::newRow("over several blocks") << QByteArray("a\r\n" + overBlocks + "\r\nc") << QStringList{"a", "!", "c"};
+    // The CR that ends it is a block's last byte, its LF the next block's first.
+    QTest::newRow("CR LF across blocks") << QByteArray(QByteArray((1 << 20) - 1, 'z') + "\r\nc") << QStringList{"!", "c"};
+    QTest::newRow("CR alone at a block's end") << QByteArray(QByteArray((1 << 20) - 1, 'z') + "\rc") << QStringList{"!", "c"};
+    QTest::newRow("two in a row") << QByteArray(longLine + "\r\n" + longLine + "\r\nc") << QStringList{"!", "!", "c"};
+    QTest::newRow("at the limit is kept") << QByteArray(QByteArray(16, 'k') + "\r\nc") << QStringList{QString(16, u'k'), "c"};
+}
+
+void TestSource::lineBeyondTheLimitIsSkipped()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    const QString path = write(bytes);
+    LineReader reader(kDefaultEncoding, 16);
+    reader.open(path);
+    QStringList read;
+    while (!reader.atEnd()) {
+        try {
+            read.append(reader.readLine());
+        } catch (const Error &e) {
+            QCOMPARE(e.kind(), ErrorKind::LineTooLong);
+            read.append(QStringLiteral("!"));
+        }
+    }
+    QCOMPARE(read, lines);
+    QCOMPARE(reader.bytesConsumed(), qint64(bytes.size()));
+    QCOMPARE(countLines(path), qint64(lines.size()));
+}
+
+void TestSource::previewShowsALongLineEmpty()
+{
+    QByteArray bytes = "1;a\r\n";
+    bytes += QByteArray(kMaxLineBytes + 10, 'x');
+    bytes += "\r\n3;c\r\n";
+    const Preview preview = readPreview(write(bytes), kDefaultEncoding);
+    QCOMPARE(preview.rows.size(), 3);
+    QCOMPARE(preview.rows[1], QStringList());
+    QCOMPARE(preview.rows[2], (QStringList{"3", "c"}));
+    QCOMPARE(preview.lineCount, qint64(3));
 }
 
 void TestSource::lineCountAtEveryOffset_data()

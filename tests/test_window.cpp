@@ -34,8 +34,16 @@ public:
         return result;
     }
 
+    bool ask(const QString &question) override
+    {
+        questions.append(question);
+        return answers.isEmpty() ? true : answers.takeFirst();
+    }
+
     QList<FileChoice> choices;
     QList<std::pair<QString, MessageIcon>> messages;
+    QStringList questions;
+    QList<bool> answers;
     QStringList startFolders;
 };
 
@@ -63,6 +71,8 @@ private slots:
     void startValidation_data();
     void startValidation();
     void runToGereed();
+    void unusableMappingAsksFirst_data();
+    void unusableMappingAsksFirst();
     void stopDuringRun();
     void unreachableDatabaseLeavesWindowUsable();
     void closeDuringRunStopsThenEnds();
@@ -376,6 +386,37 @@ void TestWindow::runToGereed()
     QCOMPARE(db_->count(), 250);
     QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Omschrijving FROM ArtikelGroepstam WHERE artg_Artikelgroep = 250")).toString(),
              QStringLiteral("Groep 250"));
+}
+
+void TestWindow::unusableMappingAsksFirst_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("Nee") << false;
+    QTest::newRow("Ja") << true;
+}
+
+void TestWindow::unusableMappingAsksFirst()
+{
+    QFETCH(bool, answer);
+    dialogs_->choices.append({FileChoice::Result::Chosen, numberedLines(3), {}});
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
+    child<QLineEdit>(QStringLiteral("txtKolomArtikelgroep"))->setText(QStringLiteral("1"));
+    child<QLineEdit>(QStringLiteral("txtKolomOmschrijving"))->setText(QStringLiteral("2"));
+    child<QLineEdit>(QStringLiteral("txtkolomMerk"))->setText(QStringLiteral("1abc"));
+    dialogs_->answers.append(answer);
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
+    QCOMPARE(dialogs_->questions,
+             QStringList{"Let op: kolom Merk '1abc' is geen geldig kolomnummer; elke regel zal daar falen.\n\nToch starten?"});
+    if (answer) {
+        QCOMPARE(dialogs_->texts(), QStringList{"Gereed!"});
+        QCOMPARE(db_->count(), 3);
+        QCOMPARE(caption(QStringLiteral("lblAfgekeurd")), QStringLiteral("3"));
+    } else {
+        QVERIFY(dialogs_->messages.isEmpty());
+        QCOMPARE(db_->count(), 0);
+        QVERIFY(child<QPushButton>(QStringLiteral("cmd"))->isEnabled());
+        QCOMPARE(programEnds_, 0);
+    }
 }
 
 void TestWindow::stopDuringRun()

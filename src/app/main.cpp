@@ -1,6 +1,7 @@
 // artikelgroep-import: the window.
 
 #include "main_window.h"
+#include "platform/process.h"
 #include "qt_dialogs.h"
 #include "values/error.h"
 
@@ -10,8 +11,11 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <memory>
+
 int main(int argc, char *argv[])
 {
+    agi::disableCoreDumps();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("artikelgroep-import"));
     QApplication::setApplicationDisplayName(agi::applicationTitle());
@@ -34,10 +38,17 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    agi::MainWindow window(installation);
+    std::unique_ptr<agi::MainWindow> window;
+    try {
+        window = std::make_unique<agi::MainWindow>(installation);
+    } catch (const agi::Error &e) {
+        // The connection settings cannot be read: nothing may be imported anywhere.
+        QMessageBox::information(nullptr, agi::applicationTitle(), e.message());
+        return 2;
+    }
     // Centred on the screen.
-    window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
-                                           QGuiApplication::primaryScreen()->availableGeometry()));
-    window.show();
+    window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(),
+                                            QGuiApplication::primaryScreen()->availableGeometry()));
+    window->show();
     return app.exec();
 }

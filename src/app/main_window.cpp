@@ -267,6 +267,14 @@ void MainWindow::cmd_Click()
         dialogs_->showMessage(validationMessage(), MessageIcon::Information);
         return;
     }
+    // A box that can never select a cell makes every line fail there.
+    if (const auto unusable = unusableMappings(*this); !unusable.empty()) {
+        QStringList warnings;
+        for (const UnusableMapping &mapping : unusable)
+            warnings.append(unusableMappingWarning(mapping));
+        if (!dialogs_->ask(warnings.join(u'\n') + QStringLiteral("\n\nToch starten?")))
+            return;
+    }
 
     setLocked(true);
     running_ = true;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace agi {
 
@@ -16,6 +17,15 @@ void QtDialogs::showMessage(const QString &text, MessageIcon icon)
     QMessageBox box(icon == MessageIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon, applicationTitle(),
                     text, QMessageBox::Ok, parent_);
     box.exec();
+}
+
+bool QtDialogs::ask(const QString &question)
+{
+    QMessageBox box(QMessageBox::Question, applicationTitle(), question, QMessageBox::Yes | QMessageBox::No, parent_);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Nee"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 FileChoice QtDialogs::chooseFile(const QString &startFolder)

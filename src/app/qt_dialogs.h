@@ -15,6 +15,7 @@ public:
     explicit QtDialogs(QWidget *parent) : parent_(parent) {}
     void showMessage(const QString &text, MessageIcon icon) override;
     FileChoice chooseFile(const QString &startFolder) override;
+    bool ask(const QString &question) override;
 
 private:
     QWidget *parent_;

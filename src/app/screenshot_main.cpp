@@ -21,6 +21,7 @@ public:
     explicit FixedChoice(QString path) : path_(std::move(path)) {}
     void showMessage(const QString &text, agi::MessageIcon) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
     agi::FileChoice chooseFile(const QString &) override { return {agi::FileChoice::Result::Chosen, path_, {}}; }
+    bool ask(const QString &) override { return true; }
 
 private:
     QString path_;

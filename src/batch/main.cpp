@@ -5,6 +5,7 @@
 #include "import/import_run.h"
 #include "import/start_check.h"
 #include "settings/connection_settings.h"
+#include "platform/process.h"
 #include "source/line_reader.h"
 #include "source/preview.h"
 #include "store/statement_timer.h"
@@ -14,6 +15,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <chrono>
@@ -88,6 +90,17 @@ void dropLibraryMessages(QtMsgType type, const QMessageLogContext &, const QStri
     }
 }
 
+// The attribute of the ODBC template that switches the driver's own logging
+// on (FreeTDS, PostgreSQL's and Microsoft's drivers), or nothing.
+QString driverLogging(const QString &odbcTemplate)
+{
+    static const QRegularExpression logging(
+        QStringLiteral("(?:^|;)\\s*((?:Debug|CommLog|Trace|Logging)\\s*=\\s*(?:1|yes|true|on)|(?:TraceFile|DumpFile|LogFile)\\s*=[^;]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto match = logging.match(odbcTemplate);
+    return match.hasMatch() ? match.captured(1).section(u'=', 0, 0).trimmed() : QString();
+}
+
 // Ends the batch as unreachable when one statement runs well past the wait
 // time: the driver's own timeout is the rule, but PostgreSQL's driver waits
 // for a server that stopped answering for ever. What was committed stays.
@@ -139,6 +152,7 @@ private:
 
 int main(int argc, char *argv[])
 {
+    agi::disableCoreDumps();
     qInstallMessageHandler(dropLibraryMessages);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("artikelgroep-batch"));
@@ -179,7 +193,12 @@ int main(int argc, char *argv[])
         return UsageError;
     }
     ConnectionSettings settings;
-    BepaalInstellingen(installation, settings);
+    try {
+        BepaalInstellingen(installation, settings);
+    } catch (const Error &e) {
+        print(stderr, e.message() + u'\n');
+        return UsageError;
+    }
 
     const QString path = parser.value(fileOption);
     BatchFrontEnd frontEnd(boxes, checks, path, separatorOf(path, installation.sourceEncoding));
@@ -188,6 +207,8 @@ int main(int argc, char *argv[])
         print(stderr, validationMessage().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         return UsageError;
     }
+    for (const UnusableMapping &mapping : unusableMappings(frontEnd))
+        print(stderr, unusableMappingWarning(mapping) + u'\n');
     if (::isatty(STDERR_FILENO)) {
         try {
             frontEnd.showProgressAgainst(countLines(path));
@@ -205,6 +226,10 @@ int main(int argc, char *argv[])
     ImportContext context{frontEnd, store, settings, counters, installation.sourceEncoding};
     std::optional<StatementWatchdog> watchdog;
     if (installation.storeKind == StoreKind::Odbc) {
+        if (const QString logging = driverLogging(installation.odbcTemplate); !logging.isEmpty())
+            print(stderr, QStringLiteral("Let op: de ODBC-verbinding zet het logboek van de driver aan (%1); "
+                                         "de driver kan daarin het wachtwoord schrijven.\n")
+                              .arg(logging));
         // A login to an unknown host can take many seconds: say what is going on.
         if (::isatty(STDERR_FILENO))
             print(stderr, QStringLiteral("Verbinden met %1…\n").arg(settings.Servernaam));

@@ -107,24 +107,24 @@ QString extendedCodes(const QVariant &stored, const QString &added)
 {
     const QString current = stored.isNull() ? QString() : stored.toString();
 
-    // Only the codes that the stored codes do not hold yet are appended, so
-    // that importing a file again does not double every code. The codes are
-    // looked at in place, as views into the two texts.
+    // Only the codes that the stored codes do not hold yet are appended, each
+    // once and without its surrounding blanks, so that importing a file again
+    // does not double every code and no empty code is made. The stored codes
+    // stay as they are. The codes are looked at in place, as views.
     QVarLengthArray<QStringView, 32> present;
     for (QStringView code : QStringView(current).tokenize(u','))
         present.append(trimBlanks(code));
     QString remaining;
-    bool first = true;
     bool anyCode = false;
     for (QStringView code : QStringView(added).tokenize(u',')) {
         const QStringView trimmed = trimBlanks(code);
-        if (!trimmed.isEmpty() && present.contains(trimmed))
+        if (trimmed.isEmpty() || present.contains(trimmed))
             continue;
-        if (!first)
+        if (anyCode)
             remaining += u',';
-        remaining += code;
-        first = false;
-        anyCode = anyCode || !trimmed.isEmpty();
+        remaining += trimmed;
+        present.append(trimmed);
+        anyCode = true;
     }
     if (!anyCode)
         return {};

@@ -1,6 +1,8 @@
 #include "start_check.h"
 
 #include "field_catalogue.h"
+#include "source/line_reader.h"
+#include "values/error.h"
 #include "values/numbers.h"
 #include "values/text.h"
 
@@ -22,6 +24,31 @@ QString validationMessage()
     VoegRegelToe(message, QStringLiteral("Kolom Artikelgroep en"));
     VoegRegelToe(message, QStringLiteral("Omschrijving zijn verplicht."));
     return message;
+}
+
+std::vector<UnusableMapping> unusableMappings(const FrontEnd &frontEnd)
+{
+    std::vector<UnusableMapping> unusable;
+    for (const CatalogueEntry &entry : Veldcatalogus) {
+        const QString text = frontEnd.mappingText(entry);
+        if (!(leadingNumber(text) > 0))
+            continue;
+        bool usable = false;
+        try {
+            const std::int32_t index = roundToInt32(strictNumber(text) - 1);
+            usable = index >= 0 && index <= kMaxLineBytes; // a line of n bytes has at most n + 1 cells
+        } catch (const Error &) {
+        }
+        if (!usable)
+            unusable.push_back({&entry, text});
+    }
+    return unusable;
+}
+
+QString unusableMappingWarning(const UnusableMapping &mapping)
+{
+    return QStringLiteral("Let op: kolom %1 '%2' is geen geldig kolomnummer; elke regel zal daar falen.")
+        .arg(mapping.entry->boxName().mid(8), visibleControls(mapping.text));
 }
 
 } // namespace agi

@@ -1,6 +1,7 @@
 #include "connection_settings.h"
 
 #include "source/line_reader.h"
+#include "values/error.h"
 #include "values/text.h"
 
 #include <QDir>
@@ -31,6 +32,18 @@ QString quotedIfNeeded(const QString &value)
 
 } // namespace
 
+// The lines of a connection or settings file that exists; one that cannot
+// be read is an error, never taken as absent (the tool would connect to the
+// fallback database instead).
+QStringList linesOfExisting(const QString &path, const QByteArray &encoding)
+{
+    try {
+        return readAllLines(path, encoding);
+    } catch (const Error &) {
+        throw Error(ErrorKind::File, QStringLiteral("Het verbindingsbestand kan niet worden gelezen: %1").arg(visibleControls(path)));
+    }
+}
+
 bool isOrdinaryFile(const QString &path)
 {
     const QFileInfo info(path);
@@ -42,7 +55,7 @@ std::int32_t LeesIodbSys(const QString &toolFolder, ConnectionSettings &settings
     const QString path = QDir(toolFolder).filePath(QString::fromLatin1(kConnectionFileName));
     if (!isOrdinaryFile(path))
         return 0;
-    const QStringList lines = readAllLines(path, encoding);
+    const QStringList lines = linesOfExisting(path, encoding);
     for (qsizetype n = 1; n <= lines.size(); ++n) {
         if (n == 1)
             settings.Servernaam = trimBlanks(lines[0]);
@@ -63,7 +76,7 @@ bool LeesDatabaseInstellingen(const QString &varnixFolder, ConnectionSettings &s
         if (!isOrdinaryFile(path))
             return false;
     }
-    const QStringList lines = readAllLines(path, encoding);
+    const QStringList lines = linesOfExisting(path, encoding);
     int keyLines = 0;
     qsizetype next = 0;
     // Each key line is followed by its value line; a key line that is the

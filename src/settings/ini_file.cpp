@@ -1,6 +1,9 @@
 #include "ini_file.h"
 
 #include "source/line_reader.h"
+#include "values/error.h"
+
+#include <QFileInfo>
 
 namespace agi {
 namespace {
@@ -15,8 +18,17 @@ QString keyFor(const QString &section, const QString &key)
 IniFile IniFile::read(const QString &path)
 {
     IniFile ini;
+    if (!QFileInfo::exists(path))
+        return ini;
+    QStringList lines;
+    try {
+        lines = readAllLines(path, "UTF-8");
+    } catch (const Error &) {
+        // Read as all defaults, it could send the rows to another database.
+        throw Error(ErrorKind::InvalidUse, QStringLiteral("Het instellingenbestand kan niet worden gelezen: %1").arg(path));
+    }
     QString section;
-    for (const QString &raw : readAllLines(path, "UTF-8")) {
+    for (const QString &raw : std::as_const(lines)) {
         const QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
             continue;

@@ -3,8 +3,11 @@
 #include "ini_file.h"
 #include "source/line_reader.h"
 #include "values/error.h"
+#include "values/text.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QStringDecoder>
 
 namespace agi {
 
@@ -18,6 +21,18 @@ QString defaultVarnixFolder()
 {
     return QStringLiteral("C:\\Program Files (x86)\\Varnix35");
 }
+
+namespace {
+
+// Absolute here, or a Windows path with a drive or a server (the product's
+// own default), which no folder of this system can make relative.
+bool isAbsoluteOnAnySystem(const QString &path)
+{
+    static const QRegularExpression windows(QStringLiteral("^([A-Za-z]:[\\\\/]|\\\\\\\\)"));
+    return QDir::isAbsolutePath(path) || windows.match(path).hasMatch();
+}
+
+} // namespace
 
 Installation readInstallation(const QString &folder)
 {
@@ -45,8 +60,15 @@ Installation readInstallation(const QString &folder)
         throw Error(ErrorKind::InvalidUse, QStringLiteral("Ongeldige wachttijd \"%1\" in %2: geef een aantal seconden van 1 tot 3600")
                                                .arg(wait, QString::fromLatin1(kSettingsFileName)));
     installation.odbcTemplate = ini.value(QStringLiteral("opslag"), QStringLiteral("odbc"), defaultOdbcTemplate());
-    installation.varnixFolder = ini.value(QStringLiteral("varnix"), QStringLiteral("map"), defaultVarnixFolder());
-    installation.sourceEncoding = ini.value(QStringLiteral("bron"), QStringLiteral("tekenset"), QString::fromLatin1(kDefaultEncoding)).toLatin1();
+    // A relative product folder lies in the installation folder, as the
+    // store's folder does, whatever folder a scheduled run starts in.
+    const QString varnix = ini.value(QStringLiteral("varnix"), QStringLiteral("map"), defaultVarnixFolder());
+    installation.varnixFolder = isAbsoluteOnAnySystem(varnix) ? varnix : QDir::cleanPath(dir.absoluteFilePath(varnix));
+    const QString encoding = ini.value(QStringLiteral("bron"), QStringLiteral("tekenset"), QString::fromLatin1(kDefaultEncoding));
+    installation.sourceEncoding = encoding.toLatin1();
+    if (!QStringDecoder(installation.sourceEncoding.constData()).isValid())
+        throw Error(ErrorKind::InvalidUse,
+                    QStringLiteral("Onbekende tekenset in %1: %2").arg(QString::fromLatin1(kSettingsFileName), visibleControls(encoding)));
     installation.ReserveWachtwoord = qEnvironmentVariable(kReservePasswordVariable);
     return installation;
 }

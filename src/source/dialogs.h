@@ -21,6 +21,8 @@ public:
     virtual ~Dialogs() = default;
     virtual void showMessage(const QString &text, MessageIcon icon) = 0;
     virtual FileChoice chooseFile(const QString &startFolder) = 0;
+    // A question with the buttons Ja and Nee; true for Ja.
+    virtual bool ask(const QString &question) = 0;
 };
 
 // The folder the file dialog opens in: "C:\" on Windows, the root elsewhere.

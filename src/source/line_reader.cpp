@@ -20,7 +20,10 @@ Error fileError(const QString &path, const QString &reason)
 
 } // namespace
 
-LineReader::LineReader(QByteArray encoding) : encoding_(std::move(encoding)) {}
+LineReader::LineReader(QByteArray encoding, qsizetype maxLineBytes)
+    : encoding_(std::move(encoding)), maxLineBytes_(maxLineBytes)
+{
+}
 
 void LineReader::open(const QString &path)
 {
@@ -162,6 +165,8 @@ QString LineReader::readLine()
         const char *line = buffer_.constData() + pos_;
         qsizetype available = buffer_.size() - pos_;
         const qsizetype length = firstLineEnd(line, scanned, available);
+        if (length > maxLineBytes_)
+            skipLongLine();
         if (length == available) {
             // No line end yet: read on, or the file ends inside this line.
             scanned = length;
@@ -189,6 +194,54 @@ QString LineReader::readLine()
         consumed_ += length + endLength;
         return text;
     }
+}
+
+void LineReader::skipLongLine()
+{
+    // What is buffered belongs to the long line up to its end, if that is
+    // there: the buffer is searched and dropped, block by block.
+    for (;;) {
+        const char *bytes = buffer_.constData() + pos_;
+        const qsizetype available = buffer_.size() - pos_;
+        const qsizetype length = firstLineEnd(bytes, 0, available);
+        if (length < available) {
+            qsizetype end = length + 1;
+            if (bytes[length] == '\r') {
+                // A CR at the buffer's end may be the first half of CR LF.
+                if (end == available) {
+                    pos_ += length;
+                    consumed_ += length;
+                    if (fill() && buffer_.size() > pos_ + 1 && buffer_[pos_ + 1] == '\n')
+                        end = 2;
+                    else
+                        end = 1;
+                    pos_ += end;
+                    consumed_ += end;
+                    break;
+                }
+                if (bytes[end] == '\n')
+                    ++end;
+            }
+            pos_ += end;
+            consumed_ += end;
+            break;
+        }
+        consumed_ += available;
+        buffer_.clear();
+        pos_ = 0;
+        if (!fill()) {
+            if (readFailed_)
+                throw fileError(file_.fileName(), file_.errorString());
+            break;
+        }
+    }
+    // The buffer no longer needs the room the long line took.
+    if (buffer_.capacity() > 4 * kBlockSize) {
+        buffer_ = buffer_.mid(pos_);
+        pos_ = 0;
+    }
+    throw Error(ErrorKind::LineTooLong,
+                QStringLiteral("De regel is langer dan %1 MiB en wordt overgeslagen").arg(maxLineBytes_ >> 20));
 }
 
 namespace {
@@ -275,14 +328,12 @@ qint64 countLines(const QString &path)
 QStringList readAllLines(const QString &path, const QByteArray &encoding)
 {
     QStringList lines;
-    try {
-        LineReader reader(encoding);
-        reader.open(path);
-        while (!reader.atEnd())
-            lines.append(reader.readLine());
-    } catch (const Error &) {
-        return {};
-    }
+    LineReader reader(encoding, kMaxSettingsLineBytes);
+    reader.open(path);
+    while (!reader.atEnd())
+        lines.append(reader.readLine());
+    if (reader.readFailed())
+        throw fileError(path, QStringLiteral("leesfout"));
     return lines;
 }
 

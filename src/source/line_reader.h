@@ -10,6 +10,13 @@ namespace agi {
 // The code page source and settings files are read in unless configured otherwise.
 inline constexpr const char *kDefaultEncoding = "windows-1252";
 
+// The longest line a source file may hold: far beyond any real export (a
+// line of all 27 fields at their longest is under 4 KiB), and small enough
+// that memory stays bounded. A longer line is skipped whole.
+inline constexpr qsizetype kMaxLineBytes = qsizetype(64) << 20;
+// The longest line of a settings file (iodb.sys, the product's files, the ini).
+inline constexpr qsizetype kMaxSettingsLineBytes = qsizetype(1) << 20;
+
 // Reads a text file one line at a time without holding it whole. A line ends
 // at CR, CR LF or LF alone; the end is not part of the line, the last line
 // needs no end, and an end at the very end of the file starts no further line.
@@ -17,7 +24,7 @@ inline constexpr const char *kDefaultEncoding = "windows-1252";
 // with the UTF-8 byte-order mark (the mark itself is dropped).
 class LineReader {
 public:
-    explicit LineReader(QByteArray encoding = kDefaultEncoding);
+    explicit LineReader(QByteArray encoding = kDefaultEncoding, qsizetype maxLineBytes = kMaxLineBytes);
 
     // Fails with a File error naming the path when the file cannot be opened
     // or the code page is unknown.
@@ -28,18 +35,25 @@ public:
     // True when no further line can be read; a read error also ends the file.
     bool atEnd();
 
-    // The next line; fails with a File error when the file cannot be read.
+    // The next line; fails with a File error when the file cannot be read,
+    // and with a LineTooLong error for a line of more than maxLineBytes,
+    // after which the reader stands after that line's end, at the next line.
     QString readLine();
+
+    // Whether reading the file failed (which atEnd() takes as its end).
+    bool readFailed() const { return readFailed_; }
 
     // How many bytes of the file the lines read so far took, line ends included.
     qint64 bytesConsumed() const { return consumed_; }
 
 private:
     bool fill();
+    [[noreturn]] void skipLongLine();
     void learnLatin1Bytes();
     QString decode(const char *bytes, qsizetype length);
 
     QByteArray encoding_;
+    qsizetype maxLineBytes_;
     QFile file_;
     QStringDecoder decoder_;
     // Which bytes the code page decodes as the same code point, as Latin-1
@@ -60,8 +74,9 @@ private:
 // cannot be opened or read.
 qint64 countLines(const QString &path);
 
-// Reads every line of a small file (settings files); an unreadable or missing
-// file gives no lines.
+// Reads every line of a small file (settings files). Fails with a File error
+// when the file cannot be opened or read, or holds a line longer than
+// kMaxSettingsLineBytes; the caller decides what a missing file means.
 QStringList readAllLines(const QString &path, const QByteArray &encoding = kDefaultEncoding);
 
 } // namespace agi

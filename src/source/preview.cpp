@@ -1,9 +1,25 @@
 #include "preview.h"
 
 #include "line_reader.h"
+#include "values/error.h"
 #include "values/text.h"
 
 namespace agi {
+namespace {
+
+// A line too long to hold is shown as the run takes it: empty.
+QString readOrEmpty(LineReader &reader)
+{
+    try {
+        return reader.readLine();
+    } catch (const Error &e) {
+        if (e.kind() != ErrorKind::LineTooLong)
+            throw;
+        return {};
+    }
+}
+
+} // namespace
 
 QString decideSeparator(const QString &firstLine)
 {
@@ -15,14 +31,14 @@ Preview readPreview(const QString &path, const QByteArray &encoding, int maxRows
     Preview preview;
     LineReader reader(encoding);
     reader.open(path);
-    const QString firstLine = reader.atEnd() ? QString() : reader.readLine();
+    const QString firstLine = reader.atEnd() ? QString() : readOrEmpty(reader);
     preview.separator = decideSeparator(firstLine);
     preview.headerCells = splitCells(firstLine, preview.separator).size();
 
     // Start again from the top, as the import will, for the rows themselves.
     reader.open(path);
     for (int j = 1; j <= maxRows && !reader.atEnd(); ++j) {
-        const QString line = reader.readLine();
+        const QString line = readOrEmpty(reader);
         preview.rows.append(cellTexts(splitCells(line, preview.separator)));
     }
     reader.close();

@@ -388,12 +388,29 @@ OdbcDatabase::~OdbcDatabase()
     close();
 }
 
+QString messageWithoutPassword(const QString &message, const QString &password)
+{
+    if (password.isEmpty())
+        return message;
+    // Quoted as a word of its own (between quotes, after "PWD=", ...), or
+    // anywhere once it is long enough to be recognised: the whole message
+    // goes. Blanking the occurrences would give a short password away by
+    // the pattern of what is left.
+    bool quoted = false;
+    for (qsizetype at = message.indexOf(password); at >= 0 && !quoted; at = message.indexOf(password, at + 1)) {
+        const qsizetype after = at + password.size();
+        const bool startsWord = at == 0 || !message[at - 1].isLetterOrNumber();
+        const bool endsWord = after == message.size() || !message[after].isLetterOrNumber();
+        quoted = (startsWord && endsWord) || password.size() >= 4;
+    }
+    if (!quoted)
+        return message;
+    return QStringLiteral("de driver gaf een melding waarin het wachtwoord staat; die wordt niet getoond");
+}
+
 QString OdbcDatabase::scrubbed(const QString &message) const
 {
-    QString clean = message;
-    if (!password_.isEmpty())
-        clean.replace(password_, QStringLiteral("***"));
-    return clean;
+    return messageWithoutPassword(message, password_);
 }
 
 std::shared_ptr<TableBackend> OdbcDatabase::table(const QString &name)

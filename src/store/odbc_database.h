@@ -1,6 +1,7 @@
 #pragma once
 
 #include "table_backend.h"
+#include "values/text.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -21,6 +22,10 @@ class OdbcTable;
 QString fillOdbcTemplate(const QString &odbcTemplate, const QString &server, const QString &database,
                          const QString &user, const QString &password);
 
+// The driver's message as it may be shown: a message that quotes the
+// password is replaced whole by one that does not.
+QString messageWithoutPassword(const QString &message, const QString &password);
+
 // A database reached through an ODBC driver (SQL Server through FreeTDS, or
 // any other), on QtSql's ODBC driver.
 class OdbcDatabase : public Database {
@@ -38,7 +43,7 @@ public:
     bool answers() override;
     bool stillInPlace() const override { return true; }
     void close() override;
-    QString target() const override { return server_ + u'\\' + database_; }
+    QString target() const override { return visibleControls(server_ + u'\\' + database_); }
 
     // A database message with the password taken out.
     QString scrubbed(const QString &message) const;

@@ -11,6 +11,7 @@
 #include "sqlite_datetime.h"
 #include "value_access.h"
 #include "values/error.h"
+#include "values/text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -225,21 +226,21 @@ SqliteDatabase::SqliteDatabase(const QString &folder, const QString &databaseNam
     // Never create a database: a mistyped name must not import into a new, empty file.
     if (databaseName.isEmpty() || databaseName.contains(u'/') || databaseName.contains(u'\\') || databaseName == u"..")
         throw Error(ErrorKind::DatabaseNotFound,
-                    QStringLiteral("De databasenaam \"%1\" is geen geldige bestandsnaam").arg(databaseName));
+                    QStringLiteral("De databasenaam \"%1\" is geen geldige bestandsnaam").arg(visibleControls(databaseName)));
     path_ = QDir(folder).filePath(databaseName + QStringLiteral(".sqlite"));
     fileName_ = QFile::encodeName(path_);
     const QFileInfo info(path_);
     if (!info.isFile())
-        throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De database is niet gevonden: %1").arg(path_));
+        throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De database is niet gevonden: %1").arg(visibleControls(path_)));
     if (!info.isWritable())
-        throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De database is alleen-lezen: %1").arg(path_));
+        throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De database is alleen-lezen: %1").arg(visibleControls(path_)));
 
     // One thread uses the handle, so SQLite's own mutexes are not needed.
     const int rc = sqlite3_open_v2(fileName_.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString why = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
         close();
-        throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De database kan niet worden geopend: %1 (%2)").arg(path_, why));
+        throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De database kan niet worden geopend: %1 (%2)").arg(visibleControls(path_), why));
     }
     fileIdentity(fileName_, device_, inode_);
     // The busy timeout comes first, so that every later statement, the
@@ -253,7 +254,7 @@ SqliteDatabase::SqliteDatabase(const QString &folder, const QString &databaseNam
         SqliteStatement(db_, QStringLiteral("PRAGMA synchronous=NORMAL")).write();
     } catch (const Error &e) {
         close();
-        throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De database kan niet worden gebruikt: %1 (%2)").arg(path_, e.message()));
+        throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De database kan niet worden gebruikt: %1 (%2)").arg(visibleControls(path_), e.message()));
     }
 }
 
@@ -293,7 +294,7 @@ std::shared_ptr<TableBackend> SqliteDatabase::table(const QString &name)
         auto info = std::make_shared<const TableInfo>(readTable(db_, name));
         if (info->columns.empty()) {
             tables_.remove(name.toLower());
-            throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De tabel %1 ontbreekt in de database %2").arg(name, path_));
+            throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De tabel %1 ontbreekt in de database %2").arg(name, visibleControls(path_)));
         }
         slot = std::make_shared<SqliteTable>(*this, db_, std::move(info));
     }

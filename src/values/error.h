@@ -13,6 +13,7 @@ enum class ErrorKind {
     Overflow,
     SubscriptOutOfRange,
     File,
+    LineTooLong,         // a source line beyond the limit, skipped whole
     Database,
     DatabaseNotFound,
     DatabaseUnreachable,

@@ -81,4 +81,19 @@ QStringList cellTexts(const Cells &cells)
     return texts;
 }
 
+QString visibleControls(const QString &text)
+{
+    QString visible;
+    visible.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'\0')
+            visible += QStringLiteral("\\0");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            visible += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'));
+        else
+            visible += c;
+    }
+    return visible;
+}
+
 } // namespace agi

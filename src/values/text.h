@@ -31,4 +31,8 @@ QStringView cellAt(const Cells &cells, qsizetype index);
 // The cells as texts of their own.
 QStringList cellTexts(const Cells &cells);
 
+// The text with its control characters made visible for a message: NUL as
+// \0, the others as \xNN, so that none cuts a message short or hides in it.
+QString visibleControls(const QString &text);
+
 } // namespace agi
