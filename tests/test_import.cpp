@@ -1,5 +1,6 @@
 #include "import/field_values.h"
 #include "import/import_run.h"
+#include "import/run_report.h"
 #include "support/fake_front_end.h"
 #include "support/test_database.h"
 
@@ -64,6 +65,7 @@ private:
     FakeFrontEnd frontEnd_;
     RunCounters counters_;
     std::function<QDateTime()> clock_;
+    ReportCollector report_;
 };
 
 void TestImport::init()
@@ -74,10 +76,13 @@ void TestImport::init()
     frontEnd_ = FakeFrontEnd();
     counters_ = RunCounters();
     clock_ = nullptr;
+    report_.clear();
 }
 
 void TestImport::cleanup()
 {
+    // Whatever a test did: every step counted as skipped is one entry of the report.
+    QCOMPARE(report_.failures(), qint64(counters_.skipped));
     store_.reset();
     db_.reset();
     dir_.reset();
@@ -97,7 +102,19 @@ RunOutcome TestImport::run(const QStringList &lines, const QString &lineEnd)
     ImportContext context{frontEnd_, *store_, db_->settings(), counters_};
     if (clock_)
         context.clock = clock_;
+    context.report = &report_;
     return ImporteerBestand(context);
+}
+
+// The report's entries as "line:field:code", failures and warnings apart.
+QStringList told(const ReportCollector &report, bool warnings)
+{
+    QStringList entries;
+    for (const ReportEntry &entry : report.entries()) {
+        if (entry.isWarning() == warnings)
+            entries.append(QStringLiteral("%1:%2:%3").arg(entry.line).arg(entry.field, reasonCode(entry.reason)));
+    }
+    return entries;
 }
 
 QStringList TestImport::column(const QString &expression)
@@ -243,6 +260,34 @@ void TestImport::wholeLines()
     const RunOutcome outcome = run(lines);
     QCOMPARE(int(outcome.end), int(RunEnd::Completed));
     QCOMPARE((QList<int>{counters_.linesRead, counters_.created, counters_.updated, counters_.skipped}), counters);
+    // Every step counted as skipped is one entry of the report, and the
+    // entries say which line, which field and why.
+    QCOMPARE(report_.failures(), qint64(counters_.skipped));
+    // Cases not listed tell nothing.
+    static const QHash<QString, std::pair<QString, QString>> toldPerCase{
+        {"empty line between data lines", {"2:Artikelgroep:geen-cel 2:Artikelgroep:groep-0-of-lager", ""}},
+        {"title line", {"1:Artikelgroep:groep-0-of-lager", "1:Artikelgroep:kopregel"}},
+        {"title line with one row numbered 0 updates it", {"", "1:Artikelgroep:kopregel"}},
+        {"two rows with the number: neither touched", {"1:Artikelgroep:groep-meermaals", ""}},
+        {"negative and zero are never created",
+         {"1:Artikelgroep:groep-0-of-lager 2:Artikelgroep:groep-0-of-lager 3:Artikelgroep:groep-0-of-lager",
+          "3:Artikelgroep:getal-opgeschoond"}},
+        {"group number beyond 32 bits", {"1:Artikelgroep:buiten-bereik 1:Artikelgroep:groep-0-of-lager", ""}},
+        {"mapped column beyond the line's cells", {"1:Kolom Merk:geen-cel", ""}},
+        {"a box holding 3x fails on every line", {"1:Kolom Merk:niet-om-te-zetten 2:Kolom Merk:niet-om-te-zetten", ""}},
+        {"description cut to 50, then cleaned",
+         {"", "1:Kolom Omschrijving:tekst-afgekapt 2:Kolom Omschrijving:tekst-afgekapt 2:Kolom Omschrijving:tekens-verwijderd"}},
+        {"description that cleans to empty on a new row", {"", "1:Kolom Omschrijving:tekens-verwijderd"}},
+        {"extending past 200 fails and keeps the codes", {"1:Kolom AldocLevcodes:buiten-bereik", ""}},
+        {"codes replaced", {"", "1:Kolom AldocLevcodes:tekens-verwijderd"}},
+        {"update whose mapped cells are all missing",
+         {"1:Kolom Omschrijving:geen-cel 1:Kolom Omschrijving:geen-cel 1:Kolom AldocLevcodes:geen-cel "
+          "1:Kolom AldocLevcodes:geen-cel 1:Kolom Merk:geen-cel",
+          ""}},
+    };
+    const auto expectedTold = toldPerCase.value(QString::fromUtf8(QTest::currentDataTag()));
+    QCOMPARE(told(report_, false).join(u' '), expectedTold.first);
+    QCOMPARE(told(report_, true).join(u' '), expectedTold.second);
     QCOMPARE(column(expression), expected);
     // The counters shown equal the counters kept.
     QCOMPARE(frontEnd_.captions.value(QStringLiteral("lblProgress")), QString::number(counters[0]));

@@ -1,5 +1,6 @@
 #include "import/field_catalogue.h"
 #include "import/import_run.h"
+#include "import/run_report.h"
 #include "source/line_reader.h"
 #include "source/preview.h"
 #include "support/batch_process.h"
@@ -101,6 +102,7 @@ private:
     FakeFrontEnd frontEnd_;
     RunCounters counters_;
     std::function<QDateTime()> clock_;
+    ReportCollector report_;
 };
 
 void TestReliability::init()
@@ -111,10 +113,13 @@ void TestReliability::init()
     frontEnd_ = FakeFrontEnd();
     counters_ = RunCounters();
     clock_ = nullptr;
+    report_.clear();
 }
 
 void TestReliability::cleanup()
 {
+    // Whatever happened to the run: every step counted as skipped is one entry of the report.
+    QCOMPARE(report_.failures(), qint64(counters_.skipped));
     store_.reset();
     db_.reset();
     dir_.reset();
@@ -129,6 +134,7 @@ RunOutcome TestReliability::runEngine(const QString &path, int mappedFields)
     ImportContext context{frontEnd_, *store_, db_->settings(), counters_};
     if (clock_)
         context.clock = clock_;
+    context.report = &report_;
     return ImporteerBestand(context);
 }
 

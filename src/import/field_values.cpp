@@ -1,5 +1,6 @@
 #include "field_values.h"
 
+#include "step_guard.h"
 #include "values/cleaners.h"
 #include "values/error.h"
 #include "values/numbers.h"
@@ -78,6 +79,41 @@ QVariant valueOf(const CatalogueEntry &entry, QStringView cell)
         return IsJa(cell);
     }
     return {};
+}
+
+void warnAboutCell(StepGuard &guard, const CatalogueEntry &entry, QStringView cell)
+{
+    QString buffer;
+    switch (entry.rule) {
+    case ValueRule::GroupNumber:
+    case ValueRule::NumericText:
+    case ValueRule::Number: {
+        // Blanks are dropped by design; anything else changes the number ("12,50" is read as 1250).
+        const QStringView kept = AlleenNumeriek(cell, buffer);
+        qsizetype blanks = 0;
+        for (QChar c : cell)
+            blanks += c == u' ' ? 1 : 0;
+        if (kept.size() + blanks != cell.size())
+            guard.warn(Reason::NumberCleaned, QStringLiteral("gelezen als \"%1\"").arg(reportedCell(trimBlanks(kept))));
+        break;
+    }
+    case ValueRule::NumberFromText: {
+        const QStringView text = trimBlanks(AlleenGeldigeTekens(cell, buffer));
+        if (!text.isEmpty() && !plainNumber(text))
+            guard.warn(Reason::NumberCleaned, QStringLiteral("gelezen als %1").arg(QString::number(leadingNumber(text), 'g', 15)));
+        break;
+    }
+    case ValueRule::Text: {
+        if (cell.size() > entry.textLength)
+            guard.warn(Reason::TextCut, QStringLiteral("na %1 tekens").arg(entry.textLength));
+        const QStringView cut = leftCut(cell, entry.textLength);
+        if (AlleenGeldigeTekens(cut, buffer).size() != cut.size())
+            guard.warn(Reason::CharactersRemoved);
+        break;
+    }
+    case ValueRule::YesNo:
+        break;
+    }
 }
 
 std::int32_t groupNumberOf(const FrontEnd &frontEnd, const Cells &cells)

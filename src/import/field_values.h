@@ -22,6 +22,12 @@ QStringView cellOf(const FrontEnd &frontEnd, const CatalogueEntry &entry, const 
 // The value the field's rule makes of its cell.
 QVariant valueOf(const CatalogueEntry &entry, QStringView cell);
 
+class StepGuard;
+// Tells the run report what the field's rule did to the cell that the user
+// may not have meant: characters dropped from a number, a text cut or
+// cleaned. Only called while reporting; it changes nothing.
+void warnAboutCell(StepGuard &guard, const CatalogueEntry &entry, QStringView cell);
+
 // The line's group number by entry 1.
 std::int32_t groupNumberOf(const FrontEnd &frontEnd, const Cells &cells);
 

@@ -34,6 +34,22 @@ void showProgress(FrontEnd &frontEnd, const RunCounters &counters)
     frontEnd.setCaption(Counter::Updated, QString::number(counters.updated));
 }
 
+// A first line of column titles would be taken as data: its group cell holds
+// no digit at all.
+// (Otherwise, what the cleaner dropped from the number is told as for any field.)
+void warnAboutGroupCell(StepGuard &guard, const FrontEnd &frontEnd, const Cells &cells)
+{
+    try {
+        const QStringView cell = cellOf(frontEnd, catalogueEntry(1), cells);
+        if (!cell.isEmpty() && std::none_of(cell.begin(), cell.end(), [](QChar c) { return c.isDigit(); }))
+            guard.warn(Reason::TitleLine);
+        else
+            warnAboutCell(guard, catalogueEntry(1), cell);
+    } catch (const Error &) {
+        // No group cell: its failure was told already.
+    }
+}
+
 // How often a line is tried when concurrent sessions keep coming between its
 // lookup and its write.
 constexpr int kConflictAttempts = 25;
@@ -45,6 +61,7 @@ void lookUpAndStore(ImportContext &context, StepGuard &guard, RunColumns &column
 {
     Recordset rs(context.store);
     context.store.beginLine();
+    guard.at(StepPlace::Group);
     guard.step([&] { rs.Open(query, connectionText, {groupNumber}); });
     if (rs.isOpen() && rs.table() != columns.resolvedFor) {
         if (const QStringList missing = columns.resolve(rs.table()); !missing.isEmpty())
@@ -52,12 +69,25 @@ void lookUpAndStore(ImportContext &context, StepGuard &guard, RunColumns &column
                                  .arg(QString::fromLatin1(kTableName), missing.join(QStringLiteral(", ")))};
     }
 
-    if (guard.test([&] { return rs.RecordCount() == 0 && groupNumber > 0; }))
+    guard.at(StepPlace::Group);
+    if (guard.test([&] { return rs.RecordCount() == 0 && groupNumber > 0; })) {
         NieuweArtikelgroep(context, guard, rs, columns, cells, groupNumber);
-    else if (guard.test([&] { return rs.RecordCount() == 1; }))
+    } else if (guard.test([&] { return rs.RecordCount() == 1; })) {
         WijzigArtikelgroep(context, guard, rs, columns, cells);
-    else
+    } else if (!guard.reporting()) {
         guard.countSkipped();
+    } else {
+        std::int32_t rows = 0;
+        try {
+            rows = rs.RecordCount();
+        } catch (const Error &) {
+            // Not counted: only the report asks.
+        }
+        if (rows >= 2)
+            guard.countSkipped(Reason::GroupHeldByRows, QStringLiteral("%1 rijen").arg(rows));
+        else
+            guard.countSkipped(Reason::GroupNotPositive);
+    }
     context.store.endLine();
 }
 
@@ -67,7 +97,7 @@ RunOutcome ImporteerBestand(ImportContext &context)
 {
     FrontEnd &frontEnd = context.frontEnd;
     RunCounters &counters = context.counters;
-    StepGuard guard(counters, frontEnd);
+    StepGuard guard(counters, frontEnd, context.report);
 
     const QString connectionText = buildConnectieString(context.settings);
     frontEnd.setCaption(Counter::Skipped, QString::number(counters.skipped));
@@ -81,6 +111,7 @@ RunOutcome ImporteerBestand(ImportContext &context)
     LineReader reader(context.sourceEncoding);
     const QString path = frontEnd.sourcePath();
     if (!guard.step([&] { reader.open(path); })) {
+        guard.endLine();
         finish();
         return {RunEnd::FileNotOpened, QStringLiteral("Het bestand kan niet worden geopend: %1").arg(path)};
     }
@@ -100,18 +131,25 @@ RunOutcome ImporteerBestand(ImportContext &context)
             QString line;
             Cells cells; // views into line
             std::int32_t groupNumber = 0;
+            guard.startLine(counters.linesRead, &line, &cells);
             guard.step([&] { line = reader.readLine(); });
             guard.step([&] { cells = splitCells(line, frontEnd.separator()); });
+            guard.at(StepPlace::Group);
             guard.step([&] { groupNumber = groupNumberOf(frontEnd, cells); });
+            guard.setGroup(groupNumber);
+            if (guard.reporting())
+                warnAboutGroupCell(guard, frontEnd, cells);
 
             // The lookup and the write are one unit. One that failed because
             // a concurrent session came between them is done again from the
             // lookup, as if for the first time.
             for (int attempt = 1;; ++attempt) {
                 const RunCounters before = counters;
+                const size_t told = guard.mark();
                 lookUpAndStore(context, guard, columns, query, connectionText, cells, groupNumber);
                 if (!context.store.lineConflicted() || attempt == kConflictAttempts)
                     break;
+                guard.rewindTo(told);
                 counters.skipped = before.skipped;
                 counters.created = before.created;
                 counters.updated = before.updated;
@@ -121,6 +159,7 @@ RunOutcome ImporteerBestand(ImportContext &context)
                 std::this_thread::sleep_for(std::chrono::milliseconds(QRandomGenerator::global()->bounded(1, most + 1)));
             }
 
+            guard.at(StepPlace::Line);
             guard.step([&] {
                 increment(counters.sinceRefresh);
                 if (counters.sinceRefresh == kRefreshEvery) {
@@ -132,8 +171,10 @@ RunOutcome ImporteerBestand(ImportContext &context)
                     context.store.checkHealth();
                 }
             });
+            guard.endLine();
         }
     } catch (const RunAborted &aborted) {
+        guard.endLine();
         context.store.endLine();
         reader.close();
         finish();

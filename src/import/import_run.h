@@ -1,6 +1,7 @@
 #pragma once
 
 #include "front_end.h"
+#include "run_report.h"
 #include "settings/connection_settings.h"
 #include "store/store.h"
 
@@ -24,6 +25,8 @@ struct ImportContext {
     QByteArray sourceEncoding = kDefaultEncoding;
     // The local date and time; read separately for every column that needs it.
     std::function<QDateTime()> clock = [local = std::make_shared<LocalClock>()] { return local->now(); };
+    // Where every skipped step and every warning is told; none: no report is made.
+    ReportSink *report = nullptr;
 };
 
 enum class RunEnd {

@@ -8,19 +8,34 @@ void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
                         const Cells &cells, std::int32_t groupNumber)
 {
     const FrontEnd &frontEnd = context.frontEnd;
+    guard.at(StepPlace::Insert);
     guard.step([&] { rs.AddNew(); });
+    guard.at(StepPlace::Field, &catalogueEntry(1));
     guard.step([&] { rs.Collect(columns.of(catalogueEntry(1)), groupNumber); });
     for (size_t i = 1; i < Veldcatalogus.size(); ++i) {
         const CatalogueEntry &entry = Veldcatalogus[i];
+        guard.at(StepPlace::Field, &entry);
         const bool mapped = isMapped(frontEnd, entry);
         guard.step([&] {
-            rs.Collect(columns.of(entry), mapped ? valueOf(entry, cellOf(frontEnd, entry, cells)) : entry.defaultOnNewRow());
+            if (!mapped) {
+                rs.Collect(columns.of(entry), entry.defaultOnNewRow());
+                return;
+            }
+            const QStringView cell = cellOf(frontEnd, entry, cells);
+            rs.Collect(columns.of(entry), valueOf(entry, cell));
+            if (guard.reporting())
+                warnAboutCell(guard, entry, cell);
         });
     }
+    guard.at(StepPlace::RunColumn, nullptr, kKladblokColumn);
     guard.step([&] { rs.Collect(columns.kladblok, QStringLiteral("")); });
+    guard.at(StepPlace::RunColumn, nullptr, kUidColumn);
     guard.step([&] { rs.Collect(columns.uid, std::int32_t(1)); });
+    guard.at(StepPlace::RunColumn, nullptr, kCreatedColumn);
     guard.step([&] { rs.Collect(columns.created, context.clock()); });
+    guard.at(StepPlace::RunColumn, nullptr, kUpdatedColumn);
     guard.step([&] { rs.Collect(columns.updated, context.clock()); });
+    guard.at(StepPlace::Insert);
     if (guard.step([&] { rs.Update(); }))
         guard.step([&] { increment(context.counters.created); });
 }

@@ -8,24 +8,36 @@ void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
                         const Cells &cells)
 {
     const FrontEnd &frontEnd = context.frontEnd;
-    const int descriptionColumn = columns.of(catalogueEntry(2));
-    const int codesColumn = columns.of(catalogueEntry(3));
+    const CatalogueEntry &description = catalogueEntry(2);
+    const CatalogueEntry &codes = catalogueEntry(3);
+    const int descriptionColumn = columns.of(description);
+    const int codesColumn = columns.of(codes);
 
     // The description is replaced only when asked for.
+    guard.at(StepPlace::Field, &description);
     if (frontEnd.checkBoxValue(Option::OmschrijvingOverschrijven) == 1) {
         const bool fromCell = guard.test(
-            [&] { return !descriptionText(frontEnd, cells).isEmpty() && isMapped(frontEnd, catalogueEntry(2)); });
+            [&] { return !descriptionText(frontEnd, cells).isEmpty() && isMapped(frontEnd, description); });
         if (fromCell)
-            guard.step([&] { rs.Collect(descriptionColumn, descriptionText(frontEnd, cells)); });
+            guard.step([&] {
+                rs.Collect(descriptionColumn, descriptionText(frontEnd, cells));
+                if (guard.reporting())
+                    warnAboutCell(guard, description, cellOf(frontEnd, description, cells));
+            });
         else
             guard.step([&] { rs.Collect(descriptionColumn, QStringLiteral("Onbekend")); });
     }
 
     // The supplier codes are replaced or extended.
-    if (isMapped(frontEnd, catalogueEntry(3))) {
+    guard.at(StepPlace::Field, &codes);
+    if (isMapped(frontEnd, codes)) {
         if (guard.test([&] { return !codesText(frontEnd, cells).isEmpty(); })) {
             if (frontEnd.checkBoxValue(Option::AldoccodesVervangen) == 1) {
-                guard.step([&] { rs.Collect(codesColumn, codesText(frontEnd, cells)); });
+                guard.step([&] {
+                    rs.Collect(codesColumn, codesText(frontEnd, cells));
+                    if (guard.reporting())
+                        warnAboutCell(guard, codes, cellOf(frontEnd, codes, cells));
+                });
             } else {
                 guard.step([&] {
                     const QString joined = extendedCodes(rs.Fields(codesColumn).Value, addedCodes(frontEnd, cells));
@@ -38,11 +50,20 @@ void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
 
     for (size_t i = 3; i < Veldcatalogus.size(); ++i) {
         const CatalogueEntry &entry = Veldcatalogus[i];
-        if (isMapped(frontEnd, entry))
-            guard.step([&] { rs.Collect(columns.of(entry), valueOf(entry, cellOf(frontEnd, entry, cells))); });
+        if (!isMapped(frontEnd, entry))
+            continue;
+        guard.at(StepPlace::Field, &entry);
+        guard.step([&] {
+            const QStringView cell = cellOf(frontEnd, entry, cells);
+            rs.Collect(columns.of(entry), valueOf(entry, cell));
+            if (guard.reporting())
+                warnAboutCell(guard, entry, cell);
+        });
     }
 
+    guard.at(StepPlace::RunColumn, nullptr, kUpdatedColumn);
     guard.step([&] { rs.Collect(columns.updated, context.clock()); });
+    guard.at(StepPlace::Update);
     if (guard.step([&] { rs.Update(); }))
         guard.step([&] { increment(context.counters.updated); });
 }

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace agi {
+
+// Why a step of a line was counted as skipped ("fout"), or what the run did
+// to a cell that the user may not have meant ("waarschuwing").
+enum class Reason {
+    // Failures: each one is one step added to the skipped count.
+    NoCell,           // the line has no cell in that column
+    NotConvertible,   // the value cannot be converted for its column
+    TextTooLong,      // a cell longer than the cleaners take
+    OutOfRange,       // a number beyond what its column or a whole number holds
+    GroupNotPositive, // the group number is 0 or below and no row has it
+    GroupHeldByRows,  // the group number is held by two or more rows
+    RowRefused,       // the table refused the new row
+    RowChanged,       // another program changed or deleted the row meanwhile
+    FileNotOpened,    // the source file cannot be opened
+    LineTooLong,      // the line is longer than the reader takes
+    LineUnreadable,   // the line cannot be read
+    DatabaseError,    // the database refused a step
+    OtherFailure,
+    // Warnings: nothing counted, nothing stored differently.
+    NumberCleaned,     // characters other than blanks were dropped from a number
+    TextCut,           // the text was cut at its column's length
+    CharactersRemoved, // the text cleaner removed characters
+    TitleLine,         // the group cell holds no digit at all
+};
+inline constexpr int kReasonCount = int(Reason::TitleLine) + 1;
+
+bool isWarning(Reason reason);
+// A stable short code, for files and filters: "geen-cel", "niet-om-te-zetten", ...
+QString reasonCode(Reason reason);
+// What it means, in Dutch: "geen cel in die kolom", ...
+QString reasonText(Reason reason);
+
+// One event of a run, told to the user.
+struct ReportEntry {
+    std::int32_t line = 0;  // as Voortgang counted it, from 1
+    QString field;          // the field's caption ("Kolom Inkoopkorting"), or "Artikelgroep" / "Regel"
+    QString cell;           // the cell as read from the file, cut at 200 characters
+    Reason reason = Reason::OtherFailure;
+    QString detail;         // what the database or the conversion said, when it said anything
+    std::int32_t group = 0; // the line's group number, when it was taken
+
+    bool isWarning() const { return agi::isWarning(reason); }
+    // The reason as the user reads it: its text, and the detail after it.
+    QString reasonWithDetail() const;
+};
+
+// Cells are told cut to this many characters, with "…" after them.
+inline constexpr qsizetype kReportedCellLength = 200;
+QString reportedCell(QStringView cell);
+
+// Takes the report of a run as it happens.
+class ReportSink {
+public:
+    virtual ~ReportSink() = default;
+    virtual void add(const ReportEntry &entry) = 0;
+};
+
+// Keeps what a window can show: the first entries, and a count per reason of
+// all of them, so that memory stays flat on any file.
+class ReportCollector : public ReportSink {
+public:
+    explicit ReportCollector(size_t keep = 10000) : keep_(keep) {}
+    void add(const ReportEntry &entry) override;
+    void clear();
+
+    const std::vector<ReportEntry> &entries() const { return entries_; }
+    std::int64_t count(Reason reason) const { return counts_[size_t(reason)]; }
+    std::int64_t failures() const { return failures_; }
+    std::int64_t warnings() const { return warnings_; }
+    // The field most often named for a reason (for the summary).
+    QString commonField(Reason reason) const;
+
+    // "12 × waarde niet om te zetten (Kolom Inkoopkorting), 1 × groepnummer 0 of lager",
+    // failures only, the most frequent first; empty when there are none.
+    QString failureSummary() const;
+
+private:
+    size_t keep_;
+    std::vector<ReportEntry> entries_;
+    std::array<std::int64_t, kReasonCount> counts_{};
+    std::array<std::vector<std::pair<QString, std::int64_t>>, kReasonCount> fields_{};
+    std::int64_t failures_ = 0;
+    std::int64_t warnings_ = 0;
+};
+
+// Passes every entry on to several sinks.
+class ReportFanOut : public ReportSink {
+public:
+    void addSink(ReportSink *sink) { sinks_.push_back(sink); }
+    void add(const ReportEntry &entry) override
+    {
+        for (ReportSink *sink : sinks_)
+            sink->add(entry);
+    }
+
+private:
+    std::vector<ReportSink *> sinks_;
+};
+
+} // namespace agi
