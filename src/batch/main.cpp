@@ -3,6 +3,8 @@
 #include "batch_front_end.h"
 #include "import/field_catalogue.h"
 #include "import/import_run.h"
+#include "import/report_csv.h"
+#include "import/run_report.h"
 #include "import/start_check.h"
 #include "settings/connection_settings.h"
 #include "platform/process.h"
@@ -30,7 +32,7 @@ using namespace agi;
 
 namespace {
 
-enum ExitCode { Success = 0, UsageError = 2, FileError = 3, DatabaseError = 4, Interrupted = 130 };
+enum ExitCode { Success = 0, Skipped = 1, UsageError = 2, FileError = 3, DatabaseError = 4, Interrupted = 130 };
 
 void print(std::FILE *stream, const QString &text)
 {
@@ -39,7 +41,7 @@ void print(std::FILE *stream, const QString &text)
 
 const char *kUsage =
     "Gebruik: artikelgroep-batch [--installatiemap MAP] --bestand BESTAND [--kolom VELD=TEKST]...\n"
-    "                            [--omschrijving-vervangen] [--codes-vervangen]\n"
+    "                            [--omschrijving-vervangen] [--codes-vervangen] [--verslag BESTAND] [--streng]\n"
     "VELD is de naam van een kolomvak zonder 'txtKolom', bijvoorbeeld Artikelgroep, Omschrijving,\n"
     "AldocCodes, Merk, Merkcode, Assortimentsgroep; TEKST is wat u in dat vak zou typen.\n";
 
@@ -163,7 +165,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption columnOption(QStringLiteral("kolom"), QString(), QStringLiteral("VELD=TEKST"));
     const QCommandLineOption descriptionOption(QStringLiteral("omschrijving-vervangen"));
     const QCommandLineOption codesOption(QStringLiteral("codes-vervangen"));
-    parser.addOptions({folderOption, fileOption, columnOption, descriptionOption, codesOption});
+    const QCommandLineOption reportOption(QStringLiteral("verslag"), QString(), QStringLiteral("BESTAND"));
+    const QCommandLineOption strictOption(QStringLiteral("streng"));
+    parser.addOptions({folderOption, fileOption, columnOption, descriptionOption, codesOption, reportOption, strictOption});
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     if (!parser.parse(QCoreApplication::arguments()))
         usage(parser.errorText());
@@ -221,9 +225,25 @@ int main(int argc, char *argv[])
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
+    // The report: a summary per reason always, every entry in a file when asked for.
+    ReportCollector collected(0);
+    ReportFanOut report;
+    report.addSink(&collected);
+    std::optional<CsvReportFile> reportFile;
+    if (parser.isSet(reportOption)) {
+        try {
+            reportFile.emplace(parser.value(reportOption));
+        } catch (const Error &e) {
+            print(stderr, e.message() + u'\n');
+            return UsageError;
+        }
+        report.addSink(&*reportFile);
+    }
+
     Store store(installation, settings);
     RunCounters counters;
     ImportContext context{frontEnd, store, settings, counters, installation.sourceEncoding};
+    context.report = &report;
     std::optional<StatementWatchdog> watchdog;
     if (installation.storeKind == StoreKind::Odbc) {
         if (const QString logging = driverLogging(installation.odbcTemplate); !logging.isEmpty())
@@ -239,22 +259,41 @@ int main(int argc, char *argv[])
     watchdog.reset();
     frontEnd.endProgress();
 
+    auto summarize = [&] {
+        if (const QString failures = collected.summary(false); !failures.isEmpty())
+            print(stderr, QStringLiteral("Overgeslagen per reden: %1\n").arg(failures));
+        if (const QString warnings = collected.summary(true); !warnings.isEmpty())
+            print(stderr, QStringLiteral("Waarschuwingen per reden: %1\n").arg(warnings));
+        if (reportFile) {
+            try {
+                reportFile->finish();
+            } catch (const Error &e) {
+                print(stderr, e.message() + u'\n');
+            }
+        }
+    };
     switch (outcome.end) {
     case RunEnd::FileNotOpened:
+        summarize();
         print(stderr, outcome.message + u'\n');
         return FileError;
     case RunEnd::DatabaseUnreachable:
         printCounters(counters);
+        summarize();
         print(stderr, outcome.message + u'\n');
         return DatabaseError;
     case RunEnd::Completed:
         break;
     }
     printCounters(counters);
+    summarize();
     if (frontEnd.stopRequested() == kStopAsked) {
         print(stdout, QStringLiteral("Onderbroken!\n"));
         return Interrupted;
     }
     print(stdout, QStringLiteral("Gereed!\n"));
+    // For scheduled jobs: a run that skipped anything is no success.
+    if (parser.isSet(strictOption) && counters.skipped > 0)
+        return Skipped;
     return Success;
 }

@@ -61,59 +61,69 @@ QStringView cellOf(const FrontEnd &frontEnd, const CatalogueEntry &entry, const 
     return cellAt(cells, index);
 }
 
-QVariant valueOf(const CatalogueEntry &entry, QStringView cell)
+QVariant valueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *changes)
 {
     QString buffer; // only used when cleaning drops characters
+    // A cleaner that keeps every character gives the cell itself back: a
+    // copy tells that it dropped some, which costs the report nothing more.
+    auto cleaned = [&](QStringView kept) {
+        if (changes && kept.data() != cell.data())
+            changes->numberCleaned = true;
+        return kept;
+    };
     switch (entry.rule) {
     case ValueRule::GroupNumber:
-        return roundToInt32(leadingNumber(trimBlanks(AlleenNumeriek(cell, buffer))));
-    case ValueRule::Text:
-        return AlleenGeldigeTekens(leftCut(cell, entry.textLength));
-    case ValueRule::NumericText:
-        return AlleenNumeriek(cell);
+        return roundToInt32(leadingNumber(trimBlanks(cleaned(AlleenNumeriek(cell, buffer)))));
+    case ValueRule::Text: {
+        const QStringView cut = leftCut(cell, entry.textLength);
+        QString text = AlleenGeldigeTekens(cut);
+        if (changes) {
+            changes->textCut = cut.size() < cell.size();
+            changes->charactersRemoved = text.size() != cut.size();
+        }
+        return text;
+    }
+    case ValueRule::NumericText: {
+        QString text = AlleenNumeriek(cell);
+        if (changes)
+            changes->numberCleaned = text.size() != cell.size();
+        return text;
+    }
     case ValueRule::Number:
-        return leadingNumber(AlleenNumeriek(cell, buffer));
-    case ValueRule::NumberFromText:
-        return leadingNumber(AlleenGeldigeTekens(cell, buffer));
+        return leadingNumber(cleaned(AlleenNumeriek(cell, buffer)));
+    case ValueRule::NumberFromText: {
+        const QStringView text = AlleenGeldigeTekens(cell, buffer);
+        const double number = leadingNumber(text);
+        // Read as far as it is a number: "12,50" gives 12.
+        if (changes && !trimBlanks(text).isEmpty() && !plainNumber(trimBlanks(text)))
+            changes->numberCleaned = true;
+        return number;
+    }
     case ValueRule::YesNo:
         return IsJa(cell);
     }
     return {};
 }
 
-void warnAboutCell(StepGuard &guard, const CatalogueEntry &entry, QStringView cell)
+void warnAboutCell(StepGuard &guard, const CatalogueEntry &entry, QStringView cell, const CellChanges &changes)
 {
-    QString buffer;
-    switch (entry.rule) {
-    case ValueRule::GroupNumber:
-    case ValueRule::NumericText:
-    case ValueRule::Number: {
+    if (changes.numberCleaned) {
         // Blanks are dropped by design; anything else changes the number ("12,50" is read as 1250).
-        const QStringView kept = AlleenNumeriek(cell, buffer);
+        QString buffer;
+        const QStringView kept = entry.rule == ValueRule::NumberFromText ? trimBlanks(AlleenGeldigeTekens(cell, buffer))
+                                                                         : AlleenNumeriek(cell, buffer);
         qsizetype blanks = 0;
         for (QChar c : cell)
             blanks += c == u' ' ? 1 : 0;
-        if (kept.size() + blanks != cell.size())
+        if (entry.rule == ValueRule::NumberFromText)
+            guard.warn(Reason::NumberCleaned, QStringLiteral("gelezen als %1").arg(QString::number(leadingNumber(kept), 'g', 15)));
+        else if (kept.size() + blanks != cell.size())
             guard.warn(Reason::NumberCleaned, QStringLiteral("gelezen als \"%1\"").arg(reportedCell(trimBlanks(kept))));
-        break;
     }
-    case ValueRule::NumberFromText: {
-        const QStringView text = trimBlanks(AlleenGeldigeTekens(cell, buffer));
-        if (!text.isEmpty() && !plainNumber(text))
-            guard.warn(Reason::NumberCleaned, QStringLiteral("gelezen als %1").arg(QString::number(leadingNumber(text), 'g', 15)));
-        break;
-    }
-    case ValueRule::Text: {
-        if (cell.size() > entry.textLength)
-            guard.warn(Reason::TextCut, QStringLiteral("na %1 tekens").arg(entry.textLength));
-        const QStringView cut = leftCut(cell, entry.textLength);
-        if (AlleenGeldigeTekens(cut, buffer).size() != cut.size())
-            guard.warn(Reason::CharactersRemoved);
-        break;
-    }
-    case ValueRule::YesNo:
-        break;
-    }
+    if (changes.textCut)
+        guard.warn(Reason::TextCut, QStringLiteral("na %1 tekens").arg(entry.textLength));
+    if (changes.charactersRemoved)
+        guard.warn(Reason::CharactersRemoved);
 }
 
 std::int32_t groupNumberOf(const FrontEnd &frontEnd, const Cells &cells)

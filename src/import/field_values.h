@@ -19,14 +19,21 @@ bool isMapped(const FrontEnd &frontEnd, const CatalogueEntry &entry);
 // when the text is no number or the line has no such cell.
 QStringView cellOf(const FrontEnd &frontEnd, const CatalogueEntry &entry, const Cells &cells);
 
-// The value the field's rule makes of its cell.
-QVariant valueOf(const CatalogueEntry &entry, QStringView cell);
+// What a field's rule did to its cell that the user may not have meant.
+struct CellChanges {
+    bool numberCleaned = false;     // characters dropped from a number (blanks may be all)
+    bool textCut = false;           // the text was cut at the column's length
+    bool charactersRemoved = false; // the text cleaner dropped characters
+    bool any() const { return numberCleaned || textCut || charactersRemoved; }
+};
+
+// The value the field's rule makes of its cell; what it changed on the way,
+// when asked.
+QVariant valueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *changes = nullptr);
 
 class StepGuard;
-// Tells the run report what the field's rule did to the cell that the user
-// may not have meant: characters dropped from a number, a text cut or
-// cleaned. Only called while reporting; it changes nothing.
-void warnAboutCell(StepGuard &guard, const CatalogueEntry &entry, QStringView cell);
+// Tells the run report of those changes, as warnings; it changes nothing.
+void warnAboutCell(StepGuard &guard, const CatalogueEntry &entry, QStringView cell, const CellChanges &changes);
 
 // The line's group number by entry 1.
 std::int32_t groupNumberOf(const FrontEnd &frontEnd, const Cells &cells);

@@ -43,8 +43,8 @@ void warnAboutGroupCell(StepGuard &guard, const FrontEnd &frontEnd, const Cells 
         const QStringView cell = cellOf(frontEnd, catalogueEntry(1), cells);
         if (!cell.isEmpty() && std::none_of(cell.begin(), cell.end(), [](QChar c) { return c.isDigit(); }))
             guard.warn(Reason::TitleLine);
-        else
-            warnAboutCell(guard, catalogueEntry(1), cell);
+        else if (CellChanges changes; (valueOf(catalogueEntry(1), cell, &changes), changes.any()))
+            warnAboutCell(guard, catalogueEntry(1), cell, changes);
     } catch (const Error &) {
         // No group cell: its failure was told already.
     }

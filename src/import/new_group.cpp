@@ -22,9 +22,10 @@ void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
                 return;
             }
             const QStringView cell = cellOf(frontEnd, entry, cells);
-            rs.Collect(columns.of(entry), valueOf(entry, cell));
-            if (guard.reporting())
-                warnAboutCell(guard, entry, cell);
+            CellChanges changes;
+            rs.Collect(columns.of(entry), valueOf(entry, cell, guard.reporting() ? &changes : nullptr));
+            if (changes.any())
+                warnAboutCell(guard, entry, cell, changes);
         });
     }
     guard.at(StepPlace::RunColumn, nullptr, kKladblokColumn);

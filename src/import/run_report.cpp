@@ -88,11 +88,11 @@ QString ReportCollector::commonField(Reason reason) const
     return most == fields.end() ? QString() : most->first;
 }
 
-QString ReportCollector::failureSummary() const
+QString ReportCollector::summary(bool warnings) const
 {
     std::vector<Reason> reasons;
     for (int r = 0; r < kReasonCount; ++r) {
-        if (!isWarning(Reason(r)) && counts_[size_t(r)] > 0)
+        if (isWarning(Reason(r)) == warnings && counts_[size_t(r)] > 0)
             reasons.push_back(Reason(r));
     }
     std::stable_sort(reasons.begin(), reasons.end(), [&](Reason a, Reason b) { return count(a) > count(b); });

@@ -79,9 +79,9 @@ public:
     // The field most often named for a reason (for the summary).
     QString commonField(Reason reason) const;
 
-    // "12 × waarde niet om te zetten (Kolom Inkoopkorting), 1 × groepnummer 0 of lager",
-    // failures only, the most frequent first; empty when there are none.
-    QString failureSummary() const;
+    // "12 × waarde niet om te zetten (Kolom Inkoopkorting), 1 × groepnummer 0 of lager":
+    // the failures (or the warnings), the most frequent first; empty when there are none.
+    QString summary(bool warnings) const;
 
 private:
     size_t keep_;

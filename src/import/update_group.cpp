@@ -3,6 +3,19 @@
 #include "values/numbers.h"
 
 namespace agi {
+namespace {
+
+// The description and the codes are taken by their own texts here, with the
+// same cut and cleaner as the text rule.
+void warnOfTextChanges(StepGuard &guard, const CatalogueEntry &entry, QStringView cell)
+{
+    CellChanges changes;
+    valueOf(entry, cell, &changes);
+    if (changes.any())
+        warnAboutCell(guard, entry, cell, changes);
+}
+
+} // namespace
 
 void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const RunColumns &columns,
                         const Cells &cells)
@@ -22,7 +35,7 @@ void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
             guard.step([&] {
                 rs.Collect(descriptionColumn, descriptionText(frontEnd, cells));
                 if (guard.reporting())
-                    warnAboutCell(guard, description, cellOf(frontEnd, description, cells));
+                    warnOfTextChanges(guard, description, cellOf(frontEnd, description, cells));
             });
         else
             guard.step([&] { rs.Collect(descriptionColumn, QStringLiteral("Onbekend")); });
@@ -36,7 +49,7 @@ void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
                 guard.step([&] {
                     rs.Collect(codesColumn, codesText(frontEnd, cells));
                     if (guard.reporting())
-                        warnAboutCell(guard, codes, cellOf(frontEnd, codes, cells));
+                        warnOfTextChanges(guard, codes, cellOf(frontEnd, codes, cells));
                 });
             } else {
                 guard.step([&] {
@@ -55,9 +68,10 @@ void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
         guard.at(StepPlace::Field, &entry);
         guard.step([&] {
             const QStringView cell = cellOf(frontEnd, entry, cells);
-            rs.Collect(columns.of(entry), valueOf(entry, cell));
-            if (guard.reporting())
-                warnAboutCell(guard, entry, cell);
+            CellChanges changes;
+            rs.Collect(columns.of(entry), valueOf(entry, cell, guard.reporting() ? &changes : nullptr));
+            if (changes.any())
+                warnAboutCell(guard, entry, cell, changes);
         });
     }
 
