@@ -1,4 +1,5 @@
 #include "support/batch_process.h"
+#include "support/csv_reader.h"
 #include "support/test_database.h"
 
 #include <QDir>
@@ -27,6 +28,9 @@ private slots:
     void badInstallationStopsTheStart();
     void warnsOfMappingsThatNeverFit_data();
     void warnsOfMappingsThatNeverFit();
+    void reportFileSummaryAndStrict_data();
+    void reportFileSummaryAndStrict();
+    void reportFileThatCannotBeMade();
 
 private:
     using Result = BatchResult;
@@ -232,9 +236,66 @@ void TestBatch::warnsOfMappingsThatNeverFit()
                                     QStringLiteral("--kolom"), QStringLiteral("Omschrijving=2"), QStringLiteral("--kolom"),
                                     QStringLiteral("Merk=") + text});
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.err, QStringLiteral("Let op: kolom Merk '%1' is geen geldig kolomnummer; elke regel zal daar falen.\n").arg(text));
+    QVERIFY2(result.err.startsWith(QStringLiteral("Let op: kolom Merk '%1' is geen geldig kolomnummer; elke regel zal daar falen.\n"
+                                                  "Overgeslagen per reden: 2 \u00d7 ").arg(text)),
+             qPrintable(result.err));
     QCOMPARE(result.counter(QStringLiteral("Aangemaakt")), 2);
     QCOMPARE(result.counter(QStringLiteral("Overgeslagen")), 2);
+}
+
+void TestBatch::reportFileSummaryAndStrict_data()
+{
+    QTest::addColumn<bool>("strict");
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("skips, not strict") << false << QByteArray("Artikelgroep;Omschrijving\r\n1;A;x\r\n2;B\r\n") << 0;
+    QTest::newRow("skips, strict") << true << QByteArray("Artikelgroep;Omschrijving\r\n1;A;x\r\n2;B\r\n") << 1;
+    QTest::newRow("no skips, strict") << true << QByteArray("1;A;M\r\n2;B;M\r\n") << 0;
+}
+
+void TestBatch::reportFileSummaryAndStrict()
+{
+    QFETCH(bool, strict);
+    QFETCH(QByteArray, source);
+    QFETCH(int, exitCode);
+    const QString path = writeSource(source);
+    const QString report = dir_->filePath(QStringLiteral("verslag.csv"));
+    QStringList arguments{QStringLiteral("--bestand"), path, QStringLiteral("--verslag"), report, QStringLiteral("--kolom"),
+                          QStringLiteral("Artikelgroep=1"), QStringLiteral("--kolom"), QStringLiteral("Omschrijving=2"),
+                          QStringLiteral("--kolom"), QStringLiteral("Merk=3")};
+    if (strict)
+        arguments.append(QStringLiteral("--streng"));
+    const Result result = runBatch(arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    // Everything is printed, also when the exit code says something was skipped.
+    QVERIFY(result.out.endsWith(QStringLiteral("Gereed!\n")));
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QStringList> rows = readCsv(QString::fromUtf8(file.readAll().mid(3)));
+    QCOMPARE(rows.first().mid(0, 5), (QStringList{"Regel", "Veld", "Waarde", "Reden", "Soort"}));
+    int failures = 0;
+    for (const QStringList &row : rows.mid(1))
+        failures += row[4] == u"fout" ? 1 : 0;
+    QCOMPARE(failures, result.counter(QStringLiteral("Overgeslagen")));
+    if (failures > 0) {
+        QCOMPARE(result.err, QString::fromUtf8("Overgeslagen per reden: 1 \u00d7 geen cel in die kolom (Kolom Merk), "
+                                               "1 \u00d7 groepnummer 0 of lager\n"
+                                               "Waarschuwingen per reden: 1 \u00d7 lijkt een kopregel (geen cijfer in het groepnummer)\n"));
+    } else {
+        QCOMPARE(result.err, QString());
+        QCOMPARE(rows.size(), 1);
+    }
+}
+
+void TestBatch::reportFileThatCannotBeMade()
+{
+    const QString path = writeSource("1;A\r\n");
+    const QString report = dir_->filePath(QStringLiteral("bestaat-niet/verslag.csv"));
+    const Result result = runBatch(QStringList{QStringLiteral("--bestand"), path, QStringLiteral("--verslag"), report}
+                                   + groupAndDescription());
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.startsWith(QStringLiteral("Het verslag kan niet worden aangemaakt: %1 (").arg(report)), qPrintable(result.err));
+    QCOMPARE(db_->count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestBatch)

@@ -1,6 +1,8 @@
 #include "import/field_values.h"
 #include "import/import_run.h"
+#include "import/report_csv.h"
 #include "import/run_report.h"
+#include "support/csv_reader.h"
 #include "support/fake_front_end.h"
 #include "support/test_database.h"
 
@@ -54,6 +56,7 @@ private slots:
     void extendedCodes_data();
     void extendedCodes();
     void boxTextChangedBetweenReadings();
+    void reportFileReadsBack();
 
 private:
     RunOutcome run(const QStringList &lines, const QString &lineEnd = QStringLiteral("\r\n"));
@@ -481,6 +484,58 @@ void TestImport::boxTextChangedBetweenReadings()
     QVERIFY_THROWS_EXCEPTION(agi::Error, agi::cellOf(frontEnd_, entry, cells));
     text = QStringLiteral("1");
     QCOMPARE(agi::cellOf(frontEnd_, entry, cells), u"a");
+}
+
+// The report file as a spreadsheet reads it: quotes, separators, line ends
+// and accents survive, a long cell is cut to 200 characters, and the file
+// starts with the UTF-8 byte-order mark and ends its lines in CR LF.
+void TestImport::reportFileReadsBack()
+{
+    frontEnd_.map(1, QStringLiteral("1"));
+    frontEnd_.map(2, QStringLiteral("2"));
+    frontEnd_.map(7, QStringLiteral("3"));   // Inkoopkorting
+    frontEnd_.map(4, QStringLiteral("9"));   // Merk, beyond the cells
+    const QString path = dir_->filePath(QStringLiteral("verslag.csv"));
+    {
+        CsvReportFile file(path);
+        ReportFanOut both;
+        both.addSink(&report_);
+        both.addSink(&file);
+        const QString bron = dir_->filePath(QStringLiteral("bron.csv"));
+        QFile source(bron);
+        QVERIFY(source.open(QIODevice::WriteOnly));
+        source.write("1;Caf\xe9 \"Zuid\";12,50\r\n");
+        source.write("2;B;" + QByteArray(32767, 'x') + "\r\n");
+        source.close();
+        frontEnd_.path = bron;
+        ImportContext context{frontEnd_, *store_, db_->settings(), counters_};
+        context.report = &both;
+        ImporteerBestand(context);
+        file.finish();
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QVERIFY(bytes.endsWith("\r\n"));
+    QVERIFY(!bytes.contains("\n\n"));
+    const QList<QStringList> rows = readCsv(QString::fromUtf8(bytes.mid(3)));
+    QCOMPARE(rows.first(), (QStringList{"Regel", "Veld", "Waarde", "Reden", "Soort", "Code", "Artikelgroep"}));
+    QStringList summary;
+    for (const QStringList &row : rows.mid(1)) {
+        QCOMPARE(row.size(), 7);
+        summary.append(QStringLiteral("%1|%2|%3|%4").arg(row[0], row[1], row[5], row[4]));
+    }
+    QCOMPARE(summary, (QStringList{"1|Kolom Omschrijving|tekens-verwijderd|waarschuwing",
+                                   "1|Kolom Merk|geen-cel|fout",
+                                   "1|Kolom Inkoopkorting|getal-opgeschoond|waarschuwing",
+                                   "2|Kolom Merk|geen-cel|fout",
+                                   "2|Kolom Inkoopkorting|tekst-te-lang|fout"}));
+    QCOMPARE(rows[1][2], QString::fromUtf8("Caf\u00e9 \"Zuid\""));
+    QCOMPARE(rows[3][2], QStringLiteral("12,50"));
+    QCOMPARE(rows[3][3], QStringLiteral("tekens uit het getal weggelaten: gelezen als \"1250\""));
+    QCOMPARE(rows[5][2], QString(200, u'x') + QChar(0x2026));
+    QCOMPARE(rows[5][6], QStringLiteral("2"));
 }
 
 QTEST_GUILESS_MAIN(TestImport)

@@ -1,5 +1,7 @@
 #include "app/main_window.h"
+#include "app/report_dialog.h"
 #include "import/field_catalogue.h"
+#include "support/csv_reader.h"
 #include "support/test_database.h"
 
 #include <QCheckBox>
@@ -39,11 +41,29 @@ public:
         questions.append(question);
         return answers.isEmpty() ? true : answers.takeFirst();
     }
+    bool offerReport(const QString &text) override
+    {
+        messages.append({text, MessageIcon::Information});
+        ++reportsOffered;
+        return viewReport;
+    }
+    void showReport(const ReportCollector &report) override
+    {
+        shownReports.append(report.failures() + report.warnings());
+        if (onReport)
+            onReport(report);
+    }
+    QString chooseSaveFile(const QString &) override { return savePath; }
 
     QList<FileChoice> choices;
     QList<std::pair<QString, MessageIcon>> messages;
     QStringList questions;
     QList<bool> answers;
+    int reportsOffered = 0;
+    bool viewReport = false;
+    QList<qint64> shownReports;
+    std::function<void(const ReportCollector &)> onReport;
+    QString savePath;
     QStringList startFolders;
 };
 
@@ -71,6 +91,7 @@ private slots:
     void startValidation_data();
     void startValidation();
     void runToGereed();
+    void reportAfterGereed();
     void unusableMappingAsksFirst_data();
     void unusableMappingAsksFirst();
     void stopDuringRun();
@@ -386,6 +407,51 @@ void TestWindow::runToGereed()
     QCOMPARE(db_->count(), 250);
     QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Omschrijving FROM ArtikelGroepstam WHERE artg_Artikelgroep = 250")).toString(),
              QStringLiteral("Groep 250"));
+}
+
+// A run that skipped or warned offers its report with "Gereed!"; the report
+// dialog lists every entry, filters by reason and kind, and saves what it
+// shows; the program still ends after it.
+void TestWindow::reportAfterGereed()
+{
+    dialogs_->choices.append({FileChoice::Result::Chosen, writeFile("Artikelgroep;Omschrijving;Merk\r\n1;A;M\r\n2;B\r\n3;C;M\r\n"), {}});
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
+    child<QLineEdit>(QStringLiteral("txtKolomArtikelgroep"))->setText(QStringLiteral("1"));
+    child<QLineEdit>(QStringLiteral("txtKolomOmschrijving"))->setText(QStringLiteral("2"));
+    child<QLineEdit>(QStringLiteral("txtkolomMerk"))->setText(QStringLiteral("3"));
+    dialogs_->viewReport = true;
+    const QString saved = dir_->filePath(QStringLiteral("verslag.csv"));
+    dialogs_->savePath = saved;
+    QStringList checked;
+    dialogs_->onReport = [&](const ReportCollector &report) {
+        ReportDialog dialog(report, *dialogs_);
+        auto *table = dialog.findChild<QTableWidget *>(QStringLiteral("tblVerslag"));
+        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(dialog.shownEntries().size(), size_t(3));
+        dialog.setFilter(Reason::NoCell, std::nullopt);
+        QCOMPARE(dialog.shownEntries().size(), size_t(1));
+        QCOMPARE(dialog.shownEntries()[0].line, 3);
+        QCOMPARE(dialog.shownEntries()[0].field, QStringLiteral("Kolom Merk"));
+        dialog.setFilter(std::nullopt, true);
+        QCOMPARE(dialog.shownEntries().size(), size_t(1));
+        QCOMPARE(dialog.shownEntries()[0].reason, Reason::TitleLine);
+        dialog.setFilter(std::nullopt, false);
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("cmdOpslaan")), Qt::LeftButton);
+        checked.append(QStringLiteral("shown"));
+    };
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
+    QCOMPARE(checked, QStringList{"shown"});
+    QCOMPARE(dialogs_->reportsOffered, 1);
+    QCOMPARE(dialogs_->texts(), QStringList{"Gereed!"});
+    QCOMPARE(programEnds_, 1);
+    // The two failures (the title line's group number, the missing cell) were saved.
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QStringList> rows = readCsv(QString::fromUtf8(file.readAll().mid(3)));
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[1][5], QStringLiteral("groep-0-of-lager"));
+    QCOMPARE(rows[2][5], QStringLiteral("geen-cel"));
+    QCOMPARE(caption(QStringLiteral("lblAfgekeurd")), QStringLiteral("2"));
 }
 
 void TestWindow::unusableMappingAsksFirst_data()

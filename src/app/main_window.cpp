@@ -136,6 +136,10 @@ void MainWindow::buildControls()
     cmd_ = place(new QPushButton(QStringLiteral("Start"), this), "cmd", twips(11280, 5880, 2070, 390));
     cmdStop_ = place(new QPushButton(QStringLiteral("Stop"), this), "cmdStop", twips(11280, 6360, 2055, 375));
     cmdStop_->setEnabled(false);
+    // In the free space under Stop; usable during a run and after it.
+    cmdVerslag_ = place(new QPushButton(QStringLiteral("Verslag\u2026"), this), "cmdVerslag", twips(11280, 6900, 2070, 375));
+    cmdVerslag_->setToolTip(QStringLiteral("Elke overgeslagen stap en elke waarschuwing van de laatste import"));
+    connect(cmdVerslag_, &QPushButton::clicked, this, &MainWindow::cmdVerslag_Click);
     connect(cmd_, &QPushButton::clicked, this, &MainWindow::cmd_Click);
     connect(cmdStop_, &QPushButton::clicked, this, &MainWindow::cmdStop_Click);
 }
@@ -278,7 +282,9 @@ void MainWindow::cmd_Click()
 
     setLocked(true);
     running_ = true;
+    report_.clear();
     ImportContext context{*this, *store_, settings_, counters_, installation_.sourceEncoding, clock_};
+    context.report = &report_;
     const RunOutcome outcome = ImporteerBestand(context);
     running_ = false;
 
@@ -297,7 +303,11 @@ void MainWindow::cmd_Click()
         return;
     }
     if (StopGevraagd != kStopAsked) {
-        dialogs_->showMessage(QStringLiteral("Gereed!"), MessageIcon::Information);
+        // When anything was skipped or warned of, the user may look at it first.
+        if (report_.failures() + report_.warnings() == 0)
+            dialogs_->showMessage(QStringLiteral("Gereed!"), MessageIcon::Information);
+        else if (dialogs_->offerReport(QStringLiteral("Gereed!")))
+            dialogs_->showReport(report_);
         endProgram_();
         return;
     }
@@ -309,6 +319,11 @@ void MainWindow::cmd_Click()
     setCaption(Counter::Created, QString::number(counters_.created));
     setCaption(Counter::Updated, QString::number(counters_.updated));
     updateProgressBar();
+}
+
+void MainWindow::cmdVerslag_Click()
+{
+    dialogs_->showReport(report_);
 }
 
 void MainWindow::cmdStop_Click()

@@ -2,6 +2,7 @@
 
 #include "import/front_end.h"
 #include "import/import_run.h"
+#include "import/run_report.h"
 #include "settings/connection_settings.h"
 #include "settings/installation.h"
 #include "source/dialogs.h"
@@ -63,6 +64,7 @@ private slots:
     void ListView1_ColumnClick(int subItemIndex);
     void cmd_Click();
     void cmdStop_Click();
+    void cmdVerslag_Click();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -83,6 +85,7 @@ private:
 
     std::int16_t StopGevraagd = 0;
     RunCounters counters_;
+    ReportCollector report_;  // the last run's, kept until the next Start
     qint64 lineCount_ = 0;
     bool running_ = false;
     bool closeAfterRun_ = false;
@@ -95,6 +98,7 @@ private:
     QCheckBox *CheckAldoccodesVervangen_ = nullptr;
     QPushButton *cmd_ = nullptr;
     QPushButton *cmdStop_ = nullptr;
+    QPushButton *cmdVerslag_ = nullptr;
     QProgressBar *progress_ = nullptr;
     QHash<QString, ClickableLabel *> fieldLabels_;
     QHash<QString, QLineEdit *> boxes_;

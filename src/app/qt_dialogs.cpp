@@ -1,5 +1,7 @@
 #include "qt_dialogs.h"
 
+#include "report_dialog.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -26,6 +28,26 @@ bool QtDialogs::ask(const QString &question)
     box.button(QMessageBox::No)->setText(QStringLiteral("Nee"));
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+bool QtDialogs::offerReport(const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, applicationTitle(), text, QMessageBox::Ok, parent_);
+    QPushButton *view = box.addButton(QStringLiteral("Verslag bekijken"), QMessageBox::ActionRole);
+    box.exec();
+    return box.clickedButton() == view;
+}
+
+void QtDialogs::showReport(const ReportCollector &report)
+{
+    ReportDialog dialog(report, *this, parent_);
+    dialog.exec();
+}
+
+QString QtDialogs::chooseSaveFile(const QString &suggestedName)
+{
+    return QFileDialog::getSaveFileName(parent_, QStringLiteral("Opslaan als"), suggestedName,
+                                        QStringLiteral("CSV-bestanden (*.csv);;Alle bestanden (*)"));
 }
 
 FileChoice QtDialogs::chooseFile(const QString &startFolder)

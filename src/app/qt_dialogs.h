@@ -16,6 +16,9 @@ public:
     void showMessage(const QString &text, MessageIcon icon) override;
     FileChoice chooseFile(const QString &startFolder) override;
     bool ask(const QString &question) override;
+    bool offerReport(const QString &text) override;
+    void showReport(const ReportCollector &report) override;
+    QString chooseSaveFile(const QString &suggestedName) override;
 
 private:
     QWidget *parent_;

@@ -22,6 +22,13 @@ public:
     void showMessage(const QString &text, agi::MessageIcon) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
     agi::FileChoice chooseFile(const QString &) override { return {agi::FileChoice::Result::Chosen, path_, {}}; }
     bool ask(const QString &) override { return true; }
+    bool offerReport(const QString &text) override
+    {
+        showMessage(text, agi::MessageIcon::Information);
+        return false;
+    }
+    void showReport(const agi::ReportCollector &) override {}
+    QString chooseSaveFile(const QString &) override { return {}; }
 
 private:
     QString path_;

@@ -274,13 +274,12 @@ int main(int argc, char *argv[])
     };
     switch (outcome.end) {
     case RunEnd::FileNotOpened:
-        summarize();
         print(stderr, outcome.message + u'\n');
         return FileError;
     case RunEnd::DatabaseUnreachable:
         printCounters(counters);
-        summarize();
         print(stderr, outcome.message + u'\n');
+        summarize();
         return DatabaseError;
     case RunEnd::Completed:
         break;

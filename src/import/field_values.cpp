@@ -10,6 +10,7 @@
 #include <QVarLengthArray>
 
 #include <array>
+#include <cmath>
 #include <optional>
 
 namespace agi {
@@ -115,8 +116,13 @@ void warnAboutCell(StepGuard &guard, const CatalogueEntry &entry, QStringView ce
         qsizetype blanks = 0;
         for (QChar c : cell)
             blanks += c == u' ' ? 1 : 0;
-        if (entry.rule == ValueRule::NumberFromText)
-            guard.warn(Reason::NumberCleaned, QStringLiteral("gelezen als %1").arg(QString::number(leadingNumber(kept), 'g', 15)));
+        if (entry.rule == ValueRule::NumberFromText) {
+            // Whole numbers, the usual ones, written without the costly shortest-double formatting.
+            const double number = leadingNumber(kept);
+            const bool whole = number == std::trunc(number) && std::abs(number) < 1e15;
+            guard.warn(Reason::NumberCleaned, QStringLiteral("gelezen als ")
+                                                  + (whole ? QString::number(qint64(number)) : QString::number(number, 'g', 15)));
+        }
         else if (kept.size() + blanks != cell.size())
             guard.warn(Reason::NumberCleaned, QStringLiteral("gelezen als \"%1\"").arg(reportedCell(trimBlanks(kept))));
     }

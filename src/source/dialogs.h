@@ -4,6 +4,8 @@
 
 namespace agi {
 
+class ReportCollector;
+
 // What the user answered in the file-open dialog.
 struct FileChoice {
     enum class Result { Chosen, Cancelled, Failed };
@@ -23,6 +25,12 @@ public:
     virtual FileChoice chooseFile(const QString &startFolder) = 0;
     // A question with the buttons Ja and Nee; true for Ja.
     virtual bool ask(const QString &question) = 0;
+    // A message with OK and "Verslag bekijken"; true for the latter.
+    virtual bool offerReport(const QString &text) = 0;
+    // The run report, until the user closes it.
+    virtual void showReport(const ReportCollector &report) = 0;
+    // A file to save to (the save dialog, with the CSV filter); empty after a cancel.
+    virtual QString chooseSaveFile(const QString &suggestedName) = 0;
 };
 
 // The folder the file dialog opens in: "C:\" on Windows, the root elsewhere.

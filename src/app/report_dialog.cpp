@@ -1,0 +1,149 @@
+#include "report_dialog.h"
+
+#include "import/report_csv.h"
+#include "qt_dialogs.h"
+#include "source/dialogs.h"
+#include "values/error.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace agi {
+namespace {
+
+enum Column { LineColumn, FieldColumn, CellColumn, ReasonColumn, KindColumn, ColumnCount };
+
+// The entry's index in the report, kept on its row for saving the rows shown.
+constexpr int kEntryRole = Qt::UserRole + 1;
+
+} // namespace
+
+ReportDialog::ReportDialog(const ReportCollector &report, Dialogs &dialogs, QWidget *parent)
+    : QDialog(parent), report_(report), dialogs_(dialogs), reasons_(new QComboBox(this)), kinds_(new QComboBox(this)),
+      table_(new QTableWidget(this)), totals_(new QLabel(this))
+{
+    setObjectName(QStringLiteral("frmVerslag"));
+    setWindowTitle(QStringLiteral("Verslag van de import"));
+    resize(900, 520);
+
+    reasons_->setObjectName(QStringLiteral("cboReden"));
+    reasons_->addItem(QStringLiteral("Alle redenen"), -1);
+    for (int r = 0; r < kReasonCount; ++r) {
+        if (report_.count(Reason(r)) > 0)
+            reasons_->addItem(QStringLiteral("%1 (%2)").arg(reasonText(Reason(r))).arg(report_.count(Reason(r))), r);
+    }
+    kinds_->setObjectName(QStringLiteral("cboSoort"));
+    kinds_->addItem(QStringLiteral("Fouten en waarschuwingen"), -1);
+    kinds_->addItem(QStringLiteral("Alleen fouten"), 0);
+    kinds_->addItem(QStringLiteral("Alleen waarschuwingen"), 1);
+    connect(reasons_, &QComboBox::currentIndexChanged, this, &ReportDialog::applyFilter);
+    connect(kinds_, &QComboBox::currentIndexChanged, this, &ReportDialog::applyFilter);
+
+    table_->setObjectName(QStringLiteral("tblVerslag"));
+    table_->setColumnCount(ColumnCount);
+    table_->setHorizontalHeaderLabels({QStringLiteral("Regel"), QStringLiteral("Veld"), QStringLiteral("Waarde"),
+                                       QStringLiteral("Reden"), QStringLiteral("Soort")});
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->verticalHeader()->hide();
+    table_->horizontalHeader()->setStretchLastSection(false);
+    table_->horizontalHeader()->setSectionResizeMode(ReasonColumn, QHeaderView::Stretch);
+    const std::vector<ReportEntry> &entries = report_.entries();
+    table_->setRowCount(int(entries.size()));
+    for (int row = 0; row < int(entries.size()); ++row) {
+        const ReportEntry &entry = entries[size_t(row)];
+        auto *line = new QTableWidgetItem;
+        line->setData(Qt::DisplayRole, entry.line); // sorted as a number
+        line->setData(kEntryRole, row);
+        table_->setItem(row, LineColumn, line);
+        table_->setItem(row, FieldColumn, new QTableWidgetItem(entry.field));
+        table_->setItem(row, CellColumn, new QTableWidgetItem(entry.cell));
+        table_->setItem(row, ReasonColumn, new QTableWidgetItem(entry.reasonWithDetail()));
+        table_->setItem(row, KindColumn, new QTableWidgetItem(entry.isWarning() ? QStringLiteral("waarschuwing") : QStringLiteral("fout")));
+    }
+    table_->resizeColumnsToContents();
+    table_->setSortingEnabled(true);
+    table_->sortByColumn(LineColumn, Qt::AscendingOrder);
+
+    const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
+    QString totals = QStringLiteral("%1 fouten (overgeslagen stappen), %2 waarschuwingen")
+                         .arg(dutch.toString(report_.failures()), dutch.toString(report_.warnings()));
+    if (qint64(entries.size()) < report_.failures() + report_.warnings())
+        totals += QStringLiteral("; de eerste %1 worden getoond").arg(dutch.toString(qint64(entries.size())));
+    totals_->setText(totals);
+
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *save = buttons->addButton(QStringLiteral("Opslaan als\u2026"), QDialogButtonBox::ActionRole);
+    save->setObjectName(QStringLiteral("cmdOpslaan"));
+    QPushButton *close = buttons->addButton(QStringLiteral("Sluiten"), QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("cmdSluiten"));
+    connect(save, &QPushButton::clicked, this, &ReportDialog::saveAs);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *filters = new QHBoxLayout;
+    filters->addWidget(new QLabel(QStringLiteral("Reden:"), this));
+    filters->addWidget(reasons_, 1);
+    filters->addWidget(new QLabel(QStringLiteral("Soort:"), this));
+    filters->addWidget(kinds_);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(filters);
+    layout->addWidget(table_, 1);
+    layout->addWidget(totals_);
+    layout->addWidget(buttons);
+}
+
+void ReportDialog::setFilter(std::optional<Reason> reason, std::optional<bool> warnings)
+{
+    reasons_->setCurrentIndex(std::max(0, reasons_->findData(reason ? int(*reason) : -1)));
+    kinds_->setCurrentIndex(std::max(0, kinds_->findData(warnings ? int(*warnings) : -1)));
+    applyFilter();
+}
+
+void ReportDialog::applyFilter()
+{
+    const int reason = reasons_->currentData().toInt();
+    const int kind = kinds_->currentData().toInt();
+    const std::vector<ReportEntry> &entries = report_.entries();
+    for (int row = 0; row < table_->rowCount(); ++row) {
+        const ReportEntry &entry = entries[size_t(table_->item(row, LineColumn)->data(kEntryRole).toInt())];
+        const bool shown = (reason < 0 || int(entry.reason) == reason) && (kind < 0 || int(entry.isWarning()) == kind);
+        table_->setRowHidden(row, !shown);
+    }
+}
+
+std::vector<ReportEntry> ReportDialog::shownEntries() const
+{
+    std::vector<ReportEntry> shown;
+    for (int row = 0; row < table_->rowCount(); ++row) {
+        if (!table_->isRowHidden(row))
+            shown.push_back(report_.entries()[size_t(table_->item(row, LineColumn)->data(kEntryRole).toInt())]);
+    }
+    return shown;
+}
+
+bool ReportDialog::saveTo(const QString &path)
+{
+    try {
+        writeReportCsv(path, shownEntries());
+        return true;
+    } catch (const Error &e) {
+        dialogs_.showMessage(e.message(), MessageIcon::Information);
+        return false;
+    }
+}
+
+void ReportDialog::saveAs()
+{
+    const QString path = dialogs_.chooseSaveFile(QStringLiteral("verslag.csv"));
+    if (!path.isEmpty())
+        saveTo(path);
+}
+
+} // namespace agi

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "import/run_report.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QTableWidget;
+
+namespace agi {
+
+class Dialogs;
+
+// The run report: a table of its entries and warnings (line, field, cell,
+// reason, kind), sortable by any column, filtered by reason and kind, and
+// saved as the batch command's CSV.
+class ReportDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    ReportDialog(const ReportCollector &report, Dialogs &dialogs, QWidget *parent = nullptr);
+
+    // Shows only the entries of this reason (nullopt: all) and kind (nullopt: both).
+    void setFilter(std::optional<Reason> reason, std::optional<bool> warnings);
+    // The entries as shown, filter applied, as written to a file.
+    std::vector<ReportEntry> shownEntries() const;
+    // Writes the shown entries; false after a failure, which is told.
+    bool saveTo(const QString &path);
+
+private slots:
+    void applyFilter();
+    void saveAs();
+
+private:
+    const ReportCollector &report_;
+    Dialogs &dialogs_;
+    QComboBox *reasons_;
+    QComboBox *kinds_;
+    QTableWidget *table_;
+    QLabel *totals_;
+};
+
+} // namespace agi
