@@ -73,8 +73,11 @@ ReportDialog::ReportDialog(const ReportCollector &report, Dialogs &dialogs, QWid
     table_->sortByColumn(LineColumn, Qt::AscendingOrder);
 
     const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
-    QString totals = QStringLiteral("%1 fouten (overgeslagen stappen), %2 waarschuwingen")
-                         .arg(dutch.toString(report_.failures()), dutch.toString(report_.warnings()));
+    QString totals = QStringLiteral("%1 %2 (overgeslagen stappen), %3 %4")
+                         .arg(dutch.toString(report_.failures()),
+                              report_.failures() == 1 ? QStringLiteral("fout") : QStringLiteral("fouten"),
+                              dutch.toString(report_.warnings()),
+                              report_.warnings() == 1 ? QStringLiteral("waarschuwing") : QStringLiteral("waarschuwingen"));
     if (qint64(entries.size()) < report_.failures() + report_.warnings())
         totals += QStringLiteral("; de eerste %1 worden getoond").arg(dutch.toString(qint64(entries.size())));
     totals_->setText(totals);

@@ -3,6 +3,7 @@
 //   artikelgroep-screenshot INSTALLATIEMAP BRONBESTAND UITVOER.png
 
 #include "main_window.h"
+#include "report_dialog.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -10,6 +11,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+
+#include <memory>
 
 #include <cstdio>
 
@@ -25,13 +28,15 @@ public:
     bool offerReport(const QString &text) override
     {
         showMessage(text, agi::MessageIcon::Information);
-        return false;
+        return true;
     }
-    void showReport(const agi::ReportCollector &) override {}
+    void showReport(const agi::ReportCollector &report) override { report_ = report; }
+    const agi::ReportCollector &report() const { return report_; }
     QString chooseSaveFile(const QString &) override { return {}; }
 
 private:
     QString path_;
+    agi::ReportCollector report_;
 };
 
 } // namespace
@@ -39,8 +44,8 @@ private:
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (argc != 4) {
-        std::fputs("Gebruik: artikelgroep-screenshot INSTALLATIEMAP BRONBESTAND UITVOER.png\n", stderr);
+    if (argc != 4 && argc != 5) {
+        std::fputs("Gebruik: artikelgroep-screenshot INSTALLATIEMAP BRONBESTAND UITVOER.png [VERSLAG.png]\n", stderr);
         return 2;
     }
     FixedChoice dialogs(QString::fromLocal8Bit(argv[2]));
@@ -53,9 +58,22 @@ int main(int argc, char *argv[])
     for (const auto &[box, column] : mapping)
         window.findChild<QLineEdit *>(QString::fromLatin1(box))->setText(QString::fromLatin1(column));
     window.findChild<QTableWidget *>(QStringLiteral("ListView1"))->horizontalHeader()->sectionClicked(7);
+    std::unique_ptr<agi::ReportDialog> reportDialog;
     QTimer::singleShot(500, &app, [&] {
-        const bool saved = window.grab().save(QString::fromLocal8Bit(argv[3]));
-        app.exit(saved ? 0 : 1);
+        if (!window.grab().save(QString::fromLocal8Bit(argv[3]))) {
+            app.exit(1);
+            return;
+        }
+        if (argc == 4) {
+            app.exit(0);
+            return;
+        }
+        // The report of importing the file, as the dialog shows it.
+        window.setEndProgram([] {});
+        window.findChild<QPushButton *>(QStringLiteral("cmd"))->click();
+        reportDialog = std::make_unique<agi::ReportDialog>(dialogs.report(), dialogs);
+        reportDialog->show();
+        QTimer::singleShot(500, &app, [&] { app.exit(reportDialog->grab().save(QString::fromLocal8Bit(argv[4])) ? 0 : 1); });
     });
     return app.exec();
 }
