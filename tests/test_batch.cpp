@@ -31,6 +31,8 @@ private slots:
     void reportFileSummaryAndStrict_data();
     void reportFileSummaryAndStrict();
     void reportFileThatCannotBeMade();
+    void dryRunStoresNothingAndListsChanges();
+    void changeFileThatCannotBeMade();
 
 private:
     using Result = BatchResult;
@@ -295,6 +297,40 @@ void TestBatch::reportFileThatCannotBeMade()
                                    + groupAndDescription());
     QCOMPARE(result.exitCode, 2);
     QVERIFY2(result.err.startsWith(QStringLiteral("Het verslag kan niet worden aangemaakt: %1 (").arg(report)), qPrintable(result.err));
+    QCOMPARE(db_->count(), 0);
+}
+
+void TestBatch::dryRunStoresNothingAndListsChanges()
+{
+    db_->exec(QStringLiteral("INSERT INTO ArtikelGroepstam (artg_Artikelgroep, artg_Omschrijving) VALUES (1, 'Oud')"));
+    const QString path = writeSource("1;Nieuw\r\n2;Twee\r\n");
+    const QString changes = dir_->filePath(QStringLiteral("wijzigingen.csv"));
+    const Result result = runBatch(QStringList{QStringLiteral("--bestand"), path, QStringLiteral("--proef"), QStringLiteral("--wijzigingen"),
+                                               changes, QStringLiteral("--omschrijving-vervangen")}
+                                   + groupAndDescription());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QString::fromUtf8("Voortgang: 2\nAangemaakt: 1\nGe\u00fcpdatet: 1\nOvergeslagen: 0\n"
+                                           "Proefimport gereed: er is niets opgeslagen.\n"));
+    QCOMPARE(db_->count(), 1);
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Omschrijving FROM ArtikelGroepstam")).toString(), QStringLiteral("Oud"));
+    QFile file(changes);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QStringList> rows = readCsv(QString::fromUtf8(file.readAll().mid(3)));
+    QCOMPARE(rows.first(), (QStringList{"Regel", "Artikelgroep", "Actie", "Kolom", "Oud", "Nieuw"}));
+    QVERIFY(rows.contains(QStringList{"1", "1", "bijgewerkt", "artg_Omschrijving", "Oud", "Nieuw"}));
+    QVERIFY(rows.contains(QStringList{"2", "2", "nieuw", "artg_Omschrijving", "", "Twee"}));
+    QVERIFY(rows.contains(QStringList{"2", "2", "nieuw", "artg_NietInBudget", "", "0"}));
+}
+
+void TestBatch::changeFileThatCannotBeMade()
+{
+    const QString path = writeSource("1;A\r\n");
+    const QString changes = dir_->filePath(QStringLiteral("bestaat-niet/wijzigingen.csv"));
+    const Result result = runBatch(QStringList{QStringLiteral("--bestand"), path, QStringLiteral("--wijzigingen"), changes}
+                                   + groupAndDescription());
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.startsWith(QStringLiteral("De wijzigingenlijst kan niet worden aangemaakt: %1 (").arg(changes)),
+             qPrintable(result.err));
     QCOMPARE(db_->count(), 0);
 }
 

@@ -3,6 +3,7 @@
 #include "batch_front_end.h"
 #include "import/field_catalogue.h"
 #include "import/import_run.h"
+#include "import/change_list.h"
 #include "import/report_csv.h"
 #include "import/run_report.h"
 #include "import/start_check.h"
@@ -42,6 +43,7 @@ void print(std::FILE *stream, const QString &text)
 const char *kUsage =
     "Gebruik: artikelgroep-batch [--installatiemap MAP] --bestand BESTAND [--kolom VELD=TEKST]...\n"
     "                            [--omschrijving-vervangen] [--codes-vervangen] [--verslag BESTAND] [--streng]\n"
+    "                            [--proef] [--wijzigingen BESTAND]\n"
     "VELD is de naam van een kolomvak zonder 'txtKolom', bijvoorbeeld Artikelgroep, Omschrijving,\n"
     "AldocCodes, Merk, Merkcode, Assortimentsgroep; TEKST is wat u in dat vak zou typen.\n";
 
@@ -167,7 +169,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption codesOption(QStringLiteral("codes-vervangen"));
     const QCommandLineOption reportOption(QStringLiteral("verslag"), QString(), QStringLiteral("BESTAND"));
     const QCommandLineOption strictOption(QStringLiteral("streng"));
-    parser.addOptions({folderOption, fileOption, columnOption, descriptionOption, codesOption, reportOption, strictOption});
+    const QCommandLineOption dryRunOption(QStringLiteral("proef"));
+    const QCommandLineOption changesOption(QStringLiteral("wijzigingen"), QString(), QStringLiteral("BESTAND"));
+    parser.addOptions({folderOption, fileOption, columnOption, descriptionOption, codesOption, reportOption, strictOption,
+                       dryRunOption, changesOption});
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     if (!parser.parse(QCoreApplication::arguments()))
         usage(parser.errorText());
@@ -240,10 +245,22 @@ int main(int argc, char *argv[])
         report.addSink(&*reportFile);
     }
 
+    std::optional<CsvChangeFile> changesFile;
+    if (parser.isSet(changesOption)) {
+        try {
+            changesFile.emplace(parser.value(changesOption));
+        } catch (const Error &e) {
+            print(stderr, e.message() + u'\n');
+            return UsageError;
+        }
+    }
+
     Store store(installation, settings);
     RunCounters counters;
     ImportContext context{frontEnd, store, settings, counters, installation.sourceEncoding};
     context.report = &report;
+    context.changes = changesFile ? &*changesFile : nullptr;
+    context.dryRun = parser.isSet(dryRunOption);
     std::optional<StatementWatchdog> watchdog;
     if (installation.storeKind == StoreKind::Odbc) {
         if (const QString logging = driverLogging(installation.odbcTemplate); !logging.isEmpty())
@@ -264,12 +281,13 @@ int main(int argc, char *argv[])
             print(stderr, QStringLiteral("Overgeslagen per reden: %1\n").arg(failures));
         if (const QString warnings = collected.summary(true); !warnings.isEmpty())
             print(stderr, QStringLiteral("Waarschuwingen per reden: %1\n").arg(warnings));
-        if (reportFile) {
-            try {
+        try {
+            if (reportFile)
                 reportFile->finish();
-            } catch (const Error &e) {
-                print(stderr, e.message() + u'\n');
-            }
+            if (changesFile)
+                changesFile->finish();
+        } catch (const Error &e) {
+            print(stderr, e.message() + u'\n');
         }
     };
     switch (outcome.end) {
@@ -290,7 +308,7 @@ int main(int argc, char *argv[])
         print(stdout, QStringLiteral("Onderbroken!\n"));
         return Interrupted;
     }
-    print(stdout, QStringLiteral("Gereed!\n"));
+    print(stdout, context.dryRun ? QStringLiteral("Proefimport gereed: er is niets opgeslagen.\n") : QStringLiteral("Gereed!\n"));
     // For scheduled jobs: a run that skipped anything is no success.
     if (parser.isSet(strictOption) && counters.skipped > 0)
         return Skipped;

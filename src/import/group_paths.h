@@ -16,6 +16,9 @@ namespace agi {
 void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const RunColumns &columns,
                         const Cells &cells, std::int32_t groupNumber);
 
+// Tells the change list what the recordset's last Update stored, column by column.
+void tellChanges(ImportContext &context, const Recordset &rs, bool created, std::int32_t group);
+
 // A line whose number exactly one row has updates that row.
 void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const RunColumns &columns,
                         const Cells &cells);

@@ -60,6 +60,7 @@ void lookUpAndStore(ImportContext &context, StepGuard &guard, RunColumns &column
                     const QString &connectionText, const Cells &cells, std::int32_t groupNumber)
 {
     Recordset rs(context.store);
+    rs.recordWrites(context.changes != nullptr);
     context.store.beginLine();
     guard.at(StepPlace::Group);
     guard.step([&] { rs.Open(query, connectionText, {groupNumber}); });
@@ -98,6 +99,12 @@ RunOutcome ImporteerBestand(ImportContext &context)
     FrontEnd &frontEnd = context.frontEnd;
     RunCounters &counters = context.counters;
     StepGuard guard(counters, frontEnd, context.report);
+    // A dry run is one transaction, rolled back however the run ends.
+    struct RunTransaction {
+        Store &store;
+        RunTransaction(Store &s, bool dryRun) : store(s) { store.beginRun(dryRun); }
+        ~RunTransaction() { store.endRun(); }
+    } transaction(context.store, context.dryRun);
 
     const QString connectionText = buildConnectieString(context.settings);
     frontEnd.setCaption(Counter::Skipped, QString::number(counters.skipped));

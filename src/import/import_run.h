@@ -1,6 +1,7 @@
 #pragma once
 
 #include "front_end.h"
+#include "change_list.h"
 #include "run_report.h"
 #include "settings/connection_settings.h"
 #include "store/store.h"
@@ -27,6 +28,10 @@ struct ImportContext {
     std::function<QDateTime()> clock = [local = std::make_shared<LocalClock>()] { return local->now(); };
     // Where every skipped step and every warning is told; none: no report is made.
     ReportSink *report = nullptr;
+    // Where every change a line makes to the table is told; none: nothing is kept.
+    ChangeSink *changes = nullptr;
+    // A dry run does all a run does and stores nothing.
+    bool dryRun = false;
 };
 
 enum class RunEnd {

@@ -37,8 +37,20 @@ void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
     guard.at(StepPlace::RunColumn, nullptr, kUpdatedColumn);
     guard.step([&] { rs.Collect(columns.updated, context.clock()); });
     guard.at(StepPlace::Insert);
-    if (guard.step([&] { rs.Update(); }))
+    if (guard.step([&] { rs.Update(); })) {
         guard.step([&] { increment(context.counters.created); });
+        if (context.changes)
+            tellChanges(context, rs, true, groupNumber);
+    }
+}
+
+void tellChanges(ImportContext &context, const Recordset &rs, bool created, std::int32_t group)
+{
+    for (const Recordset::WrittenColumn &written : rs.lastWrites()) {
+        const ColumnInfo &column = rs.table()->columns[size_t(written.column)];
+        context.changes->add(ChangeEntry{context.counters.linesRead, group, created, column.name,
+                                         storedText(written.before), storedText(written.after)});
+    }
 }
 
 } // namespace agi

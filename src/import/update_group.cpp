@@ -78,8 +78,11 @@ void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
     guard.at(StepPlace::RunColumn, nullptr, kUpdatedColumn);
     guard.step([&] { rs.Collect(columns.updated, context.clock()); });
     guard.at(StepPlace::Update);
-    if (guard.step([&] { rs.Update(); }))
+    if (guard.step([&] { rs.Update(); })) {
         guard.step([&] { increment(context.counters.updated); });
+        if (context.changes)
+            tellChanges(context, rs, false, rs.Fields(columns.of(catalogueEntry(1))).Value.toInt());
+    }
 }
 
 } // namespace agi

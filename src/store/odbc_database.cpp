@@ -506,6 +506,36 @@ void OdbcDatabase::rollback()
     endTransaction(SQL_ROLLBACK);
 }
 
+void OdbcDatabase::execute(const QString &sql)
+{
+    const StatementTimer::Scope timing;
+    QSqlQuery query(db_);
+    if (!query.exec(sql)) {
+        const QSqlError error = query.lastError();
+        throw Error(kindOf(error), scrubbed(error.text()));
+    }
+}
+
+// SQL Server names savepoints its own way and releases them with the transaction.
+void OdbcDatabase::savepoint()
+{
+    const bool sqlServer = db_.driver()->dbmsType() == QSqlDriver::MSSqlServer;
+    execute(sqlServer ? QStringLiteral("SAVE TRANSACTION line") : QStringLiteral("SAVEPOINT line"));
+}
+
+void OdbcDatabase::releaseSavepoint()
+{
+    if (db_.driver()->dbmsType() != QSqlDriver::MSSqlServer)
+        execute(QStringLiteral("RELEASE SAVEPOINT line"));
+}
+
+void OdbcDatabase::rollbackToSavepoint()
+{
+    const bool sqlServer = db_.driver()->dbmsType() == QSqlDriver::MSSqlServer;
+    execute(sqlServer ? QStringLiteral("ROLLBACK TRANSACTION line") : QStringLiteral("ROLLBACK TO SAVEPOINT line"));
+    releaseSavepoint();
+}
+
 void OdbcDatabase::wrote()
 {
     // A write outside a transaction is committed on its own, as it would be

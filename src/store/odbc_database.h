@@ -40,6 +40,9 @@ public:
     void begin() override;
     void commit() override;
     void rollback() override;
+    void savepoint() override;
+    void releaseSavepoint() override;
+    void rollbackToSavepoint() override;
     bool answers() override;
     bool stillInPlace() const override { return true; }
     void close() override;
@@ -55,6 +58,7 @@ private:
     SQLHDBC connectionHandle() const;
     QSqlError connectionError() const;
     void endTransaction(SQLSMALLINT completion);
+    void execute(const QString &sql);
 
     QString connectionName_;
     int waitSeconds_;

@@ -141,9 +141,16 @@ void Recordset::Update()
 {
     requireCurrentRow();
     store_->beforeWrite();
+    lastWrites_.clear();
     try {
         if (adding_) {
             backend_->insert(values_, assigned_);
+            if (recordWrites_) {
+                for (qsizetype i = 0; i < assigned_.size(); ++i) {
+                    if (assigned_[i] && !values_[size_t(i)].isNull())
+                        lastWrites_.push_back({int(i), QVariant(), values_[size_t(i)]});
+                }
+            }
             adding_ = false;
             rows_.push_back(RowValues::fromValues(std::move(values_)));
             values_.clear();
@@ -188,6 +195,12 @@ void Recordset::updateRow()
         throw Error(ErrorKind::RowNotLocated,
                     QStringLiteral("De rij kan niet worden gevonden om bij te werken: een ander programma heeft haar "
                                    "intussen gewijzigd of verwijderd"));
+    if (recordWrites_) {
+        for (qsizetype i = 0; i < changed.size(); ++i) {
+            if (changed[i])
+                lastWrites_.push_back({int(i), original.value(int(i)), values_[size_t(i)]});
+        }
+    }
     keepAssigned(original);
 }
 

@@ -51,6 +51,16 @@ public:
     // Writes the new or changed current row; when this returns, it is stored.
     void Update();
 
+    // What the last Update wrote, when asked to record it: each column a new
+    // row was given (old value Null), or each column an update changed.
+    struct WrittenColumn {
+        int column;
+        QVariant before;
+        QVariant after;
+    };
+    void recordWrites(bool record) { recordWrites_ = record; }
+    const std::vector<WrittenColumn> &lastWrites() const { return lastWrites_; }
+
     // The open table's columns; null before Open.
     const std::shared_ptr<const TableInfo> &table() const { return table_; }
     // Whether the table has the column.
@@ -76,6 +86,8 @@ private:
     bool adding_ = false;
     std::vector<QVariant> values_;    // the values assigned to the current row; all of a new one
     ColumnFlags assigned_;            // which columns of it were assigned
+    bool recordWrites_ = false;
+    std::vector<WrittenColumn> lastWrites_;
 };
 
 } // namespace agi

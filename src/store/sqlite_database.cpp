@@ -328,6 +328,23 @@ void SqliteDatabase::rollback()
         execute(rollback_, "ROLLBACK");
 }
 
+void SqliteDatabase::savepoint()
+{
+    execute(savepoint_, "SAVEPOINT line");
+}
+
+void SqliteDatabase::releaseSavepoint()
+{
+    execute(release_, "RELEASE line");
+}
+
+void SqliteDatabase::rollbackToSavepoint()
+{
+    // Rolled back to, the savepoint stays on the stack: released as well.
+    execute(rollbackTo_, "ROLLBACK TO line");
+    execute(release_, "RELEASE line");
+}
+
 bool SqliteDatabase::stillInPlace() const
 {
     if (!db_)
@@ -349,6 +366,9 @@ void SqliteDatabase::close()
     begin_.reset();
     commit_.reset();
     rollback_.reset();
+    savepoint_.reset();
+    release_.reset();
+    rollbackTo_.reset();
     if (db_)
         sqlite3_close(db_);
     db_ = nullptr;

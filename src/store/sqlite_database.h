@@ -27,6 +27,9 @@ public:
     void begin() override;
     void commit() override;
     void rollback() override;
+    void savepoint() override;
+    void releaseSavepoint() override;
+    void rollbackToSavepoint() override;
     bool answers() override { return isOpen() && stillInPlace(); }
     bool stillInPlace() const override;
     void close() override;
@@ -43,7 +46,7 @@ private:
     quint64 device_ = 0, inode_ = 0;
     sqlite3 *db_ = nullptr;
     QHash<QString, std::shared_ptr<SqliteTable>> tables_; // by lower-case name
-    std::unique_ptr<SqliteStatement> begin_, commit_, rollback_;
+    std::unique_ptr<SqliteStatement> begin_, commit_, rollback_, savepoint_, release_, rollbackTo_;
 };
 
 } // namespace agi

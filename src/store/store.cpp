@@ -80,6 +80,9 @@ bool Store::answers()
 
 void Store::reconnect()
 {
+    // The dry run's transaction went with the old connection: no line may
+    // write on the new one, or it would be stored for real.
+    runOpen_ = false;
     lineOpen_ = false;
     tablesByQuery_.clear();
     if (database_)
@@ -101,13 +104,49 @@ void Store::checkHealth()
     }
 }
 
+void Store::beginRun(bool dryRun)
+{
+    dryRun_ = dryRun;
+    runOpen_ = false;
+    if (!dryRun_)
+        return;
+    try {
+        database().begin();
+        runOpen_ = true;
+    } catch (const Error &) {
+        // The first line's lookup tells what is wrong; with no transaction
+        // open, no line may write (beginLine refuses the lock).
+    }
+}
+
+void Store::endRun()
+{
+    endLine();
+    if (dryRun_ && runOpen_) {
+        runOpen_ = false;
+        try {
+            if (database_)
+                database_->rollback();
+        } catch (const Error &) {
+            // A connection that broke took the transaction with it.
+        }
+    }
+    dryRun_ = false;
+}
+
 void Store::beginLine()
 {
     endLine();
     lineUnlocked_ = false;
     lineConflicted_ = false;
     try {
-        database().begin();
+        if (dryRun_) {
+            if (!runOpen_)
+                throw Error(ErrorKind::Database, QStringLiteral("de proefimport heeft geen transactie"));
+            database().savepoint();
+        } else {
+            database().begin();
+        }
         lineOpen_ = true;
     } catch (const Error &e) {
         // The lookup will tell what is wrong with an unreachable database;
@@ -123,8 +162,12 @@ void Store::endLine()
         return;
     lineOpen_ = false;
     try {
-        if (database_)
-            database_->rollback();
+        if (database_) {
+            if (dryRun_)
+                database_->rollbackToSavepoint();
+            else
+                database_->rollback();
+        }
     } catch (const Error &) {
         // Nothing of the line was committed; a connection that broke is
         // noticed by the next line's lookup.
@@ -145,6 +188,7 @@ void Store::afterWrite()
         // The row went into a file that is no longer at the path: it is not
         // committed, and so not reported as stored.
         endLine();
+        runOpen_ = false;
         const QString path = db.target();
         tablesByQuery_.clear();
         database_->close();
@@ -156,7 +200,10 @@ void Store::afterWrite()
         return;
     lineOpen_ = false;
     try {
-        db.commit();
+        if (dryRun_)
+            db.releaseSavepoint();
+        else
+            db.commit();
     } catch (const Error &e) {
         lineOpen_ = true;
         lineFailed(e);

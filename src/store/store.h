@@ -44,6 +44,16 @@ public:
     void commit();
     void rollback();
 
+    // A dry run: everything from here to endRun() happens inside one
+    // transaction that endRun() always rolls back, so that the database holds
+    // exactly what it held before, on every outcome (a killed process too:
+    // nothing of it was committed). Each line's unit is a savepoint in it,
+    // so a later line sees what earlier lines would have stored. Other
+    // writers wait for it as for any long transaction.
+    void beginRun(bool dryRun);
+    void endRun();
+    bool dryRun() const { return dryRun_; }
+
     // The unit of one source line: its lookup and its write as one
     // transaction that no other writer can come between (on SQLite the write
     // lock is taken before the lookup; over ODBC the session is serializable),
@@ -74,6 +84,8 @@ private:
 
     Installation installation_;
     ConnectionSettings settings_;
+    bool dryRun_ = false;
+    bool runOpen_ = false;        // the dry run's transaction is open
     bool lineOpen_ = false;       // a line's unit is open
     bool lineUnlocked_ = false;   // a line was begun, but its lock could not be had
     QString lockFailure_;         // why not

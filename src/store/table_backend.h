@@ -67,6 +67,11 @@ public:
     virtual void begin() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
+    // A savepoint inside the open transaction, released (kept) or rolled back
+    // to; what it held back is undone alone, the transaction goes on.
+    virtual void savepoint() = 0;
+    virtual void releaseSavepoint() = 0;
+    virtual void rollbackToSavepoint() = 0;
 
     // False when the connection no longer answers (a broken link, a server
     // that stopped, a file swapped away).

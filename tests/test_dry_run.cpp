@@ -1,0 +1,248 @@
+#include "import/change_list.h"
+#include "import/import_run.h"
+#include "import/run_report.h"
+#include "support/batch_process.h"
+#include "support/fake_front_end.h"
+#include "support/test_database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace agi;
+using Backend = TestDatabase::Backend;
+
+Q_DECLARE_METATYPE(TestDatabase::Backend)
+
+namespace {
+
+// Every row, every column, as text, in key order: what "unchanged" means.
+QStringList allRows(TestDatabase &db)
+{
+    QStringList rows;
+    for (const QVariantList &row : db.rows(QStringLiteral("SELECT * FROM ArtikelGroepstam ORDER BY artg_Id"))) {
+        QStringList cells;
+        for (const QVariant &cell : row)
+            cells.append(cell.isNull() ? QStringLiteral("<null>") : cell.toString());
+        rows.append(cells.join(u'|'));
+    }
+    return rows;
+}
+
+// The change list without the time stamps, which depend on the clock (and
+// are no change when a row is stamped twice within a millisecond).
+QStringList changesAsText(const ChangeCollector &changes)
+{
+    QStringList lines;
+    for (const ChangeEntry &change : changes.changes()) {
+        if (change.column.compare(QStringLiteral("TmsCreate"), Qt::CaseInsensitive) == 0
+            || change.column.compare(QStringLiteral("TmsUpdate"), Qt::CaseInsensitive) == 0)
+            continue;
+        lines.append(QStringLiteral("%1|%2|%3|%4|%5|%6")
+                         .arg(change.line)
+                         .arg(change.group)
+                         .arg(change.created ? QStringLiteral("nieuw") : QStringLiteral("bijgewerkt"), change.column.toLower(),
+                              change.oldValue, change.newValue));
+    }
+    return lines;
+}
+
+QStringList reportAsText(const ReportCollector &report)
+{
+    QStringList lines;
+    for (const ReportEntry &entry : report.entries())
+        lines.append(QStringLiteral("%1|%2|%3").arg(entry.line).arg(entry.field, reasonCode(entry.reason)));
+    return lines;
+}
+
+} // namespace
+
+// A dry run does all a real run does, in the same order and with the same
+// counters, report and change list, and leaves the database as it was.
+class TestDryRun : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data();
+    void init();
+    void cleanup();
+    void dryRunTellsWhatARealRunDoes_data();
+    void dryRunTellsWhatARealRunDoes();
+    void changeListOfARowUpdatedTwice();
+    void killedDryRunLeavesTheDatabaseUnchanged();
+
+private:
+    struct Outcome {
+        RunOutcome outcome;
+        RunCounters counters;
+        QStringList report;
+        QStringList changes;
+    };
+    Outcome run(bool dryRun, const QString &interruption);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TestDatabase> db_;
+    QString source_;
+};
+
+void TestDryRun::initTestCase_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::newRow("sqlite") << Backend::Sqlite;
+    QTest::newRow("postgresql-odbc") << Backend::Postgres;
+}
+
+void TestDryRun::init()
+{
+    QFETCH_GLOBAL(Backend, backend);
+    if (const auto why = TestDatabase::unavailable(backend)) {
+        if (underCi())
+            QFAIL(qPrintable(*why));
+        QSKIP(qPrintable(*why));
+    }
+    dir_ = std::make_unique<QTemporaryDir>();
+    db_ = std::make_unique<TestDatabase>(backend, dir_->filePath(QStringLiteral("installatie")));
+    db_->exec(QStringLiteral("INSERT INTO ArtikelGroepstam (artg_Artikelgroep, artg_Omschrijving, artg_Merk, artg_Webgroep) "
+                             "VALUES (2, 'Oud', 'Merk', 4), (7, 'X', 'A', 1), (7, 'Y', 'B', 1)"));
+    source_ = dir_->filePath(QStringLiteral("bron.csv"));
+    QFile file(source_);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Artikelgroep;Omschrijving;Merk;Webgroep\r\n"
+               "1;Een;M1;3\r\n"
+               "2;Twee;Merk;5\r\n"
+               "7;Dubbel;Z;9\r\n"
+               "1;Een weer;M2;x\r\n"
+               "3;Drie\r\n");
+    for (int i = 10; i < 260; ++i)
+        file.write(QByteArray::number(i) + ";Groep " + QByteArray::number(i) + ";M;1\r\n");
+}
+
+void TestDryRun::cleanup()
+{
+    db_.reset();
+    dir_.reset();
+}
+
+TestDryRun::Outcome TestDryRun::run(bool dryRun, const QString &interruption)
+{
+    Store store(db_->installation(), db_->settings());
+    FakeFrontEnd frontEnd;
+    for (int entry : {1, 2})
+        frontEnd.map(entry, QString::number(entry));
+    frontEnd.map(4, QStringLiteral("3"));
+    frontEnd.map(15, QStringLiteral("4")); // Webgroep
+    frontEnd.checks[QStringLiteral("CheckOmschrijvingOverschrijven")] = 1;
+    frontEnd.path = source_;
+    frontEnd.onEvents = [&] {
+        if (interruption == u"stop")
+            frontEnd.stop = kStopAsked;
+        else if (interruption == u"server" && frontEnd.eventRounds == 1)
+            TestDatabase::serverCtl(QStringLiteral("stop"));
+    };
+    Outcome result;
+    ReportCollector report;
+    ChangeCollector changes;
+    ImportContext context{frontEnd, store, db_->settings(), result.counters};
+    context.report = &report;
+    context.changes = &changes;
+    context.dryRun = dryRun;
+    result.outcome = ImporteerBestand(context);
+    if (interruption == u"server")
+        TestDatabase::serverCtl(QStringLiteral("start"));
+    result.report = reportAsText(report);
+    result.changes = changesAsText(changes);
+    return result;
+}
+
+void TestDryRun::dryRunTellsWhatARealRunDoes_data()
+{
+    QTest::addColumn<QString>("interruption");
+    QTest::newRow("to the end") << "";
+    QTest::newRow("stopped") << "stop";
+    QTest::newRow("server stopped") << "server";
+}
+
+void TestDryRun::dryRunTellsWhatARealRunDoes()
+{
+    QFETCH_GLOBAL(Backend, backend);
+    QFETCH(QString, interruption);
+    if (interruption == u"server" && backend != Backend::Postgres)
+        QSKIP("a server matter");
+    if (interruption == u"server")
+        db_->other().close();
+    auto reopen = [&] {
+        if (!db_->other().isOpen())
+            QVERIFY(db_->other().open());
+    };
+    reopen();
+    const QStringList before = allRows(*db_);
+    if (interruption == u"server")
+        db_->other().close();
+
+    const Outcome dry = run(true, interruption);
+    reopen();
+    QCOMPARE(allRows(*db_), before);
+    if (interruption == u"server")
+        db_->other().close();
+
+    const Outcome real = run(false, interruption);
+    reopen();
+    QCOMPARE(int(dry.outcome.end), int(real.outcome.end));
+    QCOMPARE((QList<int>{dry.counters.linesRead, dry.counters.created, dry.counters.updated, dry.counters.skipped}),
+             (QList<int>{real.counters.linesRead, real.counters.created, real.counters.updated, real.counters.skipped}));
+    QCOMPARE(dry.report, real.report);
+    QCOMPARE(dry.changes, real.changes);
+    if (interruption.isEmpty()) {
+        QCOMPARE(real.counters.linesRead, 256);
+        QVERIFY(allRows(*db_) != before);
+    }
+}
+
+void TestDryRun::changeListOfARowUpdatedTwice()
+{
+    const Outcome real = run(false, QString());
+    // Group 1 is created on line 2 and changed on line 5: its old values are
+    // those line 2 stored (Webgroep "x" reads as 0); columns that keep their
+    // value are not listed.
+    QStringList group1;
+    for (const QString &line : real.changes) {
+        if (line.section(u'|', 1, 1) == u"1")
+            group1.append(line);
+    }
+    QVERIFY(group1.contains(QStringLiteral("2|1|nieuw|artg_omschrijving||Een")));
+    QVERIFY(group1.contains(QStringLiteral("2|1|nieuw|artg_webgroep||3")));
+    const QStringList updated = group1.filter(QStringLiteral("|bijgewerkt|"));
+    QCOMPARE(updated, (QStringList{"5|1|bijgewerkt|artg_omschrijving|Een|Een weer", "5|1|bijgewerkt|artg_merk|M1|M2",
+                                   "5|1|bijgewerkt|artg_webgroep|3|0"}));
+    // Group 2's Merk is assigned the value it holds: not listed.
+    QCOMPARE(real.changes.filter(QStringLiteral("|2|bijgewerkt|")),
+             (QStringList{"3|2|bijgewerkt|artg_omschrijving|Oud|Twee", "3|2|bijgewerkt|artg_webgroep|4|5"}));
+}
+
+void TestDryRun::killedDryRunLeavesTheDatabaseUnchanged()
+{
+    QFETCH_GLOBAL(Backend, backend);
+    db_->writeConnectionFile();
+    QFile big(source_);
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    for (int i = 1; i <= 200000; ++i)
+        big.write(QByteArray::number(i) + ";Groep\r\n");
+    big.close();
+    const QStringList before = allRows(*db_);
+    QProcess batch;
+    startBatch(batch, db_->installationFolder(), source_, groupAndDescription() + QStringList{QStringLiteral("--proef")});
+    QVERIFY(batch.waitForStarted());
+    QThread::msleep(1500);
+    ::kill(pid_t(batch.processId()), SIGKILL);
+    QVERIFY(batch.waitForFinished(30000));
+    if (backend == Backend::Sqlite)
+        QCOMPARE(db_->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    QCOMPARE(allRows(*db_), before);
+}
+
+QTEST_GUILESS_MAIN(TestDryRun)
+#include "test_dry_run.moc"
