@@ -47,11 +47,14 @@ public:
         ++reportsOffered;
         return viewReport;
     }
-    void showReport(const ReportCollector &report) override
+    void showReport(const ReportCollector &report, const ChangeCollector *changes) override
     {
         shownReports.append(report.failures() + report.warnings());
+        shownChanges = changes ? changes->count() : -1;
         if (onReport)
             onReport(report);
+        if (onChanges && changes)
+            onChanges(report, *changes);
     }
     QString chooseSaveFile(const QString &) override { return savePath; }
 
@@ -63,6 +66,8 @@ public:
     bool viewReport = false;
     QList<qint64> shownReports;
     std::function<void(const ReportCollector &)> onReport;
+    std::function<void(const ReportCollector &, const ChangeCollector &)> onChanges;
+    qint64 shownChanges = -1;
     QString savePath;
     QStringList startFolders;
 };
@@ -92,6 +97,7 @@ private slots:
     void startValidation();
     void runToGereed();
     void reportAfterGereed();
+    void dryRunStoresNothingAndStaysIdle();
     void unusableMappingAsksFirst_data();
     void unusableMappingAsksFirst();
     void stopDuringRun();
@@ -454,6 +460,55 @@ void TestWindow::reportAfterGereed()
     QCOMPARE(caption(QStringLiteral("lblAfgekeurd")), QStringLiteral("2"));
 }
 
+// "Proef" runs the import and stores nothing: its end says so, offers the
+// report with the change list, and the window stays, idle, its counters on
+// show; a real run afterwards counts from 0 and ends the program.
+void TestWindow::dryRunStoresNothingAndStaysIdle()
+{
+    db_->exec(QStringLiteral("INSERT INTO ArtikelGroepstam (artg_Artikelgroep, artg_Omschrijving) VALUES (1, 'Oud')"));
+    dialogs_->choices.append({FileChoice::Result::Chosen, writeFile("1;Nieuw\r\n2;Twee\r\n"), {}});
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
+    child<QLineEdit>(QStringLiteral("txtKolomArtikelgroep"))->setText(QStringLiteral("1"));
+    child<QLineEdit>(QStringLiteral("txtKolomOmschrijving"))->setText(QStringLiteral("2"));
+    child<QCheckBox>(QStringLiteral("CheckOmschrijvingOverschrijven"))->setChecked(true);
+    dialogs_->viewReport = true;
+    const QString saved = dir_->filePath(QStringLiteral("wijzigingen.csv"));
+    QStringList seen;
+    dialogs_->onChanges = [&](const ReportCollector &report, const ChangeCollector &changes) {
+        ReportDialog dialog(report, *dialogs_, nullptr, &changes);
+        auto *table = dialog.findChild<QTableWidget *>(QStringLiteral("tblWijzigingen"));
+        QVERIFY(table);
+        QCOMPARE(table->rowCount(), int(changes.changes().size()));
+        QVERIFY(dialog.saveChangesTo(saved));
+        seen.append(QStringLiteral("changes"));
+    };
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdProef")), Qt::LeftButton);
+    QCOMPARE(dialogs_->texts(), QStringList{"Proefimport gereed: er is niets opgeslagen."});
+    QCOMPARE(seen, QStringList{"changes"});
+    QCOMPARE(programEnds_, 0);
+    QCOMPARE(db_->count(), 1);
+    QCOMPARE(caption(QStringLiteral("lblAangemaakt")), QStringLiteral("1"));
+    QCOMPARE(caption(QStringLiteral("lblGeupdate")), QStringLiteral("1"));
+    QVERIFY(child<QPushButton>(QStringLiteral("cmd"))->isEnabled());
+    QVERIFY(child<QPushButton>(QStringLiteral("cmdProef"))->isEnabled());
+    QVERIFY(!child<QPushButton>(QStringLiteral("cmdStop"))->isEnabled());
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QStringList> rows = readCsv(QString::fromUtf8(file.readAll().mid(3)));
+    QVERIFY(rows.contains(QStringList{"1", "1", "bijgewerkt", "artg_Omschrijving", "Oud", "Nieuw"}));
+
+    // A real run afterwards behaves as specified.
+    dialogs_->viewReport = false;
+    dialogs_->onChanges = nullptr;
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
+    QCOMPARE(dialogs_->texts().last(), QStringLiteral("Gereed!"));
+    QCOMPARE(programEnds_, 1);
+    QCOMPARE(caption(QStringLiteral("lblAangemaakt")), QStringLiteral("1"));
+    QCOMPARE(db_->count(), 2);
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Omschrijving FROM ArtikelGroepstam WHERE artg_Artikelgroep = 1")).toString(),
+             QStringLiteral("Nieuw"));
+}
+
 void TestWindow::unusableMappingAsksFirst_data()
 {
     QTest::addColumn<bool>("answer");
@@ -515,8 +570,10 @@ void TestWindow::stopDuringRun()
     QCOMPARE(programEnds_, 0);
     QCOMPARE(db_->count(), 200);
     QVERIFY(gridUsable);
-    QCOMPARE(lockedDuringRun.size(), 27 + 27 + 2 + 2);
-    for (const char *name : {"lblKolArtikelgroep", "txtKolomActieprijzenCAB", "CheckAldoccodesVervangen", "cmdZoekBestand", "cmd"})
+    // The specified set, and the dry run's button, locked like Start; not the report's.
+    QCOMPARE(lockedDuringRun.size(), 27 + 27 + 2 + 2 + 1);
+    QVERIFY(!lockedDuringRun.contains(QStringLiteral("cmdVerslag")));
+    for (const char *name : {"lblKolArtikelgroep", "txtKolomActieprijzenCAB", "CheckAldoccodesVervangen", "cmdZoekBestand", "cmd", "cmdProef"})
         QVERIFY2(lockedDuringRun.contains(QString::fromLatin1(name)), name);
     // Idle again: everything enabled but Stop, the run's counters back to 0
     // except the skipped count; the line count is untouched.

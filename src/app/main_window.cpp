@@ -140,6 +140,9 @@ void MainWindow::buildControls()
     cmdVerslag_ = place(new QPushButton(QStringLiteral("Verslag\u2026"), this), "cmdVerslag", twips(11280, 6900, 2070, 375));
     cmdVerslag_->setToolTip(QStringLiteral("Elke overgeslagen stap en elke waarschuwing van de laatste import"));
     connect(cmdVerslag_, &QPushButton::clicked, this, &MainWindow::cmdVerslag_Click);
+    cmdProef_ = place(new QPushButton(QStringLiteral("Proef (niets opslaan)"), this), "cmdProef", twips(11280, 7380, 2070, 375));
+    cmdProef_->setToolTip(QStringLiteral("Doet alles wat Start doet en slaat niets op: zie wat het bestand zou aanmaken en wijzigen"));
+    connect(cmdProef_, &QPushButton::clicked, this, &MainWindow::cmdProef_Click);
     connect(cmd_, &QPushButton::clicked, this, &MainWindow::cmd_Click);
     connect(cmdStop_, &QPushButton::clicked, this, &MainWindow::cmdStop_Click);
 }
@@ -259,10 +262,21 @@ void MainWindow::setLocked(bool locked)
     CheckAldoccodesVervangen_->setEnabled(!locked);
     cmdZoekBestand_->setEnabled(!locked);
     cmd_->setEnabled(!locked);
+    cmdProef_->setEnabled(!locked);
     cmdStop_->setEnabled(locked);
 }
 
 void MainWindow::cmd_Click()
+{
+    startRun(false);
+}
+
+void MainWindow::cmdProef_Click()
+{
+    startRun(true);
+}
+
+void MainWindow::startRun(bool dryRun)
 {
     StopGevraagd = 0;
     const bool mapped = mandatoryFieldsMapped(*this);
@@ -283,8 +297,13 @@ void MainWindow::cmd_Click()
     setLocked(true);
     running_ = true;
     report_.clear();
+    changes_.clear();
+    // Every run counts from 0; only a dry run leaves its counters on show.
+    counters_ = RunCounters();
     ImportContext context{*this, *store_, settings_, counters_, installation_.sourceEncoding, clock_};
     context.report = &report_;
+    context.changes = &changes_;
+    context.dryRun = dryRun;
     const RunOutcome outcome = ImporteerBestand(context);
     running_ = false;
 
@@ -303,11 +322,18 @@ void MainWindow::cmd_Click()
         return;
     }
     if (StopGevraagd != kStopAsked) {
-        // When anything was skipped or warned of, the user may look at it first.
-        if (report_.failures() + report_.warnings() == 0)
-            dialogs_->showMessage(QStringLiteral("Gereed!"), MessageIcon::Information);
-        else if (dialogs_->offerReport(QStringLiteral("Gereed!")))
-            dialogs_->showReport(report_);
+        // When anything was skipped or warned of, the user may look at it
+        // first; a dry run always has its change list to show.
+        const QString done = dryRun ? QStringLiteral("Proefimport gereed: er is niets opgeslagen.") : QStringLiteral("Gereed!");
+        if (report_.failures() + report_.warnings() == 0 && !(dryRun && changes_.count() > 0))
+            dialogs_->showMessage(done, MessageIcon::Information);
+        else if (dialogs_->offerReport(done))
+            dialogs_->showReport(report_, &changes_);
+        if (dryRun) {
+            // Nothing was stored: back to idle, the counters of the dry run on show.
+            setLocked(false);
+            return;
+        }
         endProgram_();
         return;
     }
@@ -323,7 +349,7 @@ void MainWindow::cmd_Click()
 
 void MainWindow::cmdVerslag_Click()
 {
-    dialogs_->showReport(report_);
+    dialogs_->showReport(report_, &changes_);
 }
 
 void MainWindow::cmdStop_Click()

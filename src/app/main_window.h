@@ -2,6 +2,7 @@
 
 #include "import/front_end.h"
 #include "import/import_run.h"
+#include "import/change_list.h"
 #include "import/run_report.h"
 #include "settings/connection_settings.h"
 #include "settings/installation.h"
@@ -65,6 +66,7 @@ private slots:
     void cmd_Click();
     void cmdStop_Click();
     void cmdVerslag_Click();
+    void cmdProef_Click();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -73,6 +75,7 @@ private:
     void buildControls();
     void toonVoorbeeld();
     void setLocked(bool locked);
+    void startRun(bool dryRun);
     void updateProgressBar();
 
     Installation installation_;
@@ -86,6 +89,7 @@ private:
     std::int16_t StopGevraagd = 0;
     RunCounters counters_;
     ReportCollector report_;  // the last run's, kept until the next Start
+    ChangeCollector changes_; // the same run's change list
     qint64 lineCount_ = 0;
     bool running_ = false;
     bool closeAfterRun_ = false;
@@ -99,6 +103,7 @@ private:
     QPushButton *cmd_ = nullptr;
     QPushButton *cmdStop_ = nullptr;
     QPushButton *cmdVerslag_ = nullptr;
+    QPushButton *cmdProef_ = nullptr;
     QProgressBar *progress_ = nullptr;
     QHash<QString, ClickableLabel *> fieldLabels_;
     QHash<QString, QLineEdit *> boxes_;

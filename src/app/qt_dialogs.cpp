@@ -38,9 +38,9 @@ bool QtDialogs::offerReport(const QString &text)
     return box.clickedButton() == view;
 }
 
-void QtDialogs::showReport(const ReportCollector &report)
+void QtDialogs::showReport(const ReportCollector &report, const ChangeCollector *changes)
 {
-    ReportDialog dialog(report, *this, parent_);
+    ReportDialog dialog(report, *this, parent_, changes);
     dialog.exec();
 }
 

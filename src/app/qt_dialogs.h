@@ -17,7 +17,7 @@ public:
     FileChoice chooseFile(const QString &startFolder) override;
     bool ask(const QString &question) override;
     bool offerReport(const QString &text) override;
-    void showReport(const ReportCollector &report) override;
+    void showReport(const ReportCollector &report, const ChangeCollector *changes = nullptr) override;
     QString chooseSaveFile(const QString &suggestedName) override;
 
 private:

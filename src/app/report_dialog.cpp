@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -25,9 +26,9 @@ constexpr int kEntryRole = Qt::UserRole + 1;
 
 } // namespace
 
-ReportDialog::ReportDialog(const ReportCollector &report, Dialogs &dialogs, QWidget *parent)
+ReportDialog::ReportDialog(const ReportCollector &report, Dialogs &dialogs, QWidget *parent, const ChangeCollector *changes)
     : QDialog(parent), report_(report), dialogs_(dialogs), reasons_(new QComboBox(this)), kinds_(new QComboBox(this)),
-      table_(new QTableWidget(this)), totals_(new QLabel(this))
+      table_(new QTableWidget(this)), totals_(new QLabel(this)), changes_(changes)
 {
     setObjectName(QStringLiteral("frmVerslag"));
     setWindowTitle(QStringLiteral("Verslag van de import"));
@@ -85,21 +86,76 @@ ReportDialog::ReportDialog(const ReportCollector &report, Dialogs &dialogs, QWid
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *save = buttons->addButton(QStringLiteral("Opslaan als\u2026"), QDialogButtonBox::ActionRole);
     save->setObjectName(QStringLiteral("cmdOpslaan"));
-    QPushButton *close = buttons->addButton(QStringLiteral("Sluiten"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("cmdSluiten"));
     connect(save, &QPushButton::clicked, this, &ReportDialog::saveAs);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    auto *reportPage = new QWidget(this);
     auto *filters = new QHBoxLayout;
-    filters->addWidget(new QLabel(QStringLiteral("Reden:"), this));
+    filters->addWidget(new QLabel(QStringLiteral("Reden:"), reportPage));
     filters->addWidget(reasons_, 1);
-    filters->addWidget(new QLabel(QStringLiteral("Soort:"), this));
+    filters->addWidget(new QLabel(QStringLiteral("Soort:"), reportPage));
     filters->addWidget(kinds_);
+    auto *reportLayout = new QVBoxLayout(reportPage);
+    reportLayout->addLayout(filters);
+    reportLayout->addWidget(table_, 1);
+    reportLayout->addWidget(totals_);
+    reportLayout->addWidget(buttons);
+
+    auto *close = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    close->button(QDialogButtonBox::Close)->setText(QStringLiteral("Sluiten"));
+    close->button(QDialogButtonBox::Close)->setObjectName(QStringLiteral("cmdSluiten"));
+    connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(filters);
-    layout->addWidget(table_, 1);
-    layout->addWidget(totals_);
-    layout->addWidget(buttons);
+    if (!changes_) {
+        layout->addWidget(reportPage, 1);
+        layout->addWidget(close);
+        return;
+    }
+
+    // The change list: every column a line created or changed, old and new.
+    auto *changesPage = new QWidget(this);
+    auto *changeTable = new QTableWidget(changesPage);
+    changeTable->setObjectName(QStringLiteral("tblWijzigingen"));
+    changeTable->setColumnCount(6);
+    changeTable->setHorizontalHeaderLabels({QStringLiteral("Regel"), QStringLiteral("Artikelgroep"), QStringLiteral("Actie"),
+                                            QStringLiteral("Kolom"), QStringLiteral("Oud"), QStringLiteral("Nieuw")});
+    changeTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    changeTable->verticalHeader()->hide();
+    const std::vector<ChangeEntry> &list = changes_->changes();
+    changeTable->setRowCount(int(list.size()));
+    for (int row = 0; row < int(list.size()); ++row) {
+        const ChangeEntry &change = list[size_t(row)];
+        auto number = [](int value) {
+            auto *item = new QTableWidgetItem;
+            item->setData(Qt::DisplayRole, value);
+            return item;
+        };
+        changeTable->setItem(row, 0, number(change.line));
+        changeTable->setItem(row, 1, number(change.group));
+        changeTable->setItem(row, 2, new QTableWidgetItem(change.created ? QStringLiteral("nieuw") : QStringLiteral("bijgewerkt")));
+        changeTable->setItem(row, 3, new QTableWidgetItem(change.column));
+        changeTable->setItem(row, 4, new QTableWidgetItem(change.oldValue));
+        changeTable->setItem(row, 5, new QTableWidgetItem(change.newValue));
+    }
+    changeTable->resizeColumnsToContents();
+    changeTable->setSortingEnabled(true);
+    auto *changeButtons = new QDialogButtonBox(changesPage);
+    QPushButton *saveChanges = changeButtons->addButton(QStringLiteral("Opslaan als\u2026"), QDialogButtonBox::ActionRole);
+    saveChanges->setObjectName(QStringLiteral("cmdWijzigingenOpslaan"));
+    connect(saveChanges, &QPushButton::clicked, this, &ReportDialog::saveChangesAs);
+    auto *changesLayout = new QVBoxLayout(changesPage);
+    changesLayout->addWidget(changeTable, 1);
+    QString changeTotals = QStringLiteral("%1 gewijzigde kolommen").arg(dutch.toString(changes_->count()));
+    if (qint64(list.size()) < changes_->count())
+        changeTotals += QStringLiteral("; de eerste %1 worden getoond").arg(dutch.toString(qint64(list.size())));
+    changesLayout->addWidget(new QLabel(changeTotals, changesPage));
+    changesLayout->addWidget(changeButtons);
+
+    auto *tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("tabVerslag"));
+    tabs->addTab(reportPage, QStringLiteral("Verslag"));
+    tabs->addTab(changesPage, QStringLiteral("Wijzigingen"));
+    layout->addWidget(tabs, 1);
+    layout->addWidget(close);
 }
 
 void ReportDialog::setFilter(std::optional<Reason> reason, std::optional<bool> warnings)
@@ -140,6 +196,24 @@ bool ReportDialog::saveTo(const QString &path)
         dialogs_.showMessage(e.message(), MessageIcon::Information);
         return false;
     }
+}
+
+bool ReportDialog::saveChangesTo(const QString &path)
+{
+    try {
+        writeChangesCsv(path, changes_ ? changes_->changes() : std::vector<ChangeEntry>());
+        return true;
+    } catch (const Error &e) {
+        dialogs_.showMessage(e.message(), MessageIcon::Information);
+        return false;
+    }
+}
+
+void ReportDialog::saveChangesAs()
+{
+    const QString path = dialogs_.chooseSaveFile(QStringLiteral("wijzigingen.csv"));
+    if (!path.isEmpty())
+        saveChangesTo(path);
 }
 
 void ReportDialog::saveAs()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/change_list.h"
 #include "import/run_report.h"
 
 #include <QDialog>
@@ -19,7 +20,9 @@ class ReportDialog : public QDialog {
     Q_OBJECT
 
 public:
-    ReportDialog(const ReportCollector &report, Dialogs &dialogs, QWidget *parent = nullptr);
+    // With a change list, it is shown in a second table of its own.
+    ReportDialog(const ReportCollector &report, Dialogs &dialogs, QWidget *parent = nullptr,
+                 const ChangeCollector *changes = nullptr);
 
     // Shows only the entries of this reason (nullopt: all) and kind (nullopt: both).
     void setFilter(std::optional<Reason> reason, std::optional<bool> warnings);
@@ -27,10 +30,13 @@ public:
     std::vector<ReportEntry> shownEntries() const;
     // Writes the shown entries; false after a failure, which is told.
     bool saveTo(const QString &path);
+    // Writes the change list; false after a failure, which is told.
+    bool saveChangesTo(const QString &path);
 
 private slots:
     void applyFilter();
     void saveAs();
+    void saveChangesAs();
 
 private:
     const ReportCollector &report_;
@@ -39,6 +45,7 @@ private:
     QComboBox *kinds_;
     QTableWidget *table_;
     QLabel *totals_;
+    const ChangeCollector *changes_;
 };
 
 } // namespace agi

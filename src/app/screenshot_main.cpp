@@ -30,7 +30,7 @@ public:
         showMessage(text, agi::MessageIcon::Information);
         return true;
     }
-    void showReport(const agi::ReportCollector &report) override { report_ = report; }
+    void showReport(const agi::ReportCollector &report, const agi::ChangeCollector * = nullptr) override { report_ = report; }
     const agi::ReportCollector &report() const { return report_; }
     QString chooseSaveFile(const QString &) override { return {}; }
 

@@ -4,6 +4,7 @@
 
 namespace agi {
 
+class ChangeCollector;
 class ReportCollector;
 
 // What the user answered in the file-open dialog.
@@ -27,8 +28,8 @@ public:
     virtual bool ask(const QString &question) = 0;
     // A message with OK and "Verslag bekijken"; true for the latter.
     virtual bool offerReport(const QString &text) = 0;
-    // The run report, until the user closes it.
-    virtual void showReport(const ReportCollector &report) = 0;
+    // The run report and, when there is one, its change list, until the user closes it.
+    virtual void showReport(const ReportCollector &report, const ChangeCollector *changes = nullptr) = 0;
     // A file to save to (the save dialog, with the CSV filter); empty after a cancel.
     virtual QString chooseSaveFile(const QString &suggestedName) = 0;
 };
