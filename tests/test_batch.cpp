@@ -168,6 +168,11 @@ void TestBatch::interruptStopsAtRefreshPoint()
     QVERIFY(process.waitForStarted());
     // Wait until some rows are stored, then press Ctrl-C.
     QTRY_VERIFY_WITH_TIMEOUT(db_->count() >= 150, 60000);
+    // A running batch holds the password in its memory: it makes no core dump.
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(process.processId()));
+    QVERIFY(limits.open(QIODevice::ReadOnly));
+    const QString coreLimit = QString::fromLatin1(limits.readAll()).split(u'\n').filter(QStringLiteral("Max core file size")).value(0);
+    QVERIFY2(coreLimit.simplified().startsWith(QStringLiteral("Max core file size 0 0")), qPrintable(coreLimit));
     ::kill(pid_t(process.processId()), SIGINT);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 130);

@@ -83,6 +83,7 @@ private:
         QStringList changes;
     };
     Outcome run(bool dryRun, const QString &interruption);
+    Outcome runOn(bool dryRun, const QString &interruption, const QString &database, const QString &moved);
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<TestDatabase> db_;
@@ -129,6 +130,19 @@ void TestDryRun::cleanup()
 
 TestDryRun::Outcome TestDryRun::run(bool dryRun, const QString &interruption)
 {
+    const QString database = QDir(db_->installationFolder()).filePath(QStringLiteral("artikelgroep.sqlite"));
+    const QString moved = dir_->filePath(QStringLiteral("verplaatst.sqlite"));
+    Outcome result = runOn(dryRun, interruption, database, moved);
+    if (interruption == u"file") {
+        // The run has closed the file it had open: put it back in its place.
+        QFile::remove(database);
+        QFile::rename(moved, database);
+    }
+    return result;
+}
+
+TestDryRun::Outcome TestDryRun::runOn(bool dryRun, const QString &interruption, const QString &database, const QString &moved)
+{
     Store store(db_->installation(), db_->settings());
     FakeFrontEnd frontEnd;
     for (int entry : {1, 2})
@@ -142,6 +156,8 @@ TestDryRun::Outcome TestDryRun::run(bool dryRun, const QString &interruption)
             frontEnd.stop = kStopAsked;
         else if (interruption == u"server" && frontEnd.eventRounds == 1)
             TestDatabase::serverCtl(QStringLiteral("stop"));
+        else if (interruption == u"file" && frontEnd.eventRounds == 1)
+            QFile::rename(database, moved); // the database file swapped away: unreachable
     };
     Outcome result;
     ReportCollector report;
@@ -164,6 +180,7 @@ void TestDryRun::dryRunTellsWhatARealRunDoes_data()
     QTest::newRow("to the end") << "";
     QTest::newRow("stopped") << "stop";
     QTest::newRow("server stopped") << "server";
+    QTest::newRow("database file swapped away") << "file";
 }
 
 void TestDryRun::dryRunTellsWhatARealRunDoes()
@@ -172,6 +189,8 @@ void TestDryRun::dryRunTellsWhatARealRunDoes()
     QFETCH(QString, interruption);
     if (interruption == u"server" && backend != Backend::Postgres)
         QSKIP("a server matter");
+    if (interruption == u"file" && backend != Backend::Sqlite)
+        QSKIP("an SQLite matter");
     if (interruption == u"server")
         db_->other().close();
     auto reopen = [&] {

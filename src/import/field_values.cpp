@@ -9,6 +9,7 @@
 #include <QStringTokenizer>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -96,8 +97,12 @@ QVariant valueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *cha
         const QStringView text = AlleenGeldigeTekens(cell, buffer);
         const double number = leadingNumber(text);
         // Read as far as it is a number: "12,50" gives 12.
-        if (changes && !trimBlanks(text).isEmpty() && !plainNumber(trimBlanks(text)))
+        // Anything but a number's own characters means it was read only in part.
+        auto partOfNumber = [](QChar c) { return c.isDigit() || c == u'.' || c == u'-' || c == u'+' || c == u' ' || c == u'e' || c == u'E'; };
+        if (changes && !std::all_of(text.begin(), text.end(), partOfNumber)) {
             changes->numberCleaned = true;
+            changes->readAs = number;
+        }
         return number;
     }
     case ValueRule::YesNo:
@@ -108,22 +113,20 @@ QVariant valueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *cha
 
 void warnAboutCell(StepGuard &guard, const CatalogueEntry &entry, QStringView cell, const CellChanges &changes)
 {
-    if (changes.numberCleaned) {
+    if (changes.numberCleaned && entry.rule == ValueRule::NumberFromText) {
+        // Whole numbers, the usual ones, written without the costly shortest-double formatting.
+        const double number = changes.readAs;
+        const bool whole = number == std::trunc(number) && std::abs(number) < 1e15;
+        guard.warn(Reason::NumberCleaned,
+                   QStringLiteral("gelezen als ") + (whole ? QString::number(qint64(number)) : QString::number(number, 'g', 15)));
+    } else if (changes.numberCleaned) {
         // Blanks are dropped by design; anything else changes the number ("12,50" is read as 1250).
         QString buffer;
-        const QStringView kept = entry.rule == ValueRule::NumberFromText ? trimBlanks(AlleenGeldigeTekens(cell, buffer))
-                                                                         : AlleenNumeriek(cell, buffer);
+        const QStringView kept = AlleenNumeriek(cell, buffer);
         qsizetype blanks = 0;
         for (QChar c : cell)
             blanks += c == u' ' ? 1 : 0;
-        if (entry.rule == ValueRule::NumberFromText) {
-            // Whole numbers, the usual ones, written without the costly shortest-double formatting.
-            const double number = leadingNumber(kept);
-            const bool whole = number == std::trunc(number) && std::abs(number) < 1e15;
-            guard.warn(Reason::NumberCleaned, QStringLiteral("gelezen als ")
-                                                  + (whole ? QString::number(qint64(number)) : QString::number(number, 'g', 15)));
-        }
-        else if (kept.size() + blanks != cell.size())
+        if (kept.size() + blanks != cell.size())
             guard.warn(Reason::NumberCleaned, QStringLiteral("gelezen als \"%1\"").arg(reportedCell(trimBlanks(kept))));
     }
     if (changes.textCut)

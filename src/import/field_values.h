@@ -24,6 +24,7 @@ struct CellChanges {
     bool numberCleaned = false;     // characters dropped from a number (blanks may be all)
     bool textCut = false;           // the text was cut at the column's length
     bool charactersRemoved = false; // the text cleaner dropped characters
+    double readAs = 0;              // the number a text was read as (NumberFromText)
     bool any() const { return numberCleaned || textCut || charactersRemoved; }
 };
 
