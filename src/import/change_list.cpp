@@ -37,27 +37,14 @@ QString csvLine(const ChangeEntry &change)
     return cells.join(u';') + QStringLiteral("\r\n");
 }
 
-CsvChangeFile::CsvChangeFile(const QString &path) : file_(path)
+CsvChangeFile::CsvChangeFile(const QString &path)
+    : file_(path, QStringLiteral("Regel;Artikelgroep;Actie;Kolom;Oud;Nieuw\r\n"), QStringLiteral("De wijzigingenlijst"))
 {
-    const QByteArray start = QByteArray("\xEF\xBB\xBF") + QByteArray("Regel;Artikelgroep;Actie;Kolom;Oud;Nieuw\r\n");
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate) || file_.write(start) != start.size())
-        throw Error(ErrorKind::File,
-                    QStringLiteral("De wijzigingenlijst kan niet worden aangemaakt: %1 (%2)").arg(path, file_.errorString()));
 }
 
 void CsvChangeFile::add(const ChangeEntry &change)
 {
-    const QByteArray line = csvLine(change).toUtf8();
-    if (file_.write(line) != line.size())
-        failed_ = true;
-}
-
-void CsvChangeFile::finish()
-{
-    if (!file_.flush() || failed_)
-        throw Error(ErrorKind::File, QStringLiteral("De wijzigingenlijst kan niet worden geschreven: %1 (%2)")
-                                         .arg(file_.fileName(), file_.errorString()));
-    file_.close();
+    file_.write(csvLine(change));
 }
 
 void writeChangesCsv(const QString &path, const std::vector<ChangeEntry> &changes)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QFile>
+#include "report_csv.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -58,11 +59,10 @@ public:
     // Creates the file, or fails with a File error saying why.
     explicit CsvChangeFile(const QString &path);
     void add(const ChangeEntry &change) override;
-    void finish();
+    void finish() { file_.finish(); }
 
 private:
-    QFile file_;
-    bool failed_ = false;
+    CsvFile file_;
 };
 
 QString csvLine(const ChangeEntry &change);

@@ -16,6 +16,10 @@ namespace agi {
 void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const RunColumns &columns,
                         const Cells &cells, std::int32_t groupNumber);
 
+// Assigns the value the field's rule makes of its cell, and tells the run
+// report what the rule changed on the way.
+void collectFromCell(StepGuard &guard, Recordset &rs, int column, const CatalogueEntry &entry, QStringView cell);
+
 // Tells the change list what the recordset's last Update stored, column by column.
 void tellChanges(ImportContext &context, const Recordset &rs, bool created, std::int32_t group);
 

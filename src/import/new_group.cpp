@@ -21,11 +21,7 @@ void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
                 rs.Collect(columns.of(entry), entry.defaultOnNewRow());
                 return;
             }
-            const QStringView cell = cellOf(frontEnd, entry, cells);
-            CellChanges changes;
-            rs.Collect(columns.of(entry), valueOf(entry, cell, guard.reporting() ? &changes : nullptr));
-            if (changes.any())
-                warnAboutCell(guard, entry, cell, changes);
+            collectFromCell(guard, rs, columns.of(entry), entry, cellOf(frontEnd, entry, cells));
         });
     }
     guard.at(StepPlace::RunColumn, nullptr, kKladblokColumn);
@@ -42,6 +38,14 @@ void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
         if (context.changes)
             tellChanges(context, rs, true, groupNumber);
     }
+}
+
+void collectFromCell(StepGuard &guard, Recordset &rs, int column, const CatalogueEntry &entry, QStringView cell)
+{
+    CellChanges changes;
+    rs.Collect(column, valueOf(entry, cell, guard.reporting() ? &changes : nullptr));
+    if (changes.any())
+        warnAboutCell(guard, entry, cell, changes);
 }
 
 void tellChanges(ImportContext &context, const Recordset &rs, bool created, std::int32_t group)

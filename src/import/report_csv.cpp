@@ -5,15 +5,6 @@
 #include <QStringList>
 
 namespace agi {
-namespace {
-
-Error cannotWrite(const QString &path, const QString &why)
-{
-    return Error(ErrorKind::File, QStringLiteral("Het verslag kan niet worden aangemaakt: %1 (%2)").arg(path, why));
-}
-
-} // namespace
-
 QString csvCell(const QString &text)
 {
     const bool quoted = text.contains(u';') || text.contains(u'"') || text.contains(u'\r') || text.contains(u'\n')
@@ -42,28 +33,33 @@ QString csvLine(const ReportEntry &entry)
     return cells.join(u';') + QStringLiteral("\r\n");
 }
 
-CsvReportFile::CsvReportFile(const QString &path) : file_(path)
+CsvFile::CsvFile(const QString &path, const QString &header, const QString &what) : file_(path), what_(what)
 {
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw cannotWrite(path, file_.errorString());
-    const QByteArray start = QByteArray("\xEF\xBB\xBF") + csvHeader().toUtf8();
-    if (file_.write(start) != start.size())
-        throw cannotWrite(path, file_.errorString());
+    const QByteArray start = QByteArray("\xEF\xBB\xBF") + header.toUtf8();
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate) || file_.write(start) != start.size())
+        throw Error(ErrorKind::File, QStringLiteral("%1 kan niet worden aangemaakt: %2 (%3)").arg(what_, path, file_.errorString()));
 }
 
-void CsvReportFile::add(const ReportEntry &entry)
+void CsvFile::write(const QString &line)
 {
-    const QByteArray line = csvLine(entry).toUtf8();
-    if (file_.write(line) != line.size())
+    const QByteArray bytes = line.toUtf8();
+    if (file_.write(bytes) != bytes.size())
         failed_ = true;
 }
 
-void CsvReportFile::finish()
+void CsvFile::finish()
 {
     if (!file_.flush() || failed_)
-        throw Error(ErrorKind::File, QStringLiteral("Het verslag kan niet worden geschreven: %1 (%2)")
-                                         .arg(file_.fileName(), file_.errorString()));
+        throw Error(ErrorKind::File,
+                    QStringLiteral("%1 kan niet worden geschreven: %2 (%3)").arg(what_, file_.fileName(), file_.errorString()));
     file_.close();
+}
+
+CsvReportFile::CsvReportFile(const QString &path) : file_(path, csvHeader(), QStringLiteral("Het verslag")) {}
+
+void CsvReportFile::add(const ReportEntry &entry)
+{
+    file_.write(csvLine(entry));
 }
 
 void writeReportCsv(const QString &path, const std::vector<ReportEntry> &entries)

@@ -10,22 +10,34 @@
 
 namespace agi {
 
-// The run report as CSV for a spreadsheet with Dutch settings: UTF-8 with a
-// byte-order mark, ";" between cells, a cell quoted (its quotes doubled)
-// where it holds a ";", a quote, a line end or blanks at its ends, CR LF
-// after every line, and a header line first.
-class CsvReportFile : public ReportSink {
+// A CSV file for a spreadsheet with Dutch settings: UTF-8 with a byte-order
+// mark, ";" between cells, a cell quoted (its quotes doubled) where it holds
+// a ";", a quote, a line end or blanks at its ends, CR LF after every line,
+// and a header line first. Lines are written as they come.
+class CsvFile {
 public:
-    // Creates the file, or fails with a File error saying why.
-    explicit CsvReportFile(const QString &path);
-    // Each entry is written as it happens.
-    void add(const ReportEntry &entry) override;
+    // Creates the file with its header, or fails with a File error that
+    // names what the file is for ("Het verslag", "De wijzigingenlijst").
+    CsvFile(const QString &path, const QString &header, const QString &what);
+    void write(const QString &line);
     // Writes what is buffered; fails with a File error when the file could not be written.
     void finish();
 
 private:
     QFile file_;
+    QString what_;
     bool failed_ = false;
+};
+
+// The run report in such a file.
+class CsvReportFile : public ReportSink {
+public:
+    explicit CsvReportFile(const QString &path);
+    void add(const ReportEntry &entry) override;
+    void finish() { file_.finish(); }
+
+private:
+    CsvFile file_;
 };
 
 // One cell by the rules above.

@@ -67,11 +67,7 @@ void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
             continue;
         guard.at(StepPlace::Field, &entry);
         guard.step([&] {
-            const QStringView cell = cellOf(frontEnd, entry, cells);
-            CellChanges changes;
-            rs.Collect(columns.of(entry), valueOf(entry, cell, guard.reporting() ? &changes : nullptr));
-            if (changes.any())
-                warnAboutCell(guard, entry, cell, changes);
+            collectFromCell(guard, rs, columns.of(entry), entry, cellOf(frontEnd, entry, cells));
         });
     }
 
