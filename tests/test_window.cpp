@@ -4,6 +4,7 @@
 #include "support/csv_reader.h"
 #include "support/test_database.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -97,6 +98,8 @@ private slots:
     void startValidation();
     void runToGereed();
     void reportAfterGereed();
+    void keyboardFollowsTheLayout();
+    void mappingIsShownHowToDo();
     void dryRunStoresNothingAndStaysIdle();
     void unusableMappingAsksFirst_data();
     void unusableMappingAsksFirst();
@@ -463,6 +466,54 @@ void TestWindow::reportAfterGereed()
 // "Proef" runs the import and stores nothing: its end says so, offers the
 // report with the change list, and the window stays, idle, its counters on
 // show; a real run afterwards counts from 0 and ends the program.
+// Tab leaves the grid and goes through the window as it is laid out; Enter
+// in the grid takes the current cell's column as a header click does.
+void TestWindow::keyboardFollowsTheLayout()
+{
+    choose("1;a;b;c\r\n2;d;e;f\r\n");
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    auto *file = child<QPushButton>(QStringLiteral("cmdZoekBestand"));
+    file->setFocus();
+    QStringList order;
+    for (int i = 0; i < 40; ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus)
+            break;
+        order.append(focus->objectName());
+        if (focus->objectName() == u"cmd")
+            break;
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    QStringList expected{"cmdZoekBestand", "ListView1", "txtKolomArtikelgroep", "txtKolomOmschrijving",
+                         "CheckOmschrijvingOverschrijven", "txtkolomMerk", "txtKolomMerkcode", "txtKolomAssortimentsgroep",
+                         "txtKolomInkoopkorting", "txtKolomMinimumWinstMarge", "txtKolomAldocCodes", "CheckAldoccodesVervangen"};
+    QCOMPARE(order.mid(0, expected.size()), expected);
+    QCOMPARE(order.size(), 2 + 27 + 2 + 1);
+    QCOMPARE(order.last(), QStringLiteral("cmd"));
+
+    auto *grid = child<QTableWidget>(QStringLiteral("ListView1"));
+    grid->setFocus();
+    grid->setCurrentCell(1, 3);
+    QTest::keyClick(grid, Qt::Key_Return);
+    QCOMPARE(child<QLabel>(QStringLiteral("lblGeselecteerdeKolom"))->text(), QStringLiteral("3"));
+}
+
+void TestWindow::mappingIsShownHowToDo()
+{
+    choose("1;a;b;c\r\n");
+    auto *label = child<QLabel>(QStringLiteral("lblKolMerk"));
+    QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(label->toolTip(), QStringLiteral("Klik om de geselecteerde kolom in te vullen"));
+    QVERIFY(child<QLabel>(QStringLiteral("lblGeselecteerdeKolom"))->frameShape() == QFrame::Box);
+    clickHeader(2);
+    auto *grid = child<QTableWidget>(QStringLiteral("ListView1"));
+    QVERIFY(grid->selectionModel()->isColumnSelected(2, QModelIndex()));
+    // The progress bar stands under Start, as wide as it.
+    QCOMPARE(child<QWidget>(QStringLiteral("prgVoortgang"))->geometry().left(), child<QWidget>(QStringLiteral("cmd"))->geometry().left());
+    QCOMPARE(child<QWidget>(QStringLiteral("prgVoortgang"))->geometry().width(), child<QWidget>(QStringLiteral("cmd"))->geometry().width());
+}
+
 void TestWindow::dryRunStoresNothingAndStaysIdle()
 {
     db_->exec(QStringLiteral("INSERT INTO ArtikelGroepstam (artg_Artikelgroep, artg_Omschrijving) VALUES (1, 'Oud')"));

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -89,6 +90,10 @@ void MainWindow::buildControls()
     ListView1_->horizontalHeader()->setHighlightSections(false);
     ListView1_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(ListView1_->horizontalHeader(), &QHeaderView::sectionClicked, this, &MainWindow::ListView1_ColumnClick);
+    // Tab leaves the grid (the arrow keys move inside it); Enter takes the
+    // current cell's column as a header click does.
+    ListView1_->setTabKeyNavigation(false);
+    ListView1_->installEventFilter(this);
     connect(cmdZoekBestand_, &QPushButton::clicked, this, &MainWindow::cmdZoekBestand_Click);
 
     place(new QLabel(QStringLiteral("Geselecteerde kolom"), this), "Label16", twips(240, 3360, 1935, 255));
@@ -97,6 +102,8 @@ void MainWindow::buildControls()
     QFont selectedFont(QStringLiteral("MS Sans Serif"));
     selectedFont.setPointSizeF(13.5);
     lblGeselecteerdeKolom_->setFont(selectedFont);
+    // Framed, so that it is seen before the first header click.
+    lblGeselecteerdeKolom_->setFrameStyle(QFrame::Box | QFrame::Plain);
 
     // The 27 field labels and their boxes, from the catalogue and the layout table.
     for (const FieldPlace &placeOf : kFieldPlaces) {
@@ -114,6 +121,9 @@ void MainWindow::buildControls()
         fieldLabels_.insert(entry->labelName(), label);
         boxes_.insert(entry->boxName(), box);
         boxOfEntry_[size_t(entry->number - 1)] = box;
+        // The two-click mapping, told where it is done.
+        label->setCursor(Qt::PointingHandCursor);
+        label->setToolTip(QStringLiteral("Klik om de geselecteerde kolom in te vullen"));
         // A label click copies the selected column into the label's own box.
         connect(label, &ClickableLabel::clicked, this, [this, box] { box->setText(lblGeselecteerdeKolom_->text()); });
     }
@@ -128,7 +138,8 @@ void MainWindow::buildControls()
         counterLabels_.insert(QString::fromLatin1(counter.valueLabel),
                               place(new QLabel(QStringLiteral("0"), this), counter.valueLabel, twips(12720, counter.top, 1095, 255)));
     }
-    progress_ = place(new QProgressBar(this), "prgVoortgang", twips(11400, 5580, 2415, 240));
+    // Aligned with Start's left edge and width.
+    progress_ = place(new QProgressBar(this), "prgVoortgang", twips(11280, 5580, 2070, 240));
     progress_->setRange(0, 1);
     progress_->setValue(0);
     progress_->setTextVisible(false);
@@ -143,6 +154,7 @@ void MainWindow::buildControls()
     cmdProef_ = place(new QPushButton(QStringLiteral("Proef (niets opslaan)"), this), "cmdProef", twips(11280, 7380, 2070, 375));
     cmdProef_->setToolTip(QStringLiteral("Doet alles wat Start doet en slaat niets op: zie wat het bestand zou aanmaken en wijzigen"));
     connect(cmdProef_, &QPushButton::clicked, this, &MainWindow::cmdProef_Click);
+    setTabOrderAsLaidOut();
     connect(cmd_, &QPushButton::clicked, this, &MainWindow::cmd_Click);
     connect(cmdStop_, &QPushButton::clicked, this, &MainWindow::cmdStop_Click);
 }
@@ -246,6 +258,47 @@ void MainWindow::toonVoorbeeld()
 void MainWindow::ListView1_ColumnClick(int subItemIndex)
 {
     lblGeselecteerdeKolom_->setText(QString::number(subItemIndex));
+    // The chosen column stands out in the grid.
+    ListView1_->setSelectionBehavior(QAbstractItemView::SelectColumns);
+    ListView1_->selectColumn(subItemIndex);
+    ListView1_->setSelectionBehavior(QAbstractItemView::SelectRows);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ListView1_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && ListView1_->currentColumn() >= 0) {
+            ListView1_ColumnClick(ListView1_->currentColumn());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::setTabOrderAsLaidOut()
+{
+    // The file button, the grid, the left column top to bottom with each
+    // option right after the field it governs, the right column, Start, Stop.
+    std::vector<QWidget *> chain{cmdZoekBestand_, ListView1_};
+    for (bool right : {false, true}) {
+        for (const FieldPlace &placeOf : kFieldPlaces) {
+            if (placeOf.rightColumn != right)
+                continue;
+            for (const CatalogueEntry &entry : Veldcatalogus) {
+                if (qstrcmp(entry.label, placeOf.label) != 0)
+                    continue;
+                chain.push_back(boxes_.value(entry.boxName()));
+                if (entry.number == 2)
+                    chain.push_back(CheckOmschrijvingOverschrijven_);
+                if (entry.number == 3)
+                    chain.push_back(CheckAldoccodesVervangen_);
+            }
+        }
+    }
+    chain.insert(chain.end(), {cmd_, cmdStop_, cmdVerslag_, cmdProef_});
+    for (size_t i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 void MainWindow::setLocked(bool locked)

@@ -70,11 +70,13 @@ private slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();
     void toonVoorbeeld();
     void setLocked(bool locked);
+    void setTabOrderAsLaidOut();
     void startRun(bool dryRun);
     void updateProgressBar();
 
