@@ -1,3 +1,4 @@
+#include "import/field_catalogue.h"
 #include "support/batch_process.h"
 #include "support/csv_reader.h"
 #include "support/test_database.h"
@@ -33,6 +34,8 @@ private slots:
     void reportFileThatCannotBeMade();
     void dryRunStoresNothingAndListsChanges();
     void changeFileThatCannotBeMade();
+    void helpAndVersion_data();
+    void helpAndVersion();
 
 private:
     using Result = BatchResult;
@@ -337,6 +340,56 @@ void TestBatch::changeFileThatCannotBeMade()
     QVERIFY2(result.err.startsWith(QStringLiteral("De wijzigingenlijst kan niet worden aangemaakt: %1 (").arg(changes)),
              qPrintable(result.err));
     QCOMPARE(db_->count(), 0);
+}
+
+// Both programs answer --help and --version in Dutch, also without a
+// display; the window without one says to use the batch command; an
+// unknown option is named in Dutch.
+void TestBatch::helpAndVersion_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    const QString batch = QStringLiteral(AGI_BATCH_PATH);
+    const QString window = QStringLiteral(AGI_WINDOW_PATH);
+    QTest::newRow("batch --help") << batch << QStringList{"--help"} << 0 << "Gebruik: artikelgroep-batch" << "";
+    QTest::newRow("batch --version") << batch << QStringList{"--version"} << 0 << "artikelgroep-batch 1.0.1\n" << "";
+    QTest::newRow("batch unknown option") << batch << QStringList{"--snel"} << 2 << "" << "Onbekende optie: --snel\n";
+    QTest::newRow("window --help") << window << QStringList{"--help"} << 0 << "Gebruik: artikelgroep-import" << "";
+    QTest::newRow("window --version") << window << QStringList{"--version"} << 0 << "artikelgroep-import 1.0.1\n" << "";
+    QTest::newRow("window unknown option") << window << QStringList{"--snel"} << 2 << "" << "Onbekende optie: --snel\n";
+    QTest::newRow("window without a display") << window << QStringList{} << 1 << ""
+                                              << "Geen beeldscherm gevonden; gebruik artikelgroep-batch.\n";
+}
+
+void TestBatch::helpAndVersion()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), exitCode);
+    const QString stdoutText = QString::fromUtf8(process.readAllStandardOutput());
+    const QString stderrText = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(out.isEmpty() ? stdoutText.isEmpty() : stdoutText.startsWith(out), qPrintable(stdoutText));
+    QVERIFY2(err.isEmpty() ? stderrText.isEmpty() : stderrText.startsWith(err), qPrintable(stderrText));
+    if (arguments == QStringList{"--help"} && program.endsWith(QStringLiteral("artikelgroep-batch"))) {
+        // Every field by its name, and the exit codes.
+        for (const agi::CatalogueEntry &entry : agi::Veldcatalogus)
+            QVERIFY2(stdoutText.contains(entry.boxName().mid(8)), qPrintable(entry.boxName()));
+        QVERIFY(stdoutText.contains(QStringLiteral("Eindcodes:")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBatch)

@@ -11,23 +11,77 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <cstdio>
 #include <memory>
+
+namespace {
+
+const char *kHelp =
+    "Gebruik: artikelgroep-import [--installatiemap MAP]\n"
+    "\n"
+    "Het venster voor het importeren van artikelgroepen uit een tekstbestand.\n"
+    "\n"
+    "Opties:\n"
+    "  --installatiemap MAP   de map met iodb.sys en artikelgroep-import.ini\n"
+    "                         (standaard de map van het programma)\n"
+    "  --help                 deze uitleg\n"
+    "  --version              de versie van het programma\n"
+    "\n"
+    "Zonder beeldscherm: gebruik artikelgroep-batch (zie artikelgroep-batch --help).\n";
+
+// Whether a window can be shown here: a platform was chosen, or an X or
+// Wayland display is there.
+bool displayAvailable()
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return true;
+#else
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#endif
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     agi::disableCoreDumps();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("artikelgroep-import"));
-    QApplication::setApplicationDisplayName(agi::applicationTitle());
-    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3").arg(AGI_VERSION_MAJOR).arg(AGI_VERSION_MINOR).arg(AGI_VERSION_PATCH));
 
+    // The command line is read before any window exists, so that --help
+    // and --version also work without a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     QCommandLineParser parser;
-    const QCommandLineOption folderOption(QStringLiteral("installatiemap"),
-                                          QStringLiteral("De installatiemap (standaard de map van het programma)."),
-                                          QStringLiteral("MAP"));
-    parser.addOption(folderOption);
-    parser.addHelpOption();
-    parser.process(app);
+    const QCommandLineOption folderOption(QStringLiteral("installatiemap"), QString(), QStringLiteral("MAP"));
+    const QCommandLineOption helpOption(QStringLiteral("help"));
+    const QCommandLineOption versionOption(QStringLiteral("version"));
+    parser.addOptions({folderOption, helpOption, versionOption});
+    if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
+        const QStringList unknown = parser.unknownOptionNames();
+        const QString problem = !unknown.isEmpty() ? QStringLiteral("Onbekende optie: --%1").arg(unknown.first())
+            : !parser.positionalArguments().isEmpty() ? QStringLiteral("Onbekend argument: %1").arg(parser.positionalArguments().first())
+                                                      : QStringLiteral("Onjuiste opties: %1").arg(parser.errorText());
+        std::fprintf(stderr, "%s\n%s", problem.toLocal8Bit().constData(), kHelp);
+        return 2;
+    }
+    if (parser.isSet(helpOption)) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (parser.isSet(versionOption)) {
+        std::printf("artikelgroep-import %d.%d.%d\n", AGI_VERSION_MAJOR, AGI_VERSION_MINOR, AGI_VERSION_PATCH);
+        return 0;
+    }
+    if (!displayAvailable()) {
+        std::fputs("Geen beeldscherm gevonden; gebruik artikelgroep-batch.\n", stderr);
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    // No display name: the title bar shows the window's caption exactly.
+    QApplication::setApplicationName(QStringLiteral("artikelgroep-import"));
+    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3").arg(AGI_VERSION_MAJOR).arg(AGI_VERSION_MINOR).arg(AGI_VERSION_PATCH));
 
     agi::Installation installation;
     try {

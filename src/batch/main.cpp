@@ -45,7 +45,51 @@ const char *kUsage =
     "                            [--omschrijving-vervangen] [--codes-vervangen] [--verslag BESTAND] [--streng]\n"
     "                            [--proef] [--wijzigingen BESTAND]\n"
     "VELD is de naam van een kolomvak zonder 'txtKolom', bijvoorbeeld Artikelgroep, Omschrijving,\n"
-    "AldocCodes, Merk, Merkcode, Assortimentsgroep; TEKST is wat u in dat vak zou typen.\n";
+    "AldocCodes, Merk, Merkcode, Assortimentsgroep; TEKST is wat u in dat vak zou typen.\n"
+    "Meer uitleg: artikelgroep-batch --help\n";
+
+QString versionLine()
+{
+    return QStringLiteral("artikelgroep-batch %1.%2.%3\n").arg(AGI_VERSION_MAJOR).arg(AGI_VERSION_MINOR).arg(AGI_VERSION_PATCH);
+}
+
+// The whole usage, in Dutch: every option, every field, the exit codes.
+QString helpText()
+{
+    QString text = QStringLiteral(
+        "Gebruik: artikelgroep-batch [OPTIES] --bestand BESTAND --kolom VELD=TEKST...\n"
+        "\n"
+        "Importeert artikelgroepen uit een tekstbestand, zoals het venster dat doet, zonder venster.\n"
+        "\n"
+        "Opties:\n"
+        "  --bestand BESTAND          het bronbestand (verplicht)\n"
+        "  --kolom VELD=TEKST         de tekst van het kolomvak van VELD, gewoonlijk het kolomnummer;\n"
+        "                             Artikelgroep en Omschrijving zijn verplicht\n"
+        "  --omschrijving-vervangen   een bestaande omschrijving vervangen (Omschrijving vervangen aan)\n"
+        "  --codes-vervangen          leverancierscodes vervangen in plaats van aanvullen\n"
+        "  --installatiemap MAP       de map met iodb.sys en artikelgroep-import.ini\n"
+        "                             (standaard de map van het programma)\n"
+        "  --verslag BESTAND          elke overgeslagen stap en elke waarschuwing als CSV\n"
+        "  --streng                   eindcode 1 als er iets is overgeslagen\n"
+        "  --proef                    proefimport: alles doen, niets opslaan\n"
+        "  --wijzigingen BESTAND      elke aangemaakte of gewijzigde kolom, oud en nieuw, als CSV\n"
+        "  --help                     deze uitleg\n"
+        "  --version                  de versie van het programma\n"
+        "\n"
+        "Velden (VELD, hoofdletters tellen niet):\n");
+    for (const CatalogueEntry &entry : Veldcatalogus)
+        text += QStringLiteral("  %1 %2\n").arg(entry.boxName().mid(8), -28).arg(entry.captionText());
+    text += QStringLiteral(
+        "\n"
+        "Eindcodes:\n"
+        "  0    Gereed! (of de proefimport is gereed)\n"
+        "  1    met --streng: er is iets overgeslagen\n"
+        "  2    verkeerde opties, de kolomcontrole faalde, of de instellingen zijn niet te lezen\n"
+        "  3    het bronbestand kan niet worden geopend\n"
+        "  4    de database is niet bereikbaar of kan niet meer schrijven\n"
+        "  130  onderbroken (Ctrl-C of SIGTERM; een tweede keer stopt meteen)\n");
+    return text;
+}
 
 [[noreturn]] void usage(const QString &problem)
 {
@@ -174,8 +218,22 @@ int main(int argc, char *argv[])
     parser.addOptions({folderOption, fileOption, columnOption, descriptionOption, codesOption, reportOption, strictOption,
                        dryRunOption, changesOption});
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    if (!parser.parse(QCoreApplication::arguments()))
-        usage(parser.errorText());
+    const QCommandLineOption helpOption(QStringLiteral("help"));
+    const QCommandLineOption versionOption(QStringLiteral("version"));
+    parser.addOptions({helpOption, versionOption});
+    if (!parser.parse(QCoreApplication::arguments())) {
+        const QStringList unknown = parser.unknownOptionNames();
+        usage(unknown.isEmpty() ? QStringLiteral("Onjuiste opties: %1").arg(parser.errorText())
+                                : QStringLiteral("Onbekende optie: --%1").arg(unknown.first()));
+    }
+    if (parser.isSet(helpOption)) {
+        print(stdout, helpText());
+        return Success;
+    }
+    if (parser.isSet(versionOption)) {
+        print(stdout, versionLine());
+        return Success;
+    }
     if (!parser.positionalArguments().isEmpty())
         usage(QStringLiteral("Onbekend argument: %1").arg(parser.positionalArguments().first()));
     if (!parser.isSet(fileOption))
