@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/elided_label.h"
 #include "app/report_dialog.h"
 #include "import/field_catalogue.h"
 #include "support/csv_reader.h"
@@ -100,11 +101,13 @@ private slots:
     void reportAfterGereed();
     void keyboardFollowsTheLayout();
     void mappingIsShownHowToDo();
+    void longPathShowsItsFileName();
     void dryRunStoresNothingAndStaysIdle();
     void unusableMappingAsksFirst_data();
     void unusableMappingAsksFirst();
     void stopDuringRun();
     void unreachableDatabaseLeavesWindowUsable();
+    void closeDuringRunStopsThenEnds_data();
     void closeDuringRunStopsThenEnds();
 
 private:
@@ -383,9 +386,9 @@ void TestWindow::startValidation()
     QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
     QCOMPARE(dialogs_->messages.size(), 1);
     if (accepted) {
-        // No file was chosen: the run starts and reports the file it cannot open.
-        QCOMPARE(dialogs_->messages[0].first, QStringLiteral("Het bestand kan niet worden geopend: Zoek bestand eerst op"));
-        QCOMPARE(caption(QStringLiteral("lblAfgekeurd")), QStringLiteral("1"));
+        // No file was chosen: the run does not start, and the user is told why.
+        QCOMPARE(dialogs_->messages[0].first, QStringLiteral("Kies eerst een bestand."));
+        QCOMPARE(caption(QStringLiteral("lblAfgekeurd")), QStringLiteral("0"));
     } else {
         QCOMPARE(dialogs_->messages[0].first, validationMessage());
         QCOMPARE(caption(QStringLiteral("lblAfgekeurd")), QStringLiteral("0"));
@@ -512,6 +515,25 @@ void TestWindow::mappingIsShownHowToDo()
     // The progress bar stands under Start, as wide as it.
     QCOMPARE(child<QWidget>(QStringLiteral("prgVoortgang"))->geometry().left(), child<QWidget>(QStringLiteral("cmd"))->geometry().left());
     QCOMPARE(child<QWidget>(QStringLiteral("prgVoortgang"))->geometry().width(), child<QWidget>(QStringLiteral("cmd"))->geometry().width());
+}
+
+void TestWindow::longPathShowsItsFileName()
+{
+    const QString folder = dir_->filePath(QStringLiteral("Artikelgroepen 2026/Leveranciers/Export van de maand december"));
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QStringLiteral("groepen.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("1;A\r\n");
+    file.close();
+    dialogs_->choices.append({FileChoice::Result::Chosen, path, {}});
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
+    auto *label = child<ElidedLabel>(QStringLiteral("lblBestand"));
+    // The caption stays the whole path, which the run reads.
+    QCOMPARE(label->text(), path);
+    QCOMPARE(label->toolTip(), path);
+    QVERIFY2(label->shownText().endsWith(QStringLiteral("groepen.csv")), qPrintable(label->shownText()));
+    QVERIFY2(label->shownText().contains(QChar(0x2026)), qPrintable(label->shownText()));
 }
 
 void TestWindow::dryRunStoresNothingAndStaysIdle()
@@ -669,20 +691,35 @@ void TestWindow::unreachableDatabaseLeavesWindowUsable()
     QCOMPARE(caption(QStringLiteral("lblAfgekeurd")), QStringLiteral("1"));
 }
 
+void TestWindow::closeDuringRunStopsThenEnds_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("Ja: stop and end") << true;
+    QTest::newRow("Nee: the run goes on") << false;
+}
+
 void TestWindow::closeDuringRunStopsThenEnds()
 {
+    QFETCH(bool, answer);
     dialogs_->choices.append({FileChoice::Result::Chosen, numberedLines(250), {}});
     QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
     child<QLineEdit>(QStringLiteral("txtKolomArtikelgroep"))->setText(QStringLiteral("1"));
     child<QLineEdit>(QStringLiteral("txtKolomOmschrijving"))->setText(QStringLiteral("2"));
+    dialogs_->answers.append(answer);
     connect(window_.get(), &MainWindow::counterShown, this, [&](const QString &label, const QString &text) {
         if (label == u"lblProgress" && text == u"100")
             QMetaObject::invokeMethod(window_.get(), [this] { window_->close(); }, Qt::QueuedConnection);
     });
     QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
+    QCOMPARE(dialogs_->questions, QStringList{"Er loopt een import. Stoppen en afsluiten?"});
     QCOMPARE(programEnds_, 1);
-    QVERIFY(dialogs_->messages.isEmpty());
-    QCOMPARE(db_->count(), 200);
+    if (answer) {
+        QCOMPARE(dialogs_->texts(), QStringList{"De import is gestopt na 200 regels: 200 aangemaakt, 0 bijgewerkt."});
+        QCOMPARE(db_->count(), 200);
+    } else {
+        QCOMPARE(dialogs_->texts(), QStringList{"Gereed!"});
+        QCOMPARE(db_->count(), 250);
+    }
 }
 
 QTEST_MAIN(TestWindow)

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "clickable_label.h"
+#include "elided_label.h"
 #include "import/field_catalogue.h"
 #include "import/start_check.h"
 #include "qt_dialogs.h"
@@ -78,7 +79,7 @@ void MainWindow::buildControls()
     setFont(dialogFont);
 
     cmdZoekBestand_ = place(new QPushButton(QStringLiteral("|Zoek bestand"), this), "cmdZoekBestand", twips(240, 240, 1695, 375));
-    lblBestand_ = place(new QLabel(QStringLiteral("Zoek bestand eerst op"), this), "lblBestand", twips(2280, 360, 5175, 255));
+    lblBestand_ = place(new ElidedLabel(QStringLiteral("Zoek bestand eerst op"), this), "lblBestand", twips(2280, 360, 5175, 255));
     ListView1_ = place(new QTableWidget(this), "ListView1", twips(120, 840, 13815, 2295));
     ListView1_->verticalHeader()->hide();
     ListView1_->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
@@ -207,6 +208,7 @@ void MainWindow::updateProgressBar()
 void MainWindow::cmdZoekBestand_Click()
 {
     lblBestand_->setText(KiesBestand(*dialogs_, startFolder()));
+    lblBestand_->setToolTip(lblBestand_->text());
     toonVoorbeeld();
 }
 
@@ -338,6 +340,12 @@ void MainWindow::startRun(bool dryRun)
         dialogs_->showMessage(validationMessage(), MessageIcon::Information);
         return;
     }
+    // Without a chosen file there is nothing to import: say so, not that
+    // the prompt text cannot be opened as a file.
+    if (const QString path = sourcePath(); path.isEmpty() || path == u"Zoek bestand eerst op") {
+        dialogs_->showMessage(QStringLiteral("Kies eerst een bestand."), MessageIcon::Information);
+        return;
+    }
     // A box that can never select a cell makes every line fail there.
     if (const auto unusable = unusableMappings(*this); !unusable.empty()) {
         QStringList warnings;
@@ -361,7 +369,14 @@ void MainWindow::startRun(bool dryRun)
     running_ = false;
 
     if (closeAfterRun_) {
-        // The window was closed during the run: the rows stored so far stay, and the program ends.
+        // The window was closed during the run: the rows stored so far stay;
+        // the user is told how far it got, and the program ends.
+        dialogs_->showMessage(QStringLiteral("De import is gestopt na %1 regels: %2 aangemaakt, %3 bijgewerkt%4.")
+                                  .arg(counters_.linesRead)
+                                  .arg(counters_.created)
+                                  .arg(counters_.updated)
+                                  .arg(dryRun ? QStringLiteral(" (proefimport: niets opgeslagen)") : QString()),
+                              MessageIcon::Information);
         endProgram_();
         return;
     }
@@ -413,10 +428,13 @@ void MainWindow::cmdStop_Click()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (running_) {
-        // Closing during a run asks it to stop; the program ends once it has.
-        StopGevraagd = kStopAsked;
-        closeAfterRun_ = true;
+        // Closing during a run asks first; on Ja the run stops at its next
+        // refresh point and the program ends once it has.
         event->ignore();
+        if (!closeAfterRun_ && dialogs_->ask(QStringLiteral("Er loopt een import. Stoppen en afsluiten?"))) {
+            StopGevraagd = kStopAsked;
+            closeAfterRun_ = true;
+        }
         return;
     }
     QWidget::closeEvent(event);

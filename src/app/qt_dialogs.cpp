@@ -8,6 +8,17 @@
 #include <QPushButton>
 
 namespace agi {
+namespace {
+
+// A short message would make its box narrower than its title, which the
+// window manager then cuts ("Art… port"): the text is given room for it.
+void roomForTitle(QMessageBox &box)
+{
+    const int title = box.fontMetrics().horizontalAdvance(applicationTitle()) + 120;
+    box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }").arg(title));
+}
+
+} // namespace
 
 QString applicationTitle()
 {
@@ -18,6 +29,7 @@ void QtDialogs::showMessage(const QString &text, MessageIcon icon)
 {
     QMessageBox box(icon == MessageIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon, applicationTitle(),
                     text, QMessageBox::Ok, parent_);
+    roomForTitle(box);
     box.exec();
 }
 
@@ -27,6 +39,7 @@ bool QtDialogs::ask(const QString &question)
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
     box.button(QMessageBox::No)->setText(QStringLiteral("Nee"));
     box.setDefaultButton(QMessageBox::No);
+    roomForTitle(box);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -34,6 +47,7 @@ bool QtDialogs::offerReport(const QString &text)
 {
     QMessageBox box(QMessageBox::Information, applicationTitle(), text, QMessageBox::Ok, parent_);
     QPushButton *view = box.addButton(QStringLiteral("Verslag bekijken"), QMessageBox::ActionRole);
+    roomForTitle(box);
     box.exec();
     return box.clickedButton() == view;
 }
