@@ -1,18 +1,22 @@
 #include "app/main_window.h"
 #include "app/elided_label.h"
+#include "app/embedded_font.h"
 #include "app/report_dialog.h"
 #include "import/field_catalogue.h"
+#include "platform/translations.h"
 #include "support/csv_reader.h"
 #include "support/test_database.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -102,6 +106,8 @@ private slots:
     void keyboardFollowsTheLayout();
     void mappingIsShownHowToDo();
     void longPathShowsItsFileName();
+    void qtTextsAreDutch();
+    void everyCaptionFitsWithTheEmbeddedFont();
     void dryRunStoresNothingAndStaysIdle();
     void unusableMappingAsksFirst_data();
     void unusableMappingAsksFirst();
@@ -534,6 +540,46 @@ void TestWindow::longPathShowsItsFileName()
     QCOMPARE(label->toolTip(), path);
     QVERIFY2(label->shownText().endsWith(QStringLiteral("groepen.csv")), qPrintable(label->shownText()));
     QVERIFY2(label->shownText().contains(QChar(0x2026)), qPrintable(label->shownText()));
+}
+
+void TestWindow::qtTextsAreDutch()
+{
+    QVERIFY(loadDutchTranslations(*QCoreApplication::instance()));
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Open);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Annuleren"));
+}
+
+// The window's font is the one shipped inside the program, and with it every
+// caption fits its control, whatever fonts the machine has.
+void TestWindow::everyCaptionFitsWithTheEmbeddedFont()
+{
+    QCOMPARE(window_->font().family(), embeddedFontFamily());
+    QVERIFY(!embeddedFontFamily().isEmpty());
+    const int indicator = window_->style()->pixelMetric(QStyle::PM_IndicatorWidth)
+        + window_->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+    int measured = 0;
+    for (QWidget *widget : window_->findChildren<QWidget *>()) {
+        if (widget->objectName() == u"lblBestand" || widget->objectName() == u"lblGeselecteerdeKolom")
+            continue; // drawn elided; a number
+        QString text;
+        int room = widget->contentsRect().width();
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            text = label->text();
+        } else if (auto *check = qobject_cast<QCheckBox *>(widget)) {
+            text = check->text();
+            room -= indicator;
+        } else if (auto *button = qobject_cast<QPushButton *>(widget)) {
+            text = button->text();
+            room -= 8;
+        }
+        if (text.isEmpty())
+            continue;
+        ++measured;
+        const int needed = widget->fontMetrics().horizontalAdvance(text);
+        QVERIFY2(needed <= room, qPrintable(QStringLiteral("%1 \"%2\" needs %3 px, has %4")
+                                                .arg(widget->objectName(), text).arg(needed).arg(room)));
+    }
+    QVERIFY2(measured > 40, qPrintable(QString::number(measured)));
 }
 
 void TestWindow::dryRunStoresNothingAndStaysIdle()

@@ -2,6 +2,7 @@
 
 #include "main_window.h"
 #include "platform/process.h"
+#include "platform/translations.h"
 #include "qt_dialogs.h"
 #include "values/error.h"
 
@@ -79,6 +80,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    agi::loadDutchTranslations(app);
     // No display name: the title bar shows the window's caption exactly.
     QApplication::setApplicationName(QStringLiteral("artikelgroep-import"));
     QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3").arg(AGI_VERSION_MAJOR).arg(AGI_VERSION_MINOR).arg(AGI_VERSION_PATCH));

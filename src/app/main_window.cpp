@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "clickable_label.h"
+#include "embedded_font.h"
 #include "elided_label.h"
 #include "import/field_catalogue.h"
 #include "import/start_check.h"
@@ -73,8 +74,9 @@ void MainWindow::buildControls()
     // The layout is measured for a small dialog font; an Arial-like face at
     // 7.5 points fits every caption into its place.
     QFont dialogFont = font();
-    dialogFont.setFamilies({QStringLiteral("MS Shell Dlg 2"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                            QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans")});
+    // The face the layout is measured for, shipped inside the program: every
+    // caption fits whatever fonts the machine has.
+    dialogFont.setFamilies({embeddedFontFamily(), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     dialogFont.setPointSizeF(7.5);
     setFont(dialogFont);
 

@@ -9,6 +9,7 @@
 #include "import/start_check.h"
 #include "settings/connection_settings.h"
 #include "platform/process.h"
+#include "platform/translations.h"
 #include "source/line_reader.h"
 #include "source/preview.h"
 #include "store/statement_timer.h"
@@ -203,6 +204,7 @@ int main(int argc, char *argv[])
     agi::disableCoreDumps();
     qInstallMessageHandler(dropLibraryMessages);
     QCoreApplication app(argc, argv);
+    loadDutchTranslations(app);
     QCoreApplication::setApplicationName(QStringLiteral("artikelgroep-batch"));
 
     QCommandLineParser parser;
