@@ -34,6 +34,8 @@ private slots:
     void reportFileThatCannotBeMade();
     void dryRunStoresNothingAndListsChanges();
     void changeFileThatCannotBeMade();
+    void mappingFileAndTitleNames_data();
+    void mappingFileAndTitleNames();
     void helpAndVersion_data();
     void helpAndVersion();
 
@@ -340,6 +342,55 @@ void TestBatch::changeFileThatCannotBeMade()
     QVERIFY2(result.err.startsWith(QStringLiteral("De wijzigingenlijst kan niet worden aangemaakt: %1 (").arg(changes)),
              qPrintable(result.err));
     QCOMPARE(db_->count(), 0);
+}
+
+// The boxes come from a mapping file or the title line's names, and single
+// --kolom flags go over both; a bad mapping file stops the start.
+void TestBatch::mappingFileAndTitleNames_data()
+{
+    QTest::addColumn<QByteArray>("mapping");   // empty: no --koppeling
+    QTest::addColumn<bool>("titles");
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("stored");       // group|description|brand of the stored rows
+    QTest::newRow("mapping file") << QByteArray("[kolommen]\nArtikelgroep=1\nOmschrijving=2\nMerk=3\n") << false << QStringList{}
+                                  << 0 << "1|A|M";
+    QTest::newRow("--kolom over the file") << QByteArray("[kolommen]\nArtikelgroep=1\nOmschrijving=2\nMerk=3\n") << false
+                                           << QStringList{"--kolom", "Merk=2"} << 0 << "1|A|A";
+    QTest::newRow("title names") << QByteArray() << true << QStringList{} << 0 << "1|A|M";
+    QTest::newRow("--kolom over the title names") << QByteArray() << true << QStringList{"--kolom", "Omschrijving=3"} << 0 << "1|M|M";
+    QTest::newRow("bad mapping file") << QByteArray("[kolommen]\nKleur=1\n") << false << QStringList{} << 2 << "";
+}
+
+void TestBatch::mappingFileAndTitleNames()
+{
+    QFETCH(QByteArray, mapping);
+    QFETCH(bool, titles);
+    QFETCH(QStringList, flags);
+    QFETCH(int, exitCode);
+    QFETCH(QString, stored);
+    const QString path = writeSource(titles ? QByteArray("Artikelgroep;Omschrijving;Merk\r\n1;A;M\r\n") : QByteArray("1;A;M\r\n"));
+    QStringList arguments{QStringLiteral("--bestand"), path};
+    if (!mapping.isEmpty()) {
+        const QString file = dir_->filePath(QStringLiteral("koppeling.ini"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(mapping);
+        out.close();
+        arguments << QStringLiteral("--koppeling") << file;
+    }
+    if (titles)
+        arguments << QStringLiteral("--koppel-op-kolomnamen");
+    const Result result = runBatch(arguments + flags);
+    QCOMPARE(result.exitCode, exitCode);
+    if (exitCode == 2) {
+        QVERIFY2(result.err.contains(QStringLiteral("regel 2: onbekend veld \"Kleur\"")), qPrintable(result.err));
+        QCOMPARE(db_->count(), 0);
+        return;
+    }
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Artikelgroep || '|' || artg_Omschrijving || '|' || artg_Merk "
+                                        "FROM ArtikelGroepstam WHERE artg_Artikelgroep = 1")).toString(),
+             stored);
 }
 
 // Both programs answer --help and --version in Dutch, also without a

@@ -1,5 +1,6 @@
 #include "import/field_values.h"
 #include "import/import_run.h"
+#include "import/mapping_file.h"
 #include "import/report_csv.h"
 #include "import/run_report.h"
 #include "support/csv_reader.h"
@@ -57,6 +58,11 @@ private slots:
     void extendedCodes();
     void boxTextChangedBetweenReadings();
     void reportFileReadsBack();
+    void mappingFile_data();
+    void mappingFile();
+    void mappingFileRoundTrip();
+    void titleNames_data();
+    void titleNames();
 
 private:
     RunOutcome run(const QStringList &lines, const QString &lineEnd = QStringLiteral("\r\n"));
@@ -536,6 +542,101 @@ void TestImport::reportFileReadsBack()
     QCOMPARE(rows[3][3], QStringLiteral("tekens uit het getal weggelaten: gelezen als \"1250\""));
     QCOMPARE(rows[5][2], QString(200, u'x') + QChar(0x2026));
     QCOMPARE(rows[5][6], QStringLiteral("2"));
+}
+
+void TestImport::mappingFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("boxes");   // "Veld=tekst,..." of the named boxes; or the error
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("valid") << QByteArray("[kolommen]\r\nArtikelgroep = 1\r\nomschrijving=2\r\n[opties]\r\nomschrijving-vervangen = ja\r\n")
+                           << "Artikelgroep=1,Omschrijving=2,+omschrijving" << true;
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[kolommen]\nMerk = 4\n") << "Merk=4" << true;
+    QTest::newRow("CR-only lines") << QByteArray("[kolommen]\rMerk = 4\rWebgroep = 9\r") << "Merk=4,Webgroep=9" << true;
+    QTest::newRow("comments and blanks") << QByteArray("; mijn koppeling\n\n# ook\n[kolommen]\n  Merk  =  4  \n") << "Merk=4" << true;
+    QTest::newRow("empty") << QByteArray("") << "" << true;
+    QTest::newRow("unknown key") << QByteArray("[kolommen]\nMerk = 4\nKleur = 5\n") << "regel 3: onbekend veld \"Kleur\"" << false;
+    QTest::newRow("duplicate key") << QByteArray("[kolommen]\nMerk = 4\nmerk = 5\n") << "regel 3: het veld Merk staat er twee keer in" << false;
+    QTest::newRow("unknown section") << QByteArray("[bron]\n") << "regel 1: onbekende sectie [bron]" << false;
+    QTest::newRow("no key and value") << QByteArray("[kolommen]\nMerk 4\n") << "regel 2: geen \"naam = waarde\"" << false;
+    QTest::newRow("option not ja or nee") << QByteArray("[opties]\ncodes-vervangen = misschien\n")
+                                          << "regel 2: codes-vervangen moet ja of nee zijn, niet \"misschien\"" << false;
+}
+
+void TestImport::mappingFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, boxes);
+    QFETCH(bool, ok);
+    const QString path = dir_->filePath(QStringLiteral("koppeling.ini"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    try {
+        const Mapping mapping = readMappingFile(path);
+        QVERIFY(ok);
+        QStringList named;
+        for (const CatalogueEntry &entry : Veldcatalogus) {
+            if (const auto &box = mapping.boxes[size_t(entry.number - 1)])
+                named.append(QStringLiteral("%1=%2").arg(fieldName(entry), *box));
+        }
+        if (mapping.replaceDescription)
+            named.append(QStringLiteral("+omschrijving"));
+        QCOMPARE(named.join(u','), boxes);
+    } catch (const Error &e) {
+        QVERIFY2(!ok, qPrintable(e.message()));
+        QCOMPARE(e.message(), QStringLiteral("Koppelingsbestand %1, %2").arg(path, boxes));
+    }
+}
+
+void TestImport::mappingFileRoundTrip()
+{
+    Mapping mapping;
+    mapping.boxes[0] = QStringLiteral("1");
+    mapping.boxes[1] = QStringLiteral("2");
+    mapping.boxes[3] = QStringLiteral(" 3x"); // kept as typed, also when it is no number
+    mapping.boxes[4] = QString();             // empty: not written
+    mapping.replaceCodes = true;
+    const QString path = dir_->filePath(QStringLiteral("koppeling.ini"));
+    writeMappingFile(path, mapping);
+    const Mapping read = readMappingFile(path);
+    QCOMPARE(read.boxes[0], std::optional(QStringLiteral("1")));
+    QCOMPARE(read.boxes[1], std::optional(QStringLiteral("2")));
+    QCOMPARE(read.boxes[3], std::optional(QStringLiteral("3x"))); // surrounding blanks are not kept
+    QVERIFY(!read.boxes[4]);
+    QVERIFY(read.replaceCodes);
+    QVERIFY(!read.replaceDescription);
+    mapping.boxes[2] = QStringLiteral("1\n2");
+    QCOMPARE(errorKindOf([&] { writeMappingFile(path, mapping); }), std::optional(ErrorKind::InvalidUse));
+}
+
+void TestImport::titleNames_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("filled");    // "Veld=kolom,..."
+    QTest::addColumn<QStringList>("ambiguous");
+    QTest::newRow("field names") << "Artikelgroep;Omschrijving;Merk" << "Artikelgroep=1,Omschrijving=2,Merk=3" << QStringList{};
+    QTest::newRow("case and blanks") << " ARTIKELGROEP ;omschrijving" << "Artikelgroep=1,Omschrijving=2" << QStringList{};
+    QTest::newRow("captions with and without Kolom") << "Kolom Artikelgroep;AldocLevcodes;Kolom Grootb. Omz. Hoog"
+                                                     << "Artikelgroep=1,AldocCodes=2,GrootboekHoog=3" << QStringList{};
+    QTest::newRow("column names") << "artg_Artikelgroep;ARTG_MERK" << "Artikelgroep=1,Merk=2" << QStringList{};
+    QTest::newRow("none") << "Nummer;Naam" << "" << QStringList{};
+}
+
+void TestImport::titleNames()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, filled);
+    QFETCH(QStringList, ambiguous);
+    const TitleMatch match = matchTitleNames(splitCells(line, u";"));
+    QStringList got;
+    for (const CatalogueEntry &entry : Veldcatalogus) {
+        if (match.columns[size_t(entry.number - 1)] > 0)
+            got.append(QStringLiteral("%1=%2").arg(fieldName(entry)).arg(match.columns[size_t(entry.number - 1)]));
+    }
+    QCOMPARE(got.join(u','), filled);
+    QCOMPARE(match.ambiguous, ambiguous);
 }
 
 QTEST_GUILESS_MAIN(TestImport)

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
@@ -107,6 +108,8 @@ private slots:
     void mappingIsShownHowToDo();
     void longPathShowsItsFileName();
     void qtTextsAreDutch();
+    void mappingSavedLoadedAndUsedByTheBatch();
+    void mappingFromTitleNames();
     void everyCaptionFitsWithTheEmbeddedFont();
     void dryRunStoresNothingAndStaysIdle();
     void unusableMappingAsksFirst_data();
@@ -542,6 +545,67 @@ void TestWindow::longPathShowsItsFileName()
     QVERIFY2(label->shownText().contains(QChar(0x2026)), qPrintable(label->shownText()));
 }
 
+// A mapping made in the window, saved, and given to the batch command gives
+// the same import as the window's own run; loading it back sets the boxes
+// and clears the ones the file does not name.
+void TestWindow::mappingSavedLoadedAndUsedByTheBatch()
+{
+    const QByteArray source = "1;Een;M1;3\r\n2;Twee;M2;4\r\n1;Een weer;M3;5\r\n";
+    const QString path = writeFile(source);
+    dialogs_->choices.append({FileChoice::Result::Chosen, path, {}});
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
+    child<QLineEdit>(QStringLiteral("txtKolomArtikelgroep"))->setText(QStringLiteral("1"));
+    child<QLineEdit>(QStringLiteral("txtKolomOmschrijving"))->setText(QStringLiteral("2"));
+    child<QLineEdit>(QStringLiteral("txtkolomMerk"))->setText(QStringLiteral("3"));
+    child<QLineEdit>(QStringLiteral("txtKolomWebgroep"))->setText(QStringLiteral("4"));
+    child<QCheckBox>(QStringLiteral("CheckOmschrijvingOverschrijven"))->setChecked(true);
+    const QString mappingPath = dir_->filePath(QStringLiteral("koppeling.ini"));
+    dialogs_->savePath = mappingPath;
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdKoppelingOpslaan")), Qt::LeftButton);
+    QVERIFY(QFile::exists(mappingPath));
+
+    // Loading: an unnamed box is cleared, the options set.
+    child<QLineEdit>(QStringLiteral("txtKolomMerkcode"))->setText(QStringLiteral("9"));
+    child<QCheckBox>(QStringLiteral("CheckOmschrijvingOverschrijven"))->setChecked(false);
+    dialogs_->choices.append({FileChoice::Result::Chosen, mappingPath, {}});
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdKoppelingLaden")), Qt::LeftButton);
+    QCOMPARE(child<QLineEdit>(QStringLiteral("txtKolomMerkcode"))->text(), QString());
+    QCOMPARE(child<QLineEdit>(QStringLiteral("txtKolomWebgroep"))->text(), QStringLiteral("4"));
+    QVERIFY(child<QCheckBox>(QStringLiteral("CheckOmschrijvingOverschrijven"))->isChecked());
+
+    // The window's run, then the batch's run with the file on a copy of the empty database.
+    const QString copy = dir_->filePath(QStringLiteral("kopie"));
+    TestDatabase other(TestDatabase::Backend::Sqlite, copy);
+    other.writeConnectionFile();
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
+    QCOMPARE(programEnds_, 1);
+    QProcess batch;
+    batch.start(QStringLiteral(AGI_BATCH_PATH), {QStringLiteral("--installatiemap"), copy, QStringLiteral("--bestand"), path,
+                                                 QStringLiteral("--koppeling"), mappingPath});
+    QVERIFY(batch.waitForFinished(60000));
+    QCOMPARE(batch.exitCode(), 0);
+    const QString columns = QStringLiteral("SELECT artg_Artikelgroep, artg_Omschrijving, artg_Merk, artg_Webgroep, artg_Merkkode "
+                                           "FROM ArtikelGroepstam ORDER BY artg_Id");
+    QCOMPARE(other.rows(columns), db_->rows(columns));
+    QCOMPARE(db_->rows(columns).size(), 2);
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Omschrijving FROM ArtikelGroepstam WHERE artg_Artikelgroep = 1")).toString(),
+             QStringLiteral("Een weer"));
+}
+
+void TestWindow::mappingFromTitleNames()
+{
+    choose("Artikelgroep;Kolom Omschrijving;artg_Merk;Onbekend\r\n1;A;M;x\r\n");
+    child<QLineEdit>(QStringLiteral("txtKolomWebgroep"))->setText(QStringLiteral("7"));
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdKoppelOpKolomnamen")), Qt::LeftButton);
+    QCOMPARE(child<QLineEdit>(QStringLiteral("txtKolomArtikelgroep"))->text(), QStringLiteral("1"));
+    QCOMPARE(child<QLineEdit>(QStringLiteral("txtKolomOmschrijving"))->text(), QStringLiteral("2"));
+    QCOMPARE(child<QLineEdit>(QStringLiteral("txtkolomMerk"))->text(), QStringLiteral("3"));
+    // A field without a match keeps its box.
+    QCOMPARE(child<QLineEdit>(QStringLiteral("txtKolomWebgroep"))->text(), QStringLiteral("7"));
+    QCOMPARE(dialogs_->texts().size(), 1);
+    QVERIFY(dialogs_->texts()[0].startsWith(QStringLiteral("Ingevuld uit de kolomnamen:\nKolom Artikelgroep \u2192 1")));
+}
+
 void TestWindow::qtTextsAreDutch()
 {
     QVERIFY(loadDutchTranslations(*QCoreApplication::instance()));
@@ -689,8 +753,9 @@ void TestWindow::stopDuringRun()
     QCOMPARE(programEnds_, 0);
     QCOMPARE(db_->count(), 200);
     QVERIFY(gridUsable);
-    // The specified set, and the dry run's button, locked like Start; not the report's.
-    QCOMPARE(lockedDuringRun.size(), 27 + 27 + 2 + 2 + 1);
+    // The specified set, the dry run's button (locked like Start) and the
+    // three mapping buttons (like the mapping boxes); not the report's.
+    QCOMPARE(lockedDuringRun.size(), 27 + 27 + 2 + 2 + 1 + 3);
     QVERIFY(!lockedDuringRun.contains(QStringLiteral("cmdVerslag")));
     for (const char *name : {"lblKolArtikelgroep", "txtKolomActieprijzenCAB", "CheckAldoccodesVervangen", "cmdZoekBestand", "cmd", "cmdProef"})
         QVERIFY2(lockedDuringRun.contains(QString::fromLatin1(name)), name);

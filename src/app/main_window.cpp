@@ -4,6 +4,7 @@
 #include "embedded_font.h"
 #include "elided_label.h"
 #include "import/field_catalogue.h"
+#include "import/mapping_file.h"
 #include "import/start_check.h"
 #include "qt_dialogs.h"
 #include "source/preview.h"
@@ -157,6 +158,16 @@ void MainWindow::buildControls()
     cmdProef_ = place(new QPushButton(QStringLiteral("Proef (niets opslaan)"), this), "cmdProef", twips(11280, 7380, 2070, 375));
     cmdProef_->setToolTip(QStringLiteral("Doet alles wat Start doet en slaat niets op: zie wat het bestand zou aanmaken en wijzigen"));
     connect(cmdProef_, &QPushButton::clicked, this, &MainWindow::cmdProef_Click);
+    // Mappings that last: saved and loaded as files, or taken from the title line.
+    cmdKoppelingOpslaan_ = place(new QPushButton(QStringLiteral("Koppeling opslaan\u2026"), this), "cmdKoppelingOpslaan",
+                                 twips(11280, 8040, 2070, 375));
+    cmdKoppelingLaden_ = place(new QPushButton(QStringLiteral("Koppeling laden\u2026"), this), "cmdKoppelingLaden",
+                               twips(11280, 8520, 2070, 375));
+    cmdKoppelOpKolomnamen_ = place(new QPushButton(QStringLiteral("Koppel op kolomnamen"), this), "cmdKoppelOpKolomnamen",
+                                   twips(11280, 9000, 2070, 375));
+    connect(cmdKoppelingOpslaan_, &QPushButton::clicked, this, &MainWindow::cmdKoppelingOpslaan_Click);
+    connect(cmdKoppelingLaden_, &QPushButton::clicked, this, &MainWindow::cmdKoppelingLaden_Click);
+    connect(cmdKoppelOpKolomnamen_, &QPushButton::clicked, this, &MainWindow::cmdKoppelOpKolomnamen_Click);
     setTabOrderAsLaidOut();
     connect(cmd_, &QPushButton::clicked, this, &MainWindow::cmd_Click);
     connect(cmdStop_, &QPushButton::clicked, this, &MainWindow::cmdStop_Click);
@@ -300,7 +311,8 @@ void MainWindow::setTabOrderAsLaidOut()
             }
         }
     }
-    chain.insert(chain.end(), {cmd_, cmdStop_, cmdVerslag_, cmdProef_});
+    chain.insert(chain.end(), {cmd_, cmdStop_, cmdVerslag_, cmdProef_, cmdKoppelingOpslaan_, cmdKoppelingLaden_,
+                               cmdKoppelOpKolomnamen_});
     for (size_t i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 }
@@ -320,6 +332,9 @@ void MainWindow::setLocked(bool locked)
     cmdZoekBestand_->setEnabled(!locked);
     cmd_->setEnabled(!locked);
     cmdProef_->setEnabled(!locked);
+    cmdKoppelingOpslaan_->setEnabled(!locked);
+    cmdKoppelingLaden_->setEnabled(!locked);
+    cmdKoppelOpKolomnamen_->setEnabled(!locked);
     cmdStop_->setEnabled(locked);
 }
 
@@ -420,6 +435,64 @@ void MainWindow::startRun(bool dryRun)
 void MainWindow::cmdVerslag_Click()
 {
     dialogs_->showReport(report_, &changes_);
+}
+
+void MainWindow::cmdKoppelingOpslaan_Click()
+{
+    const QString path = dialogs_->chooseSaveFile(QStringLiteral("koppeling.ini"));
+    if (path.isEmpty())
+        return;
+    Mapping mapping;
+    for (const CatalogueEntry &entry : Veldcatalogus)
+        mapping.boxes[size_t(entry.number - 1)] = boxOfEntry_[size_t(entry.number - 1)]->text();
+    mapping.replaceDescription = CheckOmschrijvingOverschrijven_->isChecked();
+    mapping.replaceCodes = CheckAldoccodesVervangen_->isChecked();
+    try {
+        writeMappingFile(path, mapping);
+    } catch (const Error &e) {
+        dialogs_->showMessage(e.message(), MessageIcon::Information);
+    }
+}
+
+void MainWindow::cmdKoppelingLaden_Click()
+{
+    const FileChoice choice = dialogs_->chooseFile(startFolder());
+    if (choice.result != FileChoice::Result::Chosen || choice.path.isEmpty())
+        return;
+    try {
+        // As if the user had typed and ticked it: boxes the file does not name are cleared.
+        const Mapping mapping = readMappingFile(choice.path);
+        for (const CatalogueEntry &entry : Veldcatalogus)
+            boxOfEntry_[size_t(entry.number - 1)]->setText(mapping.boxes[size_t(entry.number - 1)].value_or(QString()));
+        CheckOmschrijvingOverschrijven_->setChecked(mapping.replaceDescription);
+        CheckAldoccodesVervangen_->setChecked(mapping.replaceCodes);
+    } catch (const Error &e) {
+        dialogs_->showMessage(e.message(), MessageIcon::Information);
+    }
+}
+
+void MainWindow::cmdKoppelOpKolomnamen_Click()
+{
+    // The grid's first row holds the file's first line, cell by cell.
+    Cells titles;
+    QStringList texts;
+    for (int column = 1; column < ListView1_->columnCount(); ++column)
+        texts.append(ListView1_->item(0, column) ? ListView1_->item(0, column)->text() : QString());
+    for (const QString &text : std::as_const(texts))
+        titles.append(QStringView(text));
+    const TitleMatch match = matchTitleNames(titles);
+    QStringList filled;
+    for (const CatalogueEntry &entry : Veldcatalogus) {
+        if (const int column = match.columns[size_t(entry.number - 1)]; column > 0) {
+            boxOfEntry_[size_t(entry.number - 1)]->setText(QString::number(column));
+            filled.append(QStringLiteral("%1 \u2192 %2").arg(entry.captionText()).arg(column));
+        }
+    }
+    QString message = filled.isEmpty() ? QStringLiteral("Geen kolomnaam past bij een veld.")
+                                       : QStringLiteral("Ingevuld uit de kolomnamen:\n") + filled.join(u'\n');
+    for (const QString &title : match.ambiguous)
+        message += QStringLiteral("\nNiet gebruikt (past bij meer dan een veld): %1").arg(title);
+    dialogs_->showMessage(message, MessageIcon::Information);
 }
 
 void MainWindow::cmdStop_Click()

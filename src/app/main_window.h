@@ -67,6 +67,9 @@ private slots:
     void cmdStop_Click();
     void cmdVerslag_Click();
     void cmdProef_Click();
+    void cmdKoppelingOpslaan_Click();
+    void cmdKoppelingLaden_Click();
+    void cmdKoppelOpKolomnamen_Click();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -106,6 +109,9 @@ private:
     QPushButton *cmdStop_ = nullptr;
     QPushButton *cmdVerslag_ = nullptr;
     QPushButton *cmdProef_ = nullptr;
+    QPushButton *cmdKoppelingOpslaan_ = nullptr;
+    QPushButton *cmdKoppelingLaden_ = nullptr;
+    QPushButton *cmdKoppelOpKolomnamen_ = nullptr;
     QProgressBar *progress_ = nullptr;
     QHash<QString, ClickableLabel *> fieldLabels_;
     QHash<QString, QLineEdit *> boxes_;

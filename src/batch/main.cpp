@@ -3,6 +3,7 @@
 #include "batch_front_end.h"
 #include "import/field_catalogue.h"
 #include "import/import_run.h"
+#include "import/mapping_file.h"
 #include "import/change_list.h"
 #include "import/report_csv.h"
 #include "import/run_report.h"
@@ -44,7 +45,7 @@ void print(std::FILE *stream, const QString &text)
 const char *kUsage =
     "Gebruik: artikelgroep-batch [--installatiemap MAP] --bestand BESTAND [--kolom VELD=TEKST]...\n"
     "                            [--omschrijving-vervangen] [--codes-vervangen] [--verslag BESTAND] [--streng]\n"
-    "                            [--proef] [--wijzigingen BESTAND]\n"
+    "                            [--proef] [--wijzigingen BESTAND] [--koppeling BESTAND] [--koppel-op-kolomnamen]\n"
     "VELD is de naam van een kolomvak zonder 'txtKolom', bijvoorbeeld Artikelgroep, Omschrijving,\n"
     "AldocCodes, Merk, Merkcode, Assortimentsgroep; TEKST is wat u in dat vak zou typen.\n"
     "Meer uitleg: artikelgroep-batch --help\n";
@@ -74,6 +75,8 @@ QString helpText()
         "  --streng                   eindcode 1 als er iets is overgeslagen\n"
         "  --proef                    proefimport: alles doen, niets opslaan\n"
         "  --wijzigingen BESTAND      elke aangemaakte of gewijzigde kolom, oud en nieuw, als CSV\n"
+        "  --koppeling BESTAND        de kolomvakken en opties uit een koppelingsbestand (--kolom gaat voor)\n"
+        "  --koppel-op-kolomnamen     kolomvakken vullen uit de kolomnamen van de eerste regel (--kolom gaat voor)\n"
         "  --help                     deze uitleg\n"
         "  --version                  de versie van het programma\n"
         "\n"
@@ -217,8 +220,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption strictOption(QStringLiteral("streng"));
     const QCommandLineOption dryRunOption(QStringLiteral("proef"));
     const QCommandLineOption changesOption(QStringLiteral("wijzigingen"), QString(), QStringLiteral("BESTAND"));
+    const QCommandLineOption mappingOption(QStringLiteral("koppeling"), QString(), QStringLiteral("BESTAND"));
+    const QCommandLineOption titlesOption(QStringLiteral("koppel-op-kolomnamen"));
     parser.addOptions({folderOption, fileOption, columnOption, descriptionOption, codesOption, reportOption, strictOption,
-                       dryRunOption, changesOption});
+                       dryRunOption, changesOption, mappingOption, titlesOption});
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption helpOption(QStringLiteral("help"));
     const QCommandLineOption versionOption(QStringLiteral("version"));
@@ -241,18 +246,6 @@ int main(int argc, char *argv[])
     if (!parser.isSet(fileOption))
         usage(QStringLiteral("--bestand ontbreekt."));
 
-    std::array<QString, 27> boxes;
-    for (const QString &assignment : parser.values(columnOption)) {
-        const qsizetype equals = assignment.indexOf(u'=');
-        const CatalogueEntry *entry = equals > 0 ? entryForField(assignment.left(equals)) : nullptr;
-        if (!entry)
-            usage(QStringLiteral("Onbekend veld in --kolom %1").arg(assignment));
-        boxes[size_t(entry->number - 1)] = assignment.mid(equals + 1);
-    }
-    QHash<QString, int> checks;
-    checks[QStringLiteral("CheckOmschrijvingOverschrijven")] = parser.isSet(descriptionOption) ? 1 : 0;
-    checks[QStringLiteral("CheckAldoccodesVervangen")] = parser.isSet(codesOption) ? 1 : 0;
-
     Installation installation;
     try {
         installation = readInstallation(parser.isSet(folderOption) ? parser.value(folderOption)
@@ -261,6 +254,52 @@ int main(int argc, char *argv[])
         print(stderr, e.message() + u'\n');
         return UsageError;
     }
+    // The boxes: from a mapping file, then from the title line's names,
+    // then single --kolom flags over both.
+    std::array<QString, 27> boxes;
+    bool replaceDescription = parser.isSet(descriptionOption);
+    bool replaceCodes = parser.isSet(codesOption);
+    if (parser.isSet(mappingOption)) {
+        try {
+            const Mapping mapping = readMappingFile(parser.value(mappingOption));
+            for (size_t i = 0; i < boxes.size(); ++i)
+                boxes[i] = mapping.boxes[i].value_or(QString());
+            replaceDescription = replaceDescription || mapping.replaceDescription;
+            replaceCodes = replaceCodes || mapping.replaceCodes;
+        } catch (const Error &e) {
+            print(stderr, e.message() + u'\n');
+            return UsageError;
+        }
+    }
+    if (parser.isSet(titlesOption)) {
+        const QString source = parser.value(fileOption);
+        QString firstLine;
+        try {
+            LineReader reader(installation.sourceEncoding);
+            reader.open(source);
+            firstLine = reader.atEnd() ? QString() : reader.readLine();
+        } catch (const Error &) {
+            // The run itself reports a file that cannot be opened.
+        }
+        const TitleMatch match = matchTitleNames(splitCells(firstLine, decideSeparator(firstLine)));
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            if (match.columns[i] > 0)
+                boxes[i] = QString::number(match.columns[i]);
+        }
+        for (const QString &title : match.ambiguous)
+            print(stderr, QStringLiteral("Let op: de kolomnaam '%1' past bij meer dan een veld en wordt niet gebruikt.\n").arg(title));
+    }
+    for (const QString &assignment : parser.values(columnOption)) {
+        const qsizetype equals = assignment.indexOf(u'=');
+        const CatalogueEntry *entry = equals > 0 ? entryForField(assignment.left(equals)) : nullptr;
+        if (!entry)
+            usage(QStringLiteral("Onbekend veld in --kolom %1").arg(assignment));
+        boxes[size_t(entry->number - 1)] = assignment.mid(equals + 1);
+    }
+    QHash<QString, int> checks;
+    checks[QStringLiteral("CheckOmschrijvingOverschrijven")] = replaceDescription ? 1 : 0;
+    checks[QStringLiteral("CheckAldoccodesVervangen")] = replaceCodes ? 1 : 0;
+
     ConnectionSettings settings;
     try {
         BepaalInstellingen(installation, settings);

@@ -1,0 +1,142 @@
+#include "mapping_file.h"
+
+#include "source/line_reader.h"
+#include "values/error.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace agi {
+namespace {
+
+[[noreturn]] void refuse(const QString &path, qsizetype line, const QString &why)
+{
+    throw Error(ErrorKind::InvalidUse, QStringLiteral("Koppelingsbestand %1, regel %2: %3").arg(path).arg(line).arg(why));
+}
+
+const QString kColumns = QStringLiteral("kolommen");
+const QString kOptions = QStringLiteral("opties");
+const QString kReplaceDescription = QStringLiteral("omschrijving-vervangen");
+const QString kReplaceCodes = QStringLiteral("codes-vervangen");
+
+} // namespace
+
+QString fieldName(const CatalogueEntry &entry)
+{
+    return entry.boxName().mid(8);
+}
+
+const CatalogueEntry *entryNamed(QStringView name)
+{
+    for (const CatalogueEntry &entry : Veldcatalogus) {
+        if (QStringView(entry.boxName()).mid(8).compare(name, Qt::CaseInsensitive) == 0)
+            return &entry;
+    }
+    return nullptr;
+}
+
+Mapping readMappingFile(const QString &path)
+{
+    QStringList lines;
+    try {
+        lines = readAllLines(path, "UTF-8");
+    } catch (const Error &) {
+        throw Error(ErrorKind::InvalidUse, QStringLiteral("Het koppelingsbestand kan niet worden gelezen: %1").arg(path));
+    }
+    Mapping mapping;
+    QString section;
+    std::optional<bool> description, codes;
+    for (qsizetype n = 1; n <= lines.size(); ++n) {
+        const QString line = lines[n - 1].trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            section = line.mid(1, line.size() - 2).trimmed().toLower();
+            if (section != kColumns && section != kOptions)
+                refuse(path, n, QStringLiteral("onbekende sectie [%1]").arg(section));
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals <= 0)
+            refuse(path, n, QStringLiteral("geen \"naam = waarde\""));
+        const QString key = line.left(equals).trimmed();
+        const QString value = line.mid(equals + 1).trimmed();
+        if (section == kColumns) {
+            const CatalogueEntry *entry = entryNamed(key);
+            if (!entry)
+                refuse(path, n, QStringLiteral("onbekend veld \"%1\"").arg(key));
+            auto &box = mapping.boxes[size_t(entry->number - 1)];
+            if (box)
+                refuse(path, n, QStringLiteral("het veld %1 staat er twee keer in").arg(fieldName(*entry)));
+            box = value;
+        } else if (section == kOptions) {
+            const QString name = key.toLower();
+            std::optional<bool> *option = name == kReplaceDescription ? &description : name == kReplaceCodes ? &codes : nullptr;
+            if (!option)
+                refuse(path, n, QStringLiteral("onbekende optie \"%1\"").arg(key));
+            if (option->has_value())
+                refuse(path, n, QStringLiteral("de optie %1 staat er twee keer in").arg(name));
+            const QString answer = value.toLower();
+            if (answer != u"ja" && answer != u"nee")
+                refuse(path, n, QStringLiteral("%1 moet ja of nee zijn, niet \"%2\"").arg(name, value));
+            *option = answer == u"ja";
+        } else {
+            refuse(path, n, QStringLiteral("een regel buiten [kolommen] en [opties]"));
+        }
+    }
+    mapping.replaceDescription = description.value_or(false);
+    mapping.replaceCodes = codes.value_or(false);
+    return mapping;
+}
+
+void writeMappingFile(const QString &path, const Mapping &mapping)
+{
+    QString text = QStringLiteral("; Koppeling van artikelgroep-import: veld = kolomnummer (de tekst van het kolomvak).\r\n"
+                                  "[kolommen]\r\n");
+    for (const CatalogueEntry &entry : Veldcatalogus) {
+        const auto &box = mapping.boxes[size_t(entry.number - 1)];
+        if (!box || box->isEmpty())
+            continue;
+        if (box->contains(u'\r') || box->contains(u'\n'))
+            throw Error(ErrorKind::InvalidUse,
+                        QStringLiteral("Het kolomvak %1 bevat een regeleinde en kan niet worden opgeslagen").arg(fieldName(entry)));
+        text += QStringLiteral("%1 = %2\r\n").arg(fieldName(entry), *box);
+    }
+    text += QStringLiteral("[opties]\r\n%1 = %2\r\n%3 = %4\r\n")
+                .arg(kReplaceDescription, mapping.replaceDescription ? QStringLiteral("ja") : QStringLiteral("nee"), kReplaceCodes,
+                     mapping.replaceCodes ? QStringLiteral("ja") : QStringLiteral("nee"));
+    QSaveFile file(path);
+    const QByteArray bytes = text.toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw Error(ErrorKind::File, QStringLiteral("Het koppelingsbestand kan niet worden opgeslagen: %1 (%2)").arg(path, file.errorString()));
+}
+
+TitleMatch matchTitleNames(const Cells &titles)
+{
+    TitleMatch match;
+    for (qsizetype column = 0; column < titles.size(); ++column) {
+        const QString title = trimBlanks(titles[column]).toString().trimmed();
+        if (title.isEmpty())
+            continue;
+        QString withoutPrefix = title;
+        if (withoutPrefix.startsWith(QStringLiteral("kolom "), Qt::CaseInsensitive))
+            withoutPrefix = withoutPrefix.mid(6).trimmed();
+        std::vector<const CatalogueEntry *> fits;
+        for (const CatalogueEntry &entry : Veldcatalogus) {
+            const QString caption = entry.captionText();
+            const bool fit = title.compare(caption, Qt::CaseInsensitive) == 0
+                || withoutPrefix.compare(caption.mid(6), Qt::CaseInsensitive) == 0
+                || withoutPrefix.compare(fieldName(entry), Qt::CaseInsensitive) == 0
+                || title.compare(entry.columnName(), Qt::CaseInsensitive) == 0;
+            if (fit)
+                fits.push_back(&entry);
+        }
+        if (fits.size() == 1)
+            match.columns[size_t(fits.front()->number - 1)] = int(column + 1);
+        else if (fits.size() > 1)
+            match.ambiguous.append(title);
+    }
+    return match;
+}
+
+} // namespace agi

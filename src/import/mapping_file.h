@@ -1,0 +1,57 @@
+#pragma once
+
+#include "field_catalogue.h"
+#include "values/text.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+namespace agi {
+
+// The field's name as the batch command and a mapping file name it: its
+// mapping box's name without "txtKolom" ("Artikelgroep", "AldocCodes", ...).
+QString fieldName(const CatalogueEntry &entry);
+// The entry of that name, matched without case; null when there is none.
+const CatalogueEntry *entryNamed(QStringView name);
+
+// A mapping ("koppeling"): the texts of the mapping boxes the user filled
+// and the two options, as the window holds them.
+struct Mapping {
+    std::array<std::optional<QString>, 27> boxes; // by catalogue number - 1; unset: not named
+    bool replaceDescription = false;
+    bool replaceCodes = false;
+};
+
+// A mapping file, UTF-8 (a byte-order mark is allowed), readable and editable
+// by hand:
+//   [kolommen]
+//   Artikelgroep = 1
+//   Omschrijving = 2
+//   [opties]
+//   omschrijving-vervangen = ja
+//   codes-vervangen = nee
+// Lines beginning with ";" or "#" are comments. Fails with an InvalidUse
+// error naming the file and the line for an unknown section or key, a key
+// given twice, a line that is no "key = value", or an option that is
+// neither ja nor nee; nothing is taken from such a file.
+Mapping readMappingFile(const QString &path);
+
+// Writes only the boxes that hold a text. Fails with a File error when the
+// file cannot be written, and with an InvalidUse error for a box text that
+// holds a line end (it could not be read back as it stands).
+void writeMappingFile(const QString &path, const Mapping &mapping);
+
+// Mapping from a first line of column titles: a cell that matches a field's
+// caption (with or without "Kolom "), its name or its column (artg_…),
+// without case and surrounding blanks, gives that field the cell's column
+// number. A cell that matches two fields fills neither.
+struct TitleMatch {
+    std::array<int, 27> columns{}; // by catalogue number - 1; 0: no match
+    QStringList ambiguous;         // the cells that matched more than one field
+};
+TitleMatch matchTitleNames(const Cells &titles);
+
+} // namespace agi
