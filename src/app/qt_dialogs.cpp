@@ -60,8 +60,11 @@ void QtDialogs::showReport(const ReportCollector &report, const ChangeCollector 
 
 QString QtDialogs::chooseSaveFile(const QString &suggestedName)
 {
-    return QFileDialog::getSaveFileName(parent_, QStringLiteral("Opslaan als"), suggestedName,
-                                        QStringLiteral("CSV-bestanden (*.csv);;Alle bestanden (*)"));
+    // Mapping files and CSV files each get their own filter.
+    const QString filter = suggestedName.endsWith(QStringLiteral(".ini"))
+        ? QStringLiteral("Koppelingen (*.ini);;Alle bestanden (*)")
+        : QStringLiteral("CSV-bestanden (*.csv);;Alle bestanden (*)");
+    return QFileDialog::getSaveFileName(parent_, QStringLiteral("Opslaan als"), suggestedName, filter);
 }
 
 FileChoice QtDialogs::chooseFile(const QString &startFolder)
