@@ -36,6 +36,8 @@ private slots:
     void changeFileThatCannotBeMade();
     void mappingFileAndTitleNames_data();
     void mappingFileAndTitleNames();
+    void connectionTest_data();
+    void connectionTest();
     void helpAndVersion_data();
     void helpAndVersion();
 
@@ -391,6 +393,62 @@ void TestBatch::mappingFileAndTitleNames()
     QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Artikelgroep || '|' || artg_Omschrijving || '|' || artg_Merk "
                                         "FROM ArtikelGroepstam WHERE artg_Artikelgroep = 1")).toString(),
              stored);
+}
+
+void TestBatch::connectionTest_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("sqlite, in order") << "sqlite" << "" << 0 << "Verbinding in orde.";
+    QTest::newRow("sqlite, no table") << "sqlite" << "table" << 4 << "De verbinding werkt niet: De tabel ArtikelGroepstam ontbreekt";
+    QTest::newRow("sqlite, a column missing") << "sqlite" << "column" << 4 << "De tabel ArtikelGroepstam mist de kolommen: artg_Merk";
+    QTest::newRow("postgresql, in order") << "postgresql" << "" << 0 << "Verbinding in orde.";
+    QTest::newRow("postgresql, unreachable") << "postgresql" << "port" << 4 << "De verbinding werkt niet: ";
+}
+
+void TestBatch::connectionTest()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, fault);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    std::unique_ptr<TestDatabase> pg;
+    QString folder = dir_->path();
+    TestDatabase *db = db_.get();
+    if (backend == u"postgresql") {
+        if (const auto why = TestDatabase::unavailable(TestDatabase::Backend::Postgres)) {
+            if (underCi())
+                QFAIL(qPrintable(*why));
+            QSKIP(qPrintable(*why));
+        }
+        folder = dir_->filePath(QStringLiteral("pg"));
+        pg = std::make_unique<TestDatabase>(TestDatabase::Backend::Postgres, folder);
+        pg->writeConnectionFile();
+        db = pg.get();
+    }
+    if (fault == u"table")
+        db->exec(QStringLiteral("DROP TABLE ArtikelGroepstam"));
+    if (fault == u"column")
+        db->exec(QStringLiteral("ALTER TABLE ArtikelGroepstam DROP COLUMN artg_Merk"));
+    if (fault == u"port") {
+        QFile ini(QDir(folder).filePath(QStringLiteral("artikelgroep-import.ini")));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QByteArray text = ini.readAll();
+        ini.close();
+        text.replace("PORT=" + qgetenv("AGI_PG_PORT"), "PORT=1");
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(text + "wachttijd = 5\n");
+    }
+    QProcess process;
+    process.start(QStringLiteral(AGI_BATCH_PATH), {QStringLiteral("--installatiemap"), folder, QStringLiteral("--verbinding-testen")});
+    const Result result = finishBatch(process);
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(result.out.startsWith(QStringLiteral("Server: %1\nDatabase: %2\n").arg(db->settings().Servernaam, db->settings().Databasenaam)),
+             qPrintable(result.out));
+    QVERIFY2((result.out + result.err).contains(message), qPrintable(result.out + result.err));
+    QVERIFY(!(result.out + result.err).contains(db->settings().Wachtwoord));
 }
 
 // Both programs answer --help and --version in Dutch, also without a

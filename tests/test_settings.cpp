@@ -68,6 +68,8 @@ private slots:
     void messagesNeverQuoteThePassword_data();
     void messagesNeverQuoteThePassword();
     void controlCharactersAreVisible();
+    void installationFolderLookup_data();
+    void installationFolderLookup();
 
 private:
     Installation installation() const;
@@ -425,6 +427,40 @@ void TestSettings::controlCharactersAreVisible()
 {
     QCOMPARE(visibleControls(QStringLiteral("MEL") + QChar(u'\0') + QStringLiteral("DO\n\t")), QStringLiteral("MEL\\0DO\\x0a\\x09"));
     QCOMPARE(visibleControls(QStringLiteral("caf\u00e9")), QStringLiteral("caf\u00e9"));
+}
+
+// Where an installed program finds its installation, when no folder is named.
+void TestSettings::installationFolderLookup_data()
+{
+    QTest::addColumn<QStringList>("present"); // what exists: program/iodb.sys, program/ini, config, system
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("iodb.sys beside the program") << QStringList{"program/iodb.sys", "config", "system"} << "program";
+    QTest::newRow("settings file beside the program") << QStringList{"program/ini", "config"} << "program";
+    QTest::newRow("the user's configuration folder") << QStringList{"config", "system"} << "config";
+    QTest::newRow("the system's folder") << QStringList{"system"} << "system";
+    QTest::newRow("nothing anywhere") << QStringList{} << "program";
+}
+
+void TestSettings::installationFolderLookup()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, chosen);
+    const QString program = dir_->filePath(QStringLiteral("bin"));
+    const QString configHome = dir_->filePath(QStringLiteral("config"));
+    const QString system = dir_->filePath(QStringLiteral("etc/artikelgroep-import"));
+    QDir().mkpath(program);
+    if (present.contains(QStringLiteral("program/iodb.sys")))
+        writeFile(QDir(program).filePath(QStringLiteral("iodb.sys")), "srv\r\n");
+    if (present.contains(QStringLiteral("program/ini")))
+        writeFile(QDir(program).filePath(QStringLiteral("artikelgroep-import.ini")), "[opslag]\n");
+    if (present.contains(QStringLiteral("config")))
+        QDir().mkpath(QDir(configHome).filePath(QStringLiteral("artikelgroep-import")));
+    if (present.contains(QStringLiteral("system")))
+        QDir().mkpath(system);
+    const QString expected = chosen == u"program" ? program
+        : chosen == u"config"                    ? QDir(configHome).filePath(QStringLiteral("artikelgroep-import"))
+                                                 : system;
+    QCOMPARE(chooseInstallationFolder(program, configHome, system), expected);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

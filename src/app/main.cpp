@@ -88,7 +88,7 @@ int main(int argc, char *argv[])
     agi::Installation installation;
     try {
         installation = agi::readInstallation(parser.isSet(folderOption) ? parser.value(folderOption)
-                                                                        : QCoreApplication::applicationDirPath());
+                                                                        : agi::defaultInstallationFolder(QCoreApplication::applicationDirPath()));
     } catch (const agi::Error &e) {
         QMessageBox::information(nullptr, agi::applicationTitle(), e.message());
         return 2;

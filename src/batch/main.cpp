@@ -4,6 +4,7 @@
 #include "import/field_catalogue.h"
 #include "import/import_run.h"
 #include "import/mapping_file.h"
+#include "import/run_columns.h"
 #include "import/change_list.h"
 #include "import/report_csv.h"
 #include "import/run_report.h"
@@ -77,6 +78,7 @@ QString helpText()
         "  --wijzigingen BESTAND      elke aangemaakte of gewijzigde kolom, oud en nieuw, als CSV\n"
         "  --koppeling BESTAND        de kolomvakken en opties uit een koppelingsbestand (--kolom gaat voor)\n"
         "  --koppel-op-kolomnamen     kolomvakken vullen uit de kolomnamen van de eerste regel (--kolom gaat voor)\n"
+        "  --verbinding-testen        alleen de verbinding met de database en de tabel controleren\n"
         "  --help                     deze uitleg\n"
         "  --version                  de versie van het programma\n"
         "\n"
@@ -140,6 +142,31 @@ void dropLibraryMessages(QtMsgType type, const QMessageLogContext &, const QStri
         std::fputs(message.toUtf8().constData(), stderr);
         std::abort();
     }
+}
+
+// Connects with the installation's settings and checks that the table and
+// every column the import writes are there; says where it connected, never
+// the password.
+int testConnection(const Installation &installation, const ConnectionSettings &settings)
+{
+    print(stdout, QStringLiteral("Server: %1\nDatabase: %2\n").arg(visibleControls(settings.Servernaam), visibleControls(settings.Databasenaam)));
+    try {
+        Store store(installation, settings);
+        const QString query = QStringLiteral("Select * from ArtikelGroepstam \r\nwhere artg_artikelgroep=?\r\n");
+        const auto table = store.tableFor(query, settings.ConnectieString);
+        RunColumns columns;
+        if (const QStringList missing = columns.resolve(table->info()); !missing.isEmpty()) {
+            print(stderr, QStringLiteral("De tabel ArtikelGroepstam mist de kolommen: %1\n").arg(missing.join(QStringLiteral(", "))));
+            return DatabaseError;
+        }
+        std::vector<RowValues> rows;
+        table->select(query, {0}, rows);
+    } catch (const Error &e) {
+        print(stderr, QStringLiteral("De verbinding werkt niet: %1\n").arg(e.message()));
+        return DatabaseError;
+    }
+    print(stdout, QStringLiteral("Verbinding in orde.\n"));
+    return Success;
 }
 
 // The attribute of the ODBC template that switches the driver's own logging
@@ -222,8 +249,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption changesOption(QStringLiteral("wijzigingen"), QString(), QStringLiteral("BESTAND"));
     const QCommandLineOption mappingOption(QStringLiteral("koppeling"), QString(), QStringLiteral("BESTAND"));
     const QCommandLineOption titlesOption(QStringLiteral("koppel-op-kolomnamen"));
+    const QCommandLineOption connectionTestOption(QStringLiteral("verbinding-testen"));
     parser.addOptions({folderOption, fileOption, columnOption, descriptionOption, codesOption, reportOption, strictOption,
-                       dryRunOption, changesOption, mappingOption, titlesOption});
+                       dryRunOption, changesOption, mappingOption, titlesOption, connectionTestOption});
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption helpOption(QStringLiteral("help"));
     const QCommandLineOption versionOption(QStringLiteral("version"));
@@ -243,13 +271,13 @@ int main(int argc, char *argv[])
     }
     if (!parser.positionalArguments().isEmpty())
         usage(QStringLiteral("Onbekend argument: %1").arg(parser.positionalArguments().first()));
-    if (!parser.isSet(fileOption))
+    if (!parser.isSet(fileOption) && !parser.isSet(connectionTestOption))
         usage(QStringLiteral("--bestand ontbreekt."));
 
     Installation installation;
     try {
         installation = readInstallation(parser.isSet(folderOption) ? parser.value(folderOption)
-                                                                   : QCoreApplication::applicationDirPath());
+                                                                   : defaultInstallationFolder(QCoreApplication::applicationDirPath()));
     } catch (const Error &e) {
         print(stderr, e.message() + u'\n');
         return UsageError;
@@ -307,6 +335,9 @@ int main(int argc, char *argv[])
         print(stderr, e.message() + u'\n');
         return UsageError;
     }
+
+    if (parser.isSet(connectionTestOption))
+        return testConnection(installation, settings);
 
     const QString path = parser.value(fileOption);
     BatchFrontEnd frontEnd(boxes, checks, path, separatorOf(path, installation.sourceEncoding));

@@ -6,6 +6,7 @@
 #include "values/text.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -71,6 +72,27 @@ Installation readInstallation(const QString &folder)
                     QStringLiteral("Onbekende tekenset in %1: %2").arg(QString::fromLatin1(kSettingsFileName), visibleControls(encoding)));
     installation.ReserveWachtwoord = qEnvironmentVariable(kReservePasswordVariable);
     return installation;
+}
+
+QString chooseInstallationFolder(const QString &programFolder, const QString &configHome, const QString &systemFolder)
+{
+    const QDir program(programFolder);
+    if (QFileInfo::exists(program.filePath(QStringLiteral("iodb.sys")))
+        || QFileInfo::exists(program.filePath(QString::fromLatin1(kSettingsFileName))))
+        return programFolder;
+    for (const QString &folder : {QDir(configHome).filePath(QStringLiteral("artikelgroep-import")), systemFolder}) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    }
+    return programFolder;
+}
+
+QString defaultInstallationFolder(const QString &programFolder)
+{
+    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (configHome.isEmpty())
+        configHome = QDir::home().filePath(QStringLiteral(".config"));
+    return chooseInstallationFolder(programFolder, configHome, QStringLiteral("/etc/artikelgroep-import"));
 }
 
 } // namespace agi

@@ -33,4 +33,14 @@ QString defaultVarnixFolder();
 // InvalidUse error when [opslag] soort names no known store.
 Installation readInstallation(const QString &folder);
 
+// Where the installation is, when no --installatiemap names it: the program's
+// own folder when it holds iodb.sys or the settings file (a copied folder
+// works as it always did); else the user's configuration folder
+// (configHome/artikelgroep-import); else the system's (systemFolder); the
+// first of those that exists. When none does, the program's folder.
+QString chooseInstallationFolder(const QString &programFolder, const QString &configHome, const QString &systemFolder);
+// The same with this machine's places: $XDG_CONFIG_HOME (default
+// ~/.config) and /etc/artikelgroep-import.
+QString defaultInstallationFolder(const QString &programFolder);
+
 } // namespace agi
