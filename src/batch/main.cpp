@@ -84,7 +84,7 @@ QString helpText()
         "\n"
         "Velden (VELD, hoofdletters tellen niet):\n");
     for (const CatalogueEntry &entry : Veldcatalogus)
-        text += QStringLiteral("  %1 %2\n").arg(entry.boxName().mid(8), -28).arg(entry.captionText());
+        text += QStringLiteral("  %1 %2\n").arg(fieldName(entry), -28).arg(entry.captionText());
     text += QStringLiteral(
         "\n"
         "Eindcodes:\n"
@@ -104,34 +104,32 @@ QString helpText()
     std::exit(UsageError);
 }
 
-// The catalogue entry whose mapping box is named txtKolom (or txtkolom) + field.
-const CatalogueEntry *entryForField(const QString &field)
-{
-    for (const CatalogueEntry &entry : Veldcatalogus) {
-        if (entry.boxName().mid(8).compare(field, Qt::CaseInsensitive) == 0)
-            return &entry;
-    }
-    return nullptr;
-}
-
-QString separatorOf(const QString &path, const QByteArray &encoding)
+// The source file's first line, which decides the separator and may hold
+// column titles; empty when the file is empty or cannot be read (the run
+// itself reports a file that cannot be opened).
+QString firstLineOf(const QString &path, const QByteArray &encoding)
 {
     try {
         LineReader reader(encoding);
         reader.open(path);
-        return decideSeparator(reader.atEnd() ? QString() : reader.readLine());
+        return reader.atEnd() ? QString() : reader.readLine();
     } catch (const Error &) {
-        return {}; // the run itself reports a file that cannot be opened
+        return {};
     }
+}
+
+QString countersText(std::int32_t linesRead, std::int32_t created, std::int32_t updated, std::int32_t skipped)
+{
+    return QStringLiteral("Voortgang: %1\nAangemaakt: %2\nGe\u00fcpdatet: %3\nOvergeslagen: %4\n")
+        .arg(linesRead)
+        .arg(created)
+        .arg(updated)
+        .arg(skipped);
 }
 
 void printCounters(const RunCounters &counters)
 {
-    print(stdout, QStringLiteral("Voortgang: %1\nAangemaakt: %2\nGe\u00fcpdatet: %3\nOvergeslagen: %4\n")
-                      .arg(counters.linesRead)
-                      .arg(counters.created)
-                      .arg(counters.updated)
-                      .arg(counters.skipped));
+    print(stdout, countersText(counters.linesRead, counters.created, counters.updated, counters.skipped));
 }
 
 // Qt's drivers report failed statements on stderr as well; the run counts
@@ -205,12 +203,8 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             if (StatementTimer::runningMs() <= limitMs_)
                 continue;
-            const QString text = QStringLiteral("Voortgang: %1\nAangemaakt: %2\nGe\u00fcpdatet: %3\nOvergeslagen: %4\n")
-                                     .arg(frontEnd_.shown(Counter::LinesRead))
-                                     .arg(frontEnd_.shown(Counter::Created))
-                                     .arg(frontEnd_.shown(Counter::Updated))
-                                     .arg(frontEnd_.shown(Counter::Skipped));
-            print(stdout, text);
+            print(stdout, countersText(frontEnd_.shown(Counter::LinesRead), frontEnd_.shown(Counter::Created),
+                                       frontEnd_.shown(Counter::Updated), frontEnd_.shown(Counter::Skipped)));
             print(stderr, QStringLiteral("De database is niet bereikbaar: %1 antwoordt niet binnen %2 seconden\n")
                               .arg(target_)
                               .arg(limitMs_ / 1000));
@@ -299,16 +293,8 @@ int main(int argc, char *argv[])
             return UsageError;
         }
     }
+    const QString firstLine = firstLineOf(parser.value(fileOption), installation.sourceEncoding);
     if (parser.isSet(titlesOption)) {
-        const QString source = parser.value(fileOption);
-        QString firstLine;
-        try {
-            LineReader reader(installation.sourceEncoding);
-            reader.open(source);
-            firstLine = reader.atEnd() ? QString() : reader.readLine();
-        } catch (const Error &) {
-            // The run itself reports a file that cannot be opened.
-        }
         const TitleMatch match = matchTitleNames(splitCells(firstLine, decideSeparator(firstLine)));
         for (size_t i = 0; i < boxes.size(); ++i) {
             if (match.columns[i] > 0)
@@ -319,7 +305,7 @@ int main(int argc, char *argv[])
     }
     for (const QString &assignment : parser.values(columnOption)) {
         const qsizetype equals = assignment.indexOf(u'=');
-        const CatalogueEntry *entry = equals > 0 ? entryForField(assignment.left(equals)) : nullptr;
+        const CatalogueEntry *entry = equals > 0 ? entryNamed(assignment.left(equals)) : nullptr;
         if (!entry)
             usage(QStringLiteral("Onbekend veld in --kolom %1").arg(assignment));
         boxes[size_t(entry->number - 1)] = assignment.mid(equals + 1);
@@ -340,7 +326,7 @@ int main(int argc, char *argv[])
         return testConnection(installation, settings);
 
     const QString path = parser.value(fileOption);
-    BatchFrontEnd frontEnd(boxes, checks, path, separatorOf(path, installation.sourceEncoding));
+    BatchFrontEnd frontEnd(boxes, checks, path, decideSeparator(firstLine));
     // The same check as the window's Start button.
     if (!mandatoryFieldsMapped(frontEnd)) {
         print(stderr, validationMessage().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));

@@ -84,4 +84,18 @@ QVariant CatalogueEntry::defaultOnNewRow() const
     return {};
 }
 
+QString fieldName(const CatalogueEntry &entry)
+{
+    return entry.boxName().mid(8);
+}
+
+const CatalogueEntry *entryNamed(QStringView name)
+{
+    for (const CatalogueEntry &entry : Veldcatalogus) {
+        if (QStringView(entry.boxName()).mid(8).compare(name, Qt::CaseInsensitive) == 0)
+            return &entry;
+    }
+    return nullptr;
+}
+
 } // namespace agi

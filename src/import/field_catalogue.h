@@ -56,6 +56,12 @@ extern const std::array<CatalogueEntry, 27> Veldcatalogus;
 
 inline const CatalogueEntry &catalogueEntry(int number) { return Veldcatalogus[size_t(number - 1)]; }
 
+// The field's name as the batch command and a mapping file name it: its
+// mapping box's name without "txtKolom" ("Artikelgroep", "AldocCodes", ...).
+QString fieldName(const CatalogueEntry &entry);
+// The entry of that name, matched without case; null when there is none.
+const CatalogueEntry *entryNamed(QStringView name);
+
 // The columns a run fills by itself.
 inline constexpr const char *kKladblokColumn = "artg_Kladblok";
 inline constexpr const char *kUidColumn = "Uid";

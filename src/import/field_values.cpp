@@ -135,10 +135,10 @@ void warnAboutCell(StepGuard &guard, const CatalogueEntry &entry, QStringView ce
         guard.warn(Reason::CharactersRemoved);
 }
 
-std::int32_t groupNumberOf(const FrontEnd &frontEnd, const Cells &cells)
+std::int32_t groupNumberOf(const FrontEnd &frontEnd, const Cells &cells, CellChanges *changes)
 {
     const CatalogueEntry &entry = catalogueEntry(1);
-    return valueOf(entry, cellOf(frontEnd, entry, cells)).value<std::int32_t>();
+    return valueOf(entry, cellOf(frontEnd, entry, cells), changes).value<std::int32_t>();
 }
 
 QString descriptionText(const FrontEnd &frontEnd, const Cells &cells)

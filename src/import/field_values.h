@@ -36,8 +36,8 @@ class StepGuard;
 // Tells the run report of those changes, as warnings; it changes nothing.
 void warnAboutCell(StepGuard &guard, const CatalogueEntry &entry, QStringView cell, const CellChanges &changes);
 
-// The line's group number by entry 1.
-std::int32_t groupNumberOf(const FrontEnd &frontEnd, const Cells &cells);
+// The line's group number by entry 1; what its rule changed, when asked.
+std::int32_t groupNumberOf(const FrontEnd &frontEnd, const Cells &cells, CellChanges *changes = nullptr);
 
 // The description and codes texts of the update path: cut, then cleaned.
 QString descriptionText(const FrontEnd &frontEnd, const Cells &cells);

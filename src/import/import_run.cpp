@@ -37,13 +37,13 @@ void showProgress(FrontEnd &frontEnd, const RunCounters &counters)
 // A first line of column titles would be taken as data: its group cell holds
 // no digit at all.
 // (Otherwise, what the cleaner dropped from the number is told as for any field.)
-void warnAboutGroupCell(StepGuard &guard, const FrontEnd &frontEnd, const Cells &cells)
+void warnAboutGroupCell(StepGuard &guard, const FrontEnd &frontEnd, const Cells &cells, const CellChanges &changes)
 {
     try {
         const QStringView cell = cellOf(frontEnd, catalogueEntry(1), cells);
         if (!cell.isEmpty() && std::none_of(cell.begin(), cell.end(), [](QChar c) { return c.isDigit(); }))
             guard.warn(Reason::TitleLine);
-        else if (CellChanges changes; (valueOf(catalogueEntry(1), cell, &changes), changes.any()))
+        else if (changes.any())
             warnAboutCell(guard, catalogueEntry(1), cell, changes);
     } catch (const Error &) {
         // No group cell: its failure was told already.
@@ -142,10 +142,11 @@ RunOutcome ImporteerBestand(ImportContext &context)
             guard.step([&] { line = reader.readLine(); });
             guard.step([&] { cells = splitCells(line, frontEnd.separator()); });
             guard.at(StepPlace::Group);
-            guard.step([&] { groupNumber = groupNumberOf(frontEnd, cells); });
+            CellChanges groupChanges;
+            guard.step([&] { groupNumber = groupNumberOf(frontEnd, cells, guard.reporting() ? &groupChanges : nullptr); });
             guard.setGroup(groupNumber);
             if (guard.reporting())
-                warnAboutGroupCell(guard, frontEnd, cells);
+                warnAboutGroupCell(guard, frontEnd, cells, groupChanges);
 
             // The lookup and the write are one unit. One that failed because
             // a concurrent session came between them is done again from the

@@ -21,20 +21,6 @@ const QString kReplaceCodes = QStringLiteral("codes-vervangen");
 
 } // namespace
 
-QString fieldName(const CatalogueEntry &entry)
-{
-    return entry.boxName().mid(8);
-}
-
-const CatalogueEntry *entryNamed(QStringView name)
-{
-    for (const CatalogueEntry &entry : Veldcatalogus) {
-        if (QStringView(entry.boxName()).mid(8).compare(name, Qt::CaseInsensitive) == 0)
-            return &entry;
-    }
-    return nullptr;
-}
-
 Mapping readMappingFile(const QString &path)
 {
     QStringList lines;

@@ -11,12 +11,6 @@
 
 namespace agi {
 
-// The field's name as the batch command and a mapping file name it: its
-// mapping box's name without "txtKolom" ("Artikelgroep", "AldocCodes", ...).
-QString fieldName(const CatalogueEntry &entry);
-// The entry of that name, matched without case; null when there is none.
-const CatalogueEntry *entryNamed(QStringView name);
-
 // A mapping ("koppeling"): the texts of the mapping boxes the user filled
 // and the two options, as the window holds them.
 struct Mapping {

@@ -48,7 +48,7 @@ std::vector<UnusableMapping> unusableMappings(const FrontEnd &frontEnd)
 QString unusableMappingWarning(const UnusableMapping &mapping)
 {
     return QStringLiteral("Let op: kolom %1 '%2' is geen geldig kolomnummer; elke regel zal daar falen.")
-        .arg(mapping.entry->boxName().mid(8), visibleControls(mapping.text));
+        .arg(fieldName(*mapping.entry), visibleControls(mapping.text));
 }
 
 } // namespace agi

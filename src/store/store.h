@@ -5,7 +5,6 @@
 #include "values/error.h"
 #include "table_backend.h"
 
-#include <QHash>
 #include <QString>
 
 #include <memory>
