@@ -34,6 +34,7 @@ private slots:
     void reportFileThatCannotBeMade();
     void dryRunStoresNothingAndListsChanges();
     void changeFileThatCannotBeMade();
+    void spreadsheetExportWithReadingFlags();
     void mappingFileAndTitleNames_data();
     void mappingFileAndTitleNames();
     void connectionTest_data();
@@ -126,6 +127,12 @@ void TestBatch::refusesBadArguments_data()
     QTest::newRow("unknown field")
         << QStringList{"--bestand", file, "--kolom", "Kleur=3"} << "Onbekend veld";
     QTest::newRow("no file") << QStringList{"--kolom", "Artikelgroep=1"} << "--bestand ontbreekt";
+    const QStringList mapped{"--bestand", file, "--kolom", "Artikelgroep=1", "--kolom", "Omschrijving=2"};
+    QTest::newRow("bad title line count") << mapped + QStringList{"--kopregels", "x"}
+                                          << "Ongeldige waarde \"x\" voor --kopregels: geef een aantal regels van 0 tot 1000";
+    QTest::newRow("bad separator") << mapped + QStringList{"--scheidingsteken", "xx"} << "voor --scheidingsteken: kies auto";
+    QTest::newRow("bad decimal sign") << mapped + QStringList{"--decimaalteken", "x"} << "voor --decimaalteken: kies . of ,";
+    QTest::newRow("bad commit mode") << mapped + QStringList{"--vastleggen", "soms"} << "voor --vastleggen: kies per-regel of per-100";
 }
 
 void TestBatch::refusesBadArguments()
@@ -201,6 +208,8 @@ void TestBatch::badInstallationStopsTheStart_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("iodb.sys with a line beyond the limit")
         << "iodb.sys" << QByteArray(2 << 20, 'x') << 2 << "Het verbindingsbestand kan niet worden gelezen: ";
+    QTest::newRow("bad reading option") << "artikelgroep-import.ini" << QByteArray("[bron]\nkopregels = -1\n") << 2
+                                        << "Ongeldige waarde \"-1\" voor [bron] kopregels in artikelgroep-import.ini";
     QTest::newRow("unknown code page") << "artikelgroep-import.ini" << QByteArray("[opslag]\nsoort = sqlite\n[bron]\ntekenset = klingon\n")
                                        << 2 << "Onbekende tekenset in artikelgroep-import.ini: klingon\n";
     QTest::newRow("NUL in the database name")
@@ -348,6 +357,28 @@ void TestBatch::changeFileThatCannotBeMade()
 
 // The boxes come from a mapping file or the title line's names, and single
 // --kolom flags go over both; a bad mapping file stops the start.
+// A spreadsheet's export: quoted title names and cells, decimal commas, a
+// title line; read right with the flags, mapped from its quoted names.
+void TestBatch::spreadsheetExportWithReadingFlags()
+{
+    const QString path = writeSource("\"Artikelgroep\";\"Omschrijving\";\"Inkoopkorting\"\r\n"
+                                     "12;\"Banden; winter\";\"1.234,50\"\r\n"
+                                     "13;\"Zeg \"\"ja\"\"\";-0,25\r\n");
+    const Result result = runBatch({QStringLiteral("--bestand"), path, QStringLiteral("--koppel-op-kolomnamen"),
+                                    QStringLiteral("--aanhalingstekens"), QStringLiteral("--decimaalteken"), QStringLiteral(","),
+                                    QStringLiteral("--kopregels"), QStringLiteral("1"), QStringLiteral("--scheidingsteken"),
+                                    QStringLiteral(";")});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.counter(QStringLiteral("Voortgang")), 3);
+    QCOMPARE(result.counter(QStringLiteral("Aangemaakt")), 2);
+    QCOMPARE(result.counter(QStringLiteral("Overgeslagen")), 0);
+    QStringList stored;
+    for (const QVariantList &row : db_->rows(QStringLiteral(
+             "SELECT artg_Artikelgroep, artg_Omschrijving, artg_Inkoopkorting FROM ArtikelGroepstam ORDER BY artg_Id")))
+        stored.append(QStringLiteral("%1|%2|%3").arg(row[0].toString(), row[1].toString(), row[2].toString()));
+    QCOMPARE(stored, (QStringList{"12|Banden; winter|1234.5", "13|Zeg ja|-0.25"}));
+}
+
 void TestBatch::mappingFileAndTitleNames_data()
 {
     QTest::addColumn<QByteArray>("mapping");   // empty: no --koppeling

@@ -74,6 +74,10 @@ private slots:
     void dryRunTellsWhatARealRunDoes();
     void changeListOfARowUpdatedTwice();
     void killedDryRunLeavesTheDatabaseUnchanged();
+    void groupedCommitsKeepWhatTheCountersShow_data();
+    void groupedCommitsKeepWhatTheCountersShow();
+    void killedGroupedRunKeepsTheLastRefresh();
+    void groupLostByTheDriverIsNotReportedAsStored();
 
 private:
     struct Outcome {
@@ -84,6 +88,7 @@ private:
     };
     Outcome run(bool dryRun, const QString &interruption);
     Outcome runOn(bool dryRun, const QString &interruption, const QString &database, const QString &moved);
+    void refusedLine150Of250();
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<TestDatabase> db_;
@@ -261,6 +266,137 @@ void TestDryRun::killedDryRunLeavesTheDatabaseUnchanged()
     if (backend == Backend::Sqlite)
         QCOMPARE(db_->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     QCOMPARE(allRows(*db_), before);
+}
+
+// An empty table that refuses Webgroep 13, and 250 new groups of which line
+// 150 has Webgroep 13.
+void TestDryRun::refusedLine150Of250()
+{
+    db_->exec(QStringLiteral("DELETE FROM ArtikelGroepstam"));
+    if (db_->backend() == Backend::Sqlite)
+        db_->exec(QStringLiteral("CREATE TRIGGER geen13 BEFORE INSERT ON ArtikelGroepstam WHEN NEW.artg_Webgroep = 13 "
+                                 "BEGIN SELECT RAISE(ABORT, 'dertien'); END"));
+    else
+        db_->exec(QStringLiteral("ALTER TABLE ArtikelGroepstam ADD CONSTRAINT geen13 CHECK (artg_Webgroep <> 13)"));
+    QFile file(source_);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write the source file");
+    for (int i = 1; i <= 250; ++i)
+        file.write(QByteArray::number(i) + ";Groep;M;" + (i == 150 ? "13" : "1") + "\r\n");
+}
+
+void TestDryRun::groupedCommitsKeepWhatTheCountersShow_data()
+{
+    QTest::addColumn<bool>("grouped");
+    QTest::newRow("one commit per line") << false;
+    QTest::newRow("a commit per 100 lines") << true;
+}
+
+// Before each line is read, another session counts the committed rows: one
+// per line stored so far, or per 100 only the lines up to the last refresh
+// point. A line whose write the database refuses is undone alone, in the
+// middle of a group too, and the lines after it are stored.
+void TestDryRun::groupedCommitsKeepWhatTheCountersShow()
+{
+    QFETCH(bool, grouped);
+    refusedLine150Of250();
+
+    Store store(db_->installation(), db_->settings());
+    FakeFrontEnd frontEnd;
+    for (int entry : {1, 2})
+        frontEnd.map(entry, QString::number(entry));
+    frontEnd.map(15, QStringLiteral("4"));
+    frontEnd.path = source_;
+    RunCounters counters;
+    QList<int> seen;
+    QList<int> expected;
+    frontEnd.onStopAsked = [&] {
+        const int done = counters.linesRead;
+        const int kept = grouped ? done / 100 * 100 : done;
+        expected.append(kept - (kept >= 150 ? 1 : 0));
+        seen.append(db_->count());
+    };
+    ImportContext context{frontEnd, store, db_->settings(), counters};
+    context.groupedCommits = grouped;
+    const RunOutcome outcome = ImporteerBestand(context);
+    QCOMPARE(outcome.end, RunEnd::Completed);
+    QCOMPARE(seen, expected);
+    QCOMPARE(counters.created, 249);
+    QCOMPARE(counters.skipped, 1);
+    QCOMPARE(db_->count(), 249);
+    QCOMPARE(db_->count(QStringLiteral("artg_Artikelgroep = 150")), 0);
+    QCOMPARE(db_->count(QStringLiteral("artg_Artikelgroep = 151")), 1);
+}
+
+// A run with a commit per 100 lines that is killed keeps exactly the lines
+// of a refresh point: whole hundreds, never a half group or a half line.
+void TestDryRun::killedGroupedRunKeepsTheLastRefresh()
+{
+    QFETCH_GLOBAL(Backend, backend);
+    db_->writeConnectionFile();
+    db_->exec(QStringLiteral("DELETE FROM ArtikelGroepstam"));
+    QFile big(source_);
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    for (int i = 1; i <= 200000; ++i)
+        big.write(QByteArray::number(i) + ";Groep\r\n");
+    big.close();
+    QProcess batch;
+    startBatch(batch, db_->installationFolder(), source_,
+               groupAndDescription() + QStringList{QStringLiteral("--vastleggen"), QStringLiteral("per-100")});
+    QVERIFY(batch.waitForStarted());
+    // Killed once some groups are in, somewhere between two refresh points.
+    QElapsedTimer waited;
+    waited.start();
+    while (db_->count() < 300 && waited.elapsed() < 60000)
+        QThread::msleep(20);
+    QThread::msleep(7);
+    ::kill(pid_t(batch.processId()), SIGKILL);
+    QVERIFY(batch.waitForFinished(30000));
+    if (backend == Backend::Sqlite)
+        QCOMPARE(db_->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    const int rows = db_->count();
+    QVERIFY2(rows >= 300 && rows < 200000, qPrintable(QString::number(rows)));
+    QCOMPARE(rows % 100, 0);
+    // The kept lines are the first ones, each once.
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT MAX(artg_Artikelgroep) FROM ArtikelGroepstam")).toInt(), rows);
+}
+
+// A driver that rolls back the whole transaction on an error (psqlODBC's
+// Protocol=7.4-1) takes the group's earlier lines with it: the run ends at
+// that line, and the counters go back to what the last commit kept.
+void TestDryRun::groupLostByTheDriverIsNotReportedAsStored()
+{
+    QFETCH_GLOBAL(Backend, backend);
+    if (backend != Backend::Postgres)
+        QSKIP("a driver matter");
+    refusedLine150Of250();
+    Installation installation = db_->installation();
+    installation.odbcTemplate.replace(QStringLiteral("Protocol=7.4-0"), QStringLiteral("Protocol=7.4-1"));
+    QVERIFY(installation.odbcTemplate.contains(QStringLiteral("7.4-1")));
+    for (const bool dryRun : {false, true}) {
+        Store store(installation, db_->settings());
+        FakeFrontEnd frontEnd;
+        for (int entry : {1, 2})
+            frontEnd.map(entry, QString::number(entry));
+        frontEnd.map(15, QStringLiteral("4"));
+        frontEnd.path = source_;
+        RunCounters counters;
+        ImportContext context{frontEnd, store, db_->settings(), counters};
+        context.groupedCommits = true;
+        context.dryRun = dryRun;
+        const RunOutcome outcome = ImporteerBestand(context);
+        QCOMPARE(outcome.end, RunEnd::DatabaseUnreachable);
+        QCOMPARE(counters.linesRead, 150);
+        if (dryRun) {
+            QVERIFY2(outcome.message.startsWith(QStringLiteral("De proefimport is afgebroken bij regel 150: ")), qPrintable(outcome.message));
+        } else {
+            QVERIFY2(outcome.message.startsWith(QStringLiteral("De regels 101 tot en met 150 konden niet worden vastgelegd")),
+                     qPrintable(outcome.message));
+            QCOMPARE(counters.created, 100);
+            QCOMPARE(frontEnd.captions.value(labelName(Counter::Created)), QStringLiteral("100"));
+        }
+        QCOMPARE(db_->count(), 100);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDryRun)

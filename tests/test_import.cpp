@@ -3,6 +3,8 @@
 #include "import/mapping_file.h"
 #include "import/report_csv.h"
 #include "import/run_report.h"
+#include "source/preview.h"
+#include "values/cleaners.h"
 #include "support/csv_reader.h"
 #include "support/fake_front_end.h"
 #include "support/test_database.h"
@@ -63,9 +65,11 @@ private slots:
     void mappingFileRoundTrip();
     void titleNames_data();
     void titleNames();
+    void readingOptions_data();
+    void readingOptions();
 
 private:
-    RunOutcome run(const QStringList &lines, const QString &lineEnd = QStringLiteral("\r\n"));
+    RunOutcome run(const QStringList &lines, const QString &lineEnd = QStringLiteral("\r\n"), const SourceFormat &format = {});
     QStringList column(const QString &expression);
 
     std::unique_ptr<QTemporaryDir> dir_;
@@ -97,7 +101,7 @@ void TestImport::cleanup()
     dir_.reset();
 }
 
-RunOutcome TestImport::run(const QStringList &lines, const QString &lineEnd)
+RunOutcome TestImport::run(const QStringList &lines, const QString &lineEnd, const SourceFormat &format)
 {
     const QString path = dir_->filePath(QStringLiteral("bron.csv"));
     QFile file(path);
@@ -112,6 +116,7 @@ RunOutcome TestImport::run(const QStringList &lines, const QString &lineEnd)
     if (clock_)
         context.clock = clock_;
     context.report = &report_;
+    context.format = format;
     return ImporteerBestand(context);
 }
 
@@ -637,6 +642,124 @@ void TestImport::titleNames()
     }
     QCOMPARE(got.join(u','), filled);
     QCOMPARE(match.ambiguous, ambiguous);
+}
+
+// "quotes,comma,titles=1,sep=;": the reading options of a data row.
+SourceFormat formatOf(const QString &options)
+{
+    SourceFormat format;
+    for (const QString &option : options.split(u',', Qt::SkipEmptyParts)) {
+        if (option == u"quotes")
+            format.quotedCells = true;
+        else if (option == u"comma")
+            format.decimalComma = true;
+        else if (option.startsWith(u"titles="))
+            format.titleLines = option.mid(7).toInt();
+        else if (option.startsWith(u"sep="))
+            format.separator = parseSeparatorChoice(option == u"sep=comma" ? QStringLiteral(",") : option.mid(4), QStringLiteral("test"));
+    }
+    return format;
+}
+
+void TestImport::readingOptions_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QList<int>>("counters"); // read, created, updated, skipped
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QStringList>("expected");
+    // Columns: group; description; Inkoopkorting (a number); Laatste verkoop dagen (a number from text).
+    const QStringList export_{"Groep;Omschrijving;Korting;Dagen", "10;\"Banden; zomer\";12,50;30", "11;\"Zeg \"\"ja\"\"\";1.234,5;2,6"};
+    QTest::newRow("spreadsheet export, all options off: as the plain rules read it")
+        << "" << export_ << QList<int>{3, 2, 0, 1} << "artg_Omschrijving || '|' || artg_Inkoopkorting || '|' || artg_BestOrdLaatsteVerkoopDagenAG"
+        << QStringList{"Banden|0.0|12", "Zeg ja|1.2345|2"};
+    QTest::newRow("spreadsheet export with quotes, decimal comma and a title line")
+        << "quotes,comma,titles=1" << export_ << QList<int>{3, 2, 0, 0}
+        << "artg_Omschrijving || '|' || artg_Inkoopkorting || '|' || artg_BestOrdLaatsteVerkoopDagenAG"
+        << QStringList{"Banden; zomer|12.5|30", "Zeg ja|1234.5|3"};
+    // Quotes.
+    QTest::newRow("quotes: separator inside, doubled quote, empty quoted cell")
+        << "quotes" << QStringList{"1;\"a;b\";\"\"", "2;\"x\"\"y\";5"} << QList<int>{2, 2, 0, 0}
+        << "artg_Omschrijving || '|' || artg_Inkoopkorting" << QStringList{"a;b|0.0", "xy|5.0"};
+    QTest::newRow("quotes: unterminated quote runs to the line's end")
+        << "quotes" << QStringList{"1;\"open;3", "2;dicht;4"} << QList<int>{2, 2, 0, 1}
+        << "artg_Omschrijving || '|' || artg_Inkoopkorting" << QStringList{"open;3|0.0", "dicht|4.0"};
+    QTest::newRow("quotes: a quote in the middle of a cell is a character")
+        << "quotes" << QStringList{"1;ab\"c;7"} << QList<int>{1, 1, 0, 0}
+        << "artg_Omschrijving || '|' || artg_Inkoopkorting" << QStringList{"abc|7.0"};
+    // Decimal comma.
+    QTest::newRow("comma: plain, grouped, negative, none")
+        << "comma" << QStringList{"1;a;12,50", "2;b;1.234,5", "3;c;-0,25", "4;d;7"} << QList<int>{4, 4, 0, 0}
+        << "artg_Inkoopkorting" << QStringList{"12.5", "1234.5", "-0.25", "7"};
+    QTest::newRow("comma: the group number keeps its own rule")
+        << "comma" << QStringList{"1,5;a;1"} << QList<int>{1, 1, 0, 0} << "artg_Artikelgroep" << QStringList{"15"};
+    QTest::newRow("comma off: 12,50 is read as 1250")
+        << "" << QStringList{"1;a;12,50"} << QList<int>{1, 1, 0, 0} << "artg_Inkoopkorting" << QStringList{"1250"};
+    // Title lines.
+    QTest::newRow("titles=0 reads a title line as data")
+        << "titles=0" << QStringList{"Groep;Naam", "1;a"} << QList<int>{2, 1, 0, 1} << "artg_Omschrijving" << QStringList{"a"};
+    QTest::newRow("titles=2: a padded title with a date in it creates nothing")
+        << "titles=2" << QStringList{"Export 30-12-2026;;", "Groep;Naam", "1;a"} << QList<int>{3, 1, 0, 0}
+        << "artg_Omschrijving" << QStringList{"a"};
+    QTest::newRow("titles beyond the file's end")
+        << "titles=5" << QStringList{"1;a", "2;b"} << QList<int>{2, 0, 0, 0} << "artg_Omschrijving" << QStringList{};
+    // Separators.
+    QTest::newRow("auto: a first line without ; splits the file at tabs")
+        << "" << QStringList{"Artikelgroepen", "1;a"} << QList<int>{2, 1, 0, 2} << "artg_Artikelgroep"
+        << QStringList{"1"};
+    QTest::newRow("sep=; fixed: the same file read right")
+        << "sep=;,titles=1" << QStringList{"Artikelgroepen", "1;a"} << QList<int>{2, 1, 0, 0} << "artg_Omschrijving"
+        << QStringList{"a"};
+    QTest::newRow("sep=, with quotes") << "sep=comma,quotes" << QStringList{"1,\"a,b\",3"} << QList<int>{1, 1, 0, 0}
+                                     << "artg_Omschrijving || '|' || artg_Inkoopkorting" << QStringList{"a,b|3.0"};
+    QTest::newRow("sep=tab") << "sep=tab" << QStringList{"1\ta;b\t4"} << QList<int>{1, 1, 0, 0}
+                             << "artg_Omschrijving || '|' || artg_Inkoopkorting" << QStringList{"a;b|4.0"};
+    QTest::newRow("sep=|") << "sep=|" << QStringList{"1|a|4"} << QList<int>{1, 1, 0, 0}
+                           << "artg_Omschrijving || '|' || artg_Inkoopkorting" << QStringList{"a|4.0"};
+}
+
+// Each option on its own and together, and all off as the plain rules
+// read; the preview shows exactly the cells the run stores.
+void TestImport::readingOptions()
+{
+    QFETCH(QString, options);
+    QFETCH(QStringList, lines);
+    QFETCH(QList<int>, counters);
+    QFETCH(QString, expression);
+    QFETCH(QStringList, expected);
+    const SourceFormat format = formatOf(options);
+    const QString path = dir_->filePath(QStringLiteral("bron.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (const QString &line : lines)
+        file.write((line + QStringLiteral("\r\n")).toLatin1());
+    file.close();
+    // The window's order: the preview decides the separator the run uses.
+    const Preview preview = readPreview(path, kDefaultEncoding, format);
+    frontEnd_.separatorText = preview.separator;
+    // The third and fourth columns are mapped only where the data lines have them.
+    const Cells last = CellSplitter(format.quotedCells).split(lines.last(), preview.separator);
+    applyMapping(frontEnd_, last.size() >= 4   ? QStringLiteral("1=1,2=2,7=3,17=4")
+                            : last.size() >= 3 ? QStringLiteral("1=1,2=2,7=3")
+                                               : QStringLiteral("1=1,2=2"));
+    frontEnd_.path = path;
+    ImportContext context{frontEnd_, *store_, db_->settings(), counters_};
+    context.report = &report_;
+    context.format = format;
+    QCOMPARE(ImporteerBestand(context).end, RunEnd::Completed);
+    QCOMPARE((QList<int>{counters_.linesRead, counters_.created, counters_.updated, counters_.skipped}), counters);
+    QCOMPARE(column(expression), expected);
+    // Every data line that created a row stored its description as the preview shows it.
+    if (counters_.created == counters_.linesRead - format.titleLines) {
+        QStringList shown;
+        for (qsizetype j = format.titleLines; j < preview.rows.size(); ++j)
+            shown.append(AlleenGeldigeTekens(leftCut(preview.rows[j].value(1), 50)));
+        QCOMPARE(column(QStringLiteral("artg_Omschrijving")), shown);
+    }
+    // No warning about a decimal comma once it is read as one.
+    if (format.decimalComma)
+        QVERIFY2(!told(report_, true).join(u' ').contains(QStringLiteral("Kolom Inkoopkorting:getal-opgeschoond")),
+                 qPrintable(told(report_, true).join(u' ')));
 }
 
 QTEST_GUILESS_MAIN(TestImport)

@@ -287,11 +287,19 @@ void TestSettings::installationFromSettingsFile()
               "; comment\r\n[Opslag]\r\nsoort = ODBC\r\nmap = data\\sub\r\n"
               "odbc = DRIVER={PostgreSQL Unicode};SERVER={server};DATABASE={database}\r\n"
               "[varnix]\nmap=\"C:\\Program Files\\Varnix\"\n[bron]\ntekenset=UTF-8\n");
+    writeFile(dir_->filePath(QStringLiteral("tool2/artikelgroep-import.ini")),
+              "[bron]\nscheidingsteken = tab\naanhalingstekens = ja\ndecimaalteken = ,\nkopregels = 2\n[opslag]\nvastleggen = per-100\n");
+    const Installation set = readInstallation(dir_->filePath(QStringLiteral("tool2")));
+    QCOMPARE(set.sourceFormat, (SourceFormat{SeparatorChoice::Tab, true, true, 2}));
+    QVERIFY(set.groupedCommits);
     const Installation inst = readInstallation(dir_->path());
     QCOMPARE(inst.storeKind, StoreKind::Odbc);
     QCOMPARE(inst.odbcTemplate, QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER={server};DATABASE={database}"));
     QCOMPARE(inst.varnixFolder, QStringLiteral("C:\\Program Files\\Varnix"));
     QCOMPARE(inst.sourceEncoding, QByteArray("UTF-8"));
+    QVERIFY(!inst.groupedCommits);
+    // No reading option set: the plain rules.
+    QCOMPARE(inst.sourceFormat, SourceFormat{});
     QVERIFY(inst.storeFolder.startsWith(QDir(dir_->path()).absolutePath()));
 }
 
@@ -378,6 +386,16 @@ void TestSettings::badValuesInTheSettingsFile_data()
                                          << "Ongeldige wachttijd \"lang\" in artikelgroep-import.ini: geef een aantal seconden van 1 tot 3600";
     QTest::newRow("wait time zero") << QByteArray("[opslag]\nwachttijd = 0\n")
                                     << "Ongeldige wachttijd \"0\" in artikelgroep-import.ini: geef een aantal seconden van 1 tot 3600";
+    QTest::newRow("title lines negative") << QByteArray("[bron]\nkopregels = -1\n")
+                                          << "Ongeldige waarde \"-1\" voor [bron] kopregels in artikelgroep-import.ini: geef een aantal regels van 0 tot 1000";
+    QTest::newRow("separator") << QByteArray("[bron]\nscheidingsteken = xx\n")
+                               << "Ongeldige waarde \"xx\" voor [bron] scheidingsteken in artikelgroep-import.ini: kies auto, ;, tab, , of |";
+    QTest::newRow("quotes") << QByteArray("[bron]\naanhalingstekens = misschien\n")
+                            << "Ongeldige waarde \"misschien\" voor [bron] aanhalingstekens in artikelgroep-import.ini: kies ja of nee";
+    QTest::newRow("decimal sign") << QByteArray("[bron]\ndecimaalteken = ;\n")
+                                  << "Ongeldige waarde \";\" voor [bron] decimaalteken in artikelgroep-import.ini: kies . of ,";
+    QTest::newRow("commit mode") << QByteArray("[opslag]\nvastleggen = per-1000\n")
+                                 << "Ongeldige waarde \"per-1000\" voor [opslag] vastleggen in artikelgroep-import.ini: kies per-regel of per-100";
 }
 
 void TestSettings::badValuesInTheSettingsFile()

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -118,6 +120,7 @@ private slots:
     void unreachableDatabaseLeavesWindowUsable();
     void closeDuringRunStopsThenEnds_data();
     void closeDuringRunStopsThenEnds();
+    void readingOptionsStartFromTheInstallationAndRereadThePreview();
 
 private:
     template <typename T>
@@ -153,6 +156,61 @@ void TestWindow::init()
     programEnds_ = 0;
     window_->setEndProgram([this] { ++programEnds_; });
     window_->show();
+}
+
+// The reading controls start as the installation's settings file says;
+// changing one reads the preview again at once, and a run reads the file as
+// the preview shows it.
+void TestWindow::readingOptionsStartFromTheInstallationAndRereadThePreview()
+{
+    QFile ini(dir_->filePath(QStringLiteral("artikelgroep-import.ini")));
+    QVERIFY(ini.open(QIODevice::Append));
+    ini.write("\n[bron]\nscheidingsteken = ;\naanhalingstekens = ja\nkopregels = 1\n");
+    ini.close();
+    window_ = std::make_unique<MainWindow>(readInstallation(dir_->path()), dialogs_);
+    window_->setEndProgram([this] { ++programEnds_; });
+    window_->show();
+    auto *separator = child<QComboBox>(QStringLiteral("cboScheidingsteken"));
+    auto *decimal = child<QComboBox>(QStringLiteral("cboDecimaalteken"));
+    auto *titles = child<QSpinBox>(QStringLiteral("spnKopregels"));
+    auto *quotes = child<QCheckBox>(QStringLiteral("chkAanhalingstekens"));
+    QCOMPARE(separator->currentText(), QStringLiteral("; (puntkomma)"));
+    QCOMPARE(decimal->currentText(), QStringLiteral(". (punt)"));
+    QCOMPARE(titles->value(), 1);
+    QVERIFY(quotes->isChecked());
+
+    choose("Artikelgroepen\r\n1;\"Banden; zomer\";12,50\r\n");
+    auto *grid = child<QTableWidget>(QStringLiteral("ListView1"));
+    auto cell = [&](int row, int column) { return grid->item(row, column) ? grid->item(row, column)->text() : QString(); };
+    QCOMPARE(grid->columnCount(), 2); // the title line's one cell
+    QCOMPARE(cell(1, 1), QStringLiteral("1"));
+    QCOMPARE(window_->Scheidingsteken, QStringLiteral(";"));
+    // The title line is greyed and names its column in the header's tooltip.
+    QCOMPARE(grid->item(0, 1)->foreground().color(), window_->palette().color(QPalette::Disabled, QPalette::Text));
+    QCOMPARE(grid->horizontalHeaderItem(1)->toolTip(), QStringLiteral("Artikelgroepen"));
+
+    // Quotes off: the cell is cut at the separator inside it.
+    quotes->setChecked(false);
+    QCOMPARE(window_->sourceFormat().quotedCells, false);
+    child<QLineEdit>(QStringLiteral("txtKolomArtikelgroep"))->setText(QStringLiteral("1"));
+    child<QLineEdit>(QStringLiteral("txtKolomOmschrijving"))->setText(QStringLiteral("2"));
+    quotes->setChecked(true);
+    titles->setValue(0);
+    QCOMPARE(grid->horizontalHeaderItem(1)->toolTip(), QString());
+    QCOMPARE(grid->item(0, 1)->foreground().color(), grid->item(1, 1)->foreground().color());
+    titles->setValue(1);
+    // Auto would split the file at tabs, as its first line holds no ";".
+    separator->setCurrentIndex(separator->findData(int(SeparatorChoice::Auto)));
+    QCOMPARE(window_->Scheidingsteken, QStringLiteral("\t"));
+    separator->setCurrentIndex(separator->findData(int(SeparatorChoice::Semicolon)));
+    QCOMPARE(window_->Scheidingsteken, QStringLiteral(";"));
+
+    // The run reads the file as shown: the quoted cell whole, the title line not imported.
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
+    QCOMPARE(dialogs_->texts(), QStringList{"Gereed!"});
+    QCOMPARE(db_->count(), 1);
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Omschrijving FROM ArtikelGroepstam")).toString(), QStringLiteral("Banden; zomer"));
+    QCOMPARE(caption(QStringLiteral("lblAfgekeurd")), QStringLiteral("0"));
 }
 
 void TestWindow::cleanup()
@@ -753,11 +811,13 @@ void TestWindow::stopDuringRun()
     QCOMPARE(programEnds_, 0);
     QCOMPARE(db_->count(), 200);
     QVERIFY(gridUsable);
-    // The specified set, the dry run's button (locked like Start) and the
-    // three mapping buttons (like the mapping boxes); not the report's.
-    QCOMPARE(lockedDuringRun.size(), 27 + 27 + 2 + 2 + 1 + 3);
+    // The specified set, the dry run's button (locked like Start), the
+    // three mapping buttons (like the mapping boxes) and the reading group
+    // with its four controls (and the spin box's own line edit); not the report's.
+    QCOMPARE(lockedDuringRun.size(), 27 + 27 + 2 + 2 + 1 + 3 + 6);
     QVERIFY(!lockedDuringRun.contains(QStringLiteral("cmdVerslag")));
-    for (const char *name : {"lblKolArtikelgroep", "txtKolomActieprijzenCAB", "CheckAldoccodesVervangen", "cmdZoekBestand", "cmd", "cmdProef"})
+    for (const char *name : {"lblKolArtikelgroep", "txtKolomActieprijzenCAB", "CheckAldoccodesVervangen", "cmdZoekBestand", "cmd", "cmdProef",
+                             "fraLezen", "cboScheidingsteken", "cboDecimaalteken", "spnKopregels", "chkAanhalingstekens"})
         QVERIFY2(lockedDuringRun.contains(QString::fromLatin1(name)), name);
     // Idle again: everything enabled but Stop, the run's counters back to 0
     // except the skipped count; the line count is untouched.

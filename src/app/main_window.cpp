@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 
 namespace agi {
@@ -168,6 +171,7 @@ void MainWindow::buildControls()
     connect(cmdKoppelingOpslaan_, &QPushButton::clicked, this, &MainWindow::cmdKoppelingOpslaan_Click);
     connect(cmdKoppelingLaden_, &QPushButton::clicked, this, &MainWindow::cmdKoppelingLaden_Click);
     connect(cmdKoppelOpKolomnamen_, &QPushButton::clicked, this, &MainWindow::cmdKoppelOpKolomnamen_Click);
+    buildReadingControls();
     setTabOrderAsLaidOut();
     connect(cmd_, &QPushButton::clicked, this, &MainWindow::cmd_Click);
     connect(cmdStop_, &QPushButton::clicked, this, &MainWindow::cmdStop_Click);
@@ -225,6 +229,62 @@ void MainWindow::cmdZoekBestand_Click()
     toonVoorbeeld();
 }
 
+// How the source file is read, in the free space under the right column of
+// fields: set from the installation, and changing one reads the preview again.
+void MainWindow::buildReadingControls()
+{
+    fraLezen_ = place(new QGroupBox(QStringLiteral("Bestand lezen"), this), "fraLezen", twips(7320, 7440, 3780, 1860));
+    auto row = [&](const char *caption, QWidget *control, const char *name, int top) {
+        auto *label = new QLabel(QString::fromUtf8(caption), fraLezen_);
+        label->setGeometry(twips(120, top + 30, 1500, 255));
+        control->setObjectName(QString::fromLatin1(name));
+        control->setGeometry(twips(1680, top, 1950, 300));
+        label->setBuddy(control);
+    };
+    cboScheidingsteken_ = new QComboBox(fraLezen_);
+    const std::pair<const char *, SeparatorChoice> separators[] = {
+        {"auto (; of tab)", SeparatorChoice::Auto}, {"; (puntkomma)", SeparatorChoice::Semicolon}, {"tab", SeparatorChoice::Tab},
+        {", (komma)", SeparatorChoice::Comma},       {"| (streep)", SeparatorChoice::Pipe}};
+    for (const auto &[caption, choice] : separators)
+        cboScheidingsteken_->addItem(QString::fromUtf8(caption), int(choice));
+    row("Scheidingsteken", cboScheidingsteken_, "cboScheidingsteken", 270);
+    cboDecimaalteken_ = new QComboBox(fraLezen_);
+    cboDecimaalteken_->addItem(QStringLiteral(". (punt)"), false);
+    cboDecimaalteken_->addItem(QStringLiteral(", (komma)"), true);
+    cboDecimaalteken_->setToolTip(QStringLiteral("Met komma: in getalvelden is , het decimaalteken en groepeert . duizendtallen "
+                                                 "(\"1.234,5\" wordt 1234,5); niet in het artikelgroepnummer"));
+    row("Decimaalteken", cboDecimaalteken_, "cboDecimaalteken", 630);
+    spnKopregels_ = new QSpinBox(fraLezen_);
+    spnKopregels_->setRange(0, kMostTitleLines);
+    spnKopregels_->setToolTip(QStringLiteral("De eerste regels die kopregels zijn: ze worden gelezen en geteld, niet geïmporteerd"));
+    row("Kopregels", spnKopregels_, "spnKopregels", 990);
+    chkAanhalingstekens_ = new QCheckBox(QStringLiteral("Cellen tussen aanhalingstekens"), fraLezen_);
+    chkAanhalingstekens_->setObjectName(QStringLiteral("chkAanhalingstekens"));
+    chkAanhalingstekens_->setGeometry(twips(120, 1380, 3500, 300));
+    chkAanhalingstekens_->setToolTip(QStringLiteral("Een cel die met \" begint loopt tot het sluitende \"; een scheidingsteken "
+                                                    "daarin splitst niet, \"\" is een \""));
+
+    const SourceFormat &format = installation_.sourceFormat;
+    cboScheidingsteken_->setCurrentIndex(cboScheidingsteken_->findData(int(format.separator)));
+    cboDecimaalteken_->setCurrentIndex(format.decimalComma ? 1 : 0);
+    spnKopregels_->setValue(format.titleLines);
+    chkAanhalingstekens_->setChecked(format.quotedCells);
+    connect(cboScheidingsteken_, &QComboBox::currentIndexChanged, this, &MainWindow::toonVoorbeeld);
+    connect(cboDecimaalteken_, &QComboBox::currentIndexChanged, this, &MainWindow::toonVoorbeeld);
+    connect(spnKopregels_, &QSpinBox::valueChanged, this, &MainWindow::toonVoorbeeld);
+    connect(chkAanhalingstekens_, &QCheckBox::toggled, this, &MainWindow::toonVoorbeeld);
+}
+
+SourceFormat MainWindow::sourceFormat() const
+{
+    SourceFormat format;
+    format.separator = SeparatorChoice(cboScheidingsteken_->currentData().toInt());
+    format.decimalComma = cboDecimaalteken_->currentData().toBool();
+    format.titleLines = spnKopregels_->value();
+    format.quotedCells = chkAanhalingstekens_->isChecked();
+    return format;
+}
+
 // The preview: the separator from the first line, at most 25 lines in the
 // grid, and the number of all lines.
 void MainWindow::toonVoorbeeld()
@@ -241,7 +301,7 @@ void MainWindow::toonVoorbeeld()
         return;
     Preview preview;
     try {
-        preview = readPreview(path, installation_.sourceEncoding);
+        preview = readPreview(path, installation_.sourceEncoding, sourceFormat());
     } catch (const Error &) {
         dialogs_->showMessage(QStringLiteral("Het bestand kan niet worden geopend: %1").arg(path), MessageIcon::Information);
         return;
@@ -263,6 +323,25 @@ void MainWindow::toonVoorbeeld()
             const QStringList &cells = preview.rows[j];
             for (int k = 1; k < columns && k <= cells.size(); ++k)
                 ListView1_->setItem(j, k, new QTableWidgetItem(cells[k - 1]));
+        }
+        // Title lines are shown greyed, and their cells name the columns in
+        // the headers' tooltips.
+        const int titles = std::min(preview.titleLines, int(preview.rows.size()));
+        const QBrush grey = palette().brush(QPalette::Disabled, QPalette::Text);
+        for (int j = 0; j < titles; ++j) {
+            for (int k = 0; k < columns; ++k) {
+                if (QTableWidgetItem *item = ListView1_->item(j, k))
+                    item->setForeground(grey);
+            }
+        }
+        for (int k = 1; k < columns && titles > 0; ++k) {
+            QStringList names;
+            for (int j = 0; j < titles; ++j) {
+                if (QTableWidgetItem *item = ListView1_->item(j, k); item && !item->text().isEmpty())
+                    names.append(item->text());
+            }
+            if (!names.isEmpty())
+                ListView1_->horizontalHeaderItem(k)->setToolTip(names.join(u'\n'));
         }
     }
     lineCount_ = preview.lineCount;
@@ -335,6 +414,7 @@ void MainWindow::setLocked(bool locked)
     cmdKoppelingOpslaan_->setEnabled(!locked);
     cmdKoppelingLaden_->setEnabled(!locked);
     cmdKoppelOpKolomnamen_->setEnabled(!locked);
+    fraLezen_->setEnabled(!locked);
     cmdStop_->setEnabled(locked);
 }
 
@@ -382,6 +462,8 @@ void MainWindow::startRun(bool dryRun)
     context.report = &report_;
     context.changes = &changes_;
     context.dryRun = dryRun;
+    context.groupedCommits = installation_.groupedCommits;
+    context.format = sourceFormat();
     const RunOutcome outcome = ImporteerBestand(context);
     running_ = false;
 

@@ -17,6 +17,9 @@
 #include <memory>
 
 class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QSpinBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -45,6 +48,8 @@ public:
 
     const ConnectionSettings &settings() const { return settings_; }
     QString Scheidingsteken;
+    // How the source file is read, as the reading controls stand.
+    SourceFormat sourceFormat() const;
 
     // FrontEnd: what the import run reads of, and does to, the window.
     QString mappingText(const CatalogueEntry &entry) const override;
@@ -77,6 +82,7 @@ protected:
 
 private:
     void buildControls();
+    void buildReadingControls();
     void toonVoorbeeld();
     void setLocked(bool locked);
     void setTabOrderAsLaidOut();
@@ -113,6 +119,11 @@ private:
     QPushButton *cmdKoppelingLaden_ = nullptr;
     QPushButton *cmdKoppelOpKolomnamen_ = nullptr;
     QProgressBar *progress_ = nullptr;
+    QGroupBox *fraLezen_ = nullptr;
+    QComboBox *cboScheidingsteken_ = nullptr;
+    QComboBox *cboDecimaalteken_ = nullptr;
+    QSpinBox *spnKopregels_ = nullptr;
+    QCheckBox *chkAanhalingstekens_ = nullptr;
     QHash<QString, ClickableLabel *> fieldLabels_;
     QHash<QString, QLineEdit *> boxes_;
     std::array<QLineEdit *, 27> boxOfEntry_{}; // by catalogue number - 1

@@ -25,9 +25,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -47,6 +49,8 @@ const char *kUsage =
     "Gebruik: artikelgroep-batch [--installatiemap MAP] --bestand BESTAND [--kolom VELD=TEKST]...\n"
     "                            [--omschrijving-vervangen] [--codes-vervangen] [--verslag BESTAND] [--streng]\n"
     "                            [--proef] [--wijzigingen BESTAND] [--koppeling BESTAND] [--koppel-op-kolomnamen]\n"
+    "                            [--vastleggen per-regel|per-100] [--scheidingsteken TEKEN] [--aanhalingstekens]\n"
+    "                            [--decimaalteken TEKEN] [--kopregels N]\n"
     "VELD is de naam van een kolomvak zonder 'txtKolom', bijvoorbeeld Artikelgroep, Omschrijving,\n"
     "AldocCodes, Merk, Merkcode, Assortimentsgroep; TEKST is wat u in dat vak zou typen.\n"
     "Meer uitleg: artikelgroep-batch --help\n";
@@ -79,6 +83,19 @@ QString helpText()
         "  --koppeling BESTAND        de kolomvakken en opties uit een koppelingsbestand (--kolom gaat voor)\n"
         "  --koppel-op-kolomnamen     kolomvakken vullen uit de kolomnamen van de eerste regel (--kolom gaat voor)\n"
         "  --verbinding-testen        alleen de verbinding met de database en de tabel controleren\n"
+        "  --scheidingsteken TEKEN    ;, tab, , of |: het scheidingsteken vast in plaats van auto (een ; in de\n"
+        "                             eerste regel, anders tab); standaard uit [bron] scheidingsteken\n"
+        "  --aanhalingstekens         een cel die met \" begint loopt tot het sluitende \"; een scheidingsteken\n"
+        "                             daarin splitst niet, \"\" is een \"\n"
+        "  --decimaalteken TEKEN      , : in getalvelden is , het decimaalteken en groepeert . duizendtallen\n"
+        "                             (\"1.234,5\" is 1234,5); niet in het artikelgroepnummer\n"
+        "  --kopregels N              de eerste N regels zijn kopregels: gelezen en geteld, niet geïmporteerd\n"
+        "  --vastleggen WIJZE         per-regel (standaard): elke regel wordt meteen vastgelegd;\n"
+        "                             per-100: de regels worden per 100 samen vastgelegd, wat veel sneller is;\n"
+        "                             breekt de import af (stroomuitval, afgebroken proces), dan gaan de\n"
+        "                             regels sinds de laatste 100 verloren, nooit een halve regel; een regel\n"
+        "                             die niet kan worden opgeslagen wordt alleen teruggedraaid en geteld\n"
+        "                             (standaard uit [opslag] vastleggen)\n"
         "  --help                     deze uitleg\n"
         "  --version                  de versie van het programma\n"
         "\n"
@@ -190,7 +207,12 @@ public:
     }
     ~StatementWatchdog()
     {
-        done_ = true;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        // Woken at once: the run's end is not held up by the watch's pause.
+        wake_.notify_all();
         thread_.join();
     }
 
@@ -199,8 +221,10 @@ private:
 
     void watch()
     {
+        std::unique_lock<std::mutex> lock(mutex_);
         while (!done_) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return done_; }))
+                return;
             if (StatementTimer::runningMs() <= limitMs_)
                 continue;
             print(stdout, countersText(frontEnd_.shown(Counter::LinesRead), frontEnd_.shown(Counter::Created),
@@ -217,7 +241,9 @@ private:
     const BatchFrontEnd &frontEnd_;
     qint64 limitMs_;
     QString target_;
-    std::atomic<bool> done_{false};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
     std::thread thread_;
 };
 
@@ -244,8 +270,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption mappingOption(QStringLiteral("koppeling"), QString(), QStringLiteral("BESTAND"));
     const QCommandLineOption titlesOption(QStringLiteral("koppel-op-kolomnamen"));
     const QCommandLineOption connectionTestOption(QStringLiteral("verbinding-testen"));
+    const QCommandLineOption commitOption(QStringLiteral("vastleggen"), QString(), QStringLiteral("WIJZE"));
+    const QCommandLineOption separatorOption(QStringLiteral("scheidingsteken"), QString(), QStringLiteral("TEKEN"));
+    const QCommandLineOption quotesOption(QStringLiteral("aanhalingstekens"));
+    const QCommandLineOption decimalOption(QStringLiteral("decimaalteken"), QString(), QStringLiteral("TEKEN"));
+    const QCommandLineOption titleLinesOption(QStringLiteral("kopregels"), QString(), QStringLiteral("N"));
     parser.addOptions({folderOption, fileOption, columnOption, descriptionOption, codesOption, reportOption, strictOption,
-                       dryRunOption, changesOption, mappingOption, titlesOption, connectionTestOption});
+                       dryRunOption, changesOption, mappingOption, titlesOption, connectionTestOption, commitOption,
+                       separatorOption, quotesOption, decimalOption, titleLinesOption});
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption helpOption(QStringLiteral("help"));
     const QCommandLineOption versionOption(QStringLiteral("version"));
@@ -276,6 +308,23 @@ int main(int argc, char *argv[])
         print(stderr, e.message() + u'\n');
         return UsageError;
     }
+    // The flags go over the installation's settings.
+    try {
+        if (parser.isSet(commitOption))
+            installation.groupedCommits = parseCommitMode(parser.value(commitOption), QStringLiteral("--vastleggen"));
+        SourceFormat &format = installation.sourceFormat;
+        if (parser.isSet(separatorOption))
+            format.separator = parseSeparatorChoice(parser.value(separatorOption), QStringLiteral("--scheidingsteken"));
+        if (parser.isSet(quotesOption))
+            format.quotedCells = true;
+        if (parser.isSet(decimalOption))
+            format.decimalComma = parseDecimalComma(parser.value(decimalOption), QStringLiteral("--decimaalteken"));
+        if (parser.isSet(titleLinesOption))
+            format.titleLines = parseTitleLines(parser.value(titleLinesOption), QStringLiteral("--kopregels"));
+    } catch (const Error &e) {
+        usage(e.message());
+    }
+    const SourceFormat &format = installation.sourceFormat;
     // The boxes: from a mapping file, then from the title line's names,
     // then single --kolom flags over both.
     std::array<QString, 27> boxes;
@@ -295,7 +344,8 @@ int main(int argc, char *argv[])
     }
     const QString firstLine = firstLineOf(parser.value(fileOption), installation.sourceEncoding);
     if (parser.isSet(titlesOption)) {
-        const TitleMatch match = matchTitleNames(splitCells(firstLine, decideSeparator(firstLine)));
+        CellSplitter splitter(format.quotedCells);
+        const TitleMatch match = matchTitleNames(splitter.split(firstLine, separatorFor(format, firstLine)));
         for (size_t i = 0; i < boxes.size(); ++i) {
             if (match.columns[i] > 0)
                 boxes[i] = QString::number(match.columns[i]);
@@ -326,7 +376,7 @@ int main(int argc, char *argv[])
         return testConnection(installation, settings);
 
     const QString path = parser.value(fileOption);
-    BatchFrontEnd frontEnd(boxes, checks, path, decideSeparator(firstLine));
+    BatchFrontEnd frontEnd(boxes, checks, path, separatorFor(format, firstLine));
     // The same check as the window's Start button.
     if (!mandatoryFieldsMapped(frontEnd)) {
         print(stderr, validationMessage().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
@@ -377,6 +427,8 @@ int main(int argc, char *argv[])
     context.report = &report;
     context.changes = changesFile ? &*changesFile : nullptr;
     context.dryRun = parser.isSet(dryRunOption);
+    context.groupedCommits = installation.groupedCommits;
+    context.format = format;
     std::optional<StatementWatchdog> watchdog;
     if (installation.storeKind == StoreKind::Odbc) {
         if (const QString logging = driverLogging(installation.odbcTemplate); !logging.isEmpty())

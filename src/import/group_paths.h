@@ -17,8 +17,10 @@ void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
                         const Cells &cells, std::int32_t groupNumber);
 
 // Assigns the value the field's rule makes of its cell, and tells the run
-// report what the rule changed on the way.
-void collectFromCell(StepGuard &guard, Recordset &rs, int column, const CatalogueEntry &entry, QStringView cell);
+// report what the rule changed on the way. With the decimal comma, a
+// number field's cell is first made plain ("1.234,5" to "1234.5").
+void collectFromCell(StepGuard &guard, Recordset &rs, int column, const CatalogueEntry &entry, QStringView cell,
+                     bool decimalComma = false);
 
 // Tells the change list what the recordset's last Update stored, column by column.
 void tellChanges(ImportContext &context, const Recordset &rs, bool created, std::int32_t group);

@@ -99,12 +99,37 @@ RunOutcome ImporteerBestand(ImportContext &context)
     FrontEnd &frontEnd = context.frontEnd;
     RunCounters &counters = context.counters;
     StepGuard guard(counters, frontEnd, context.report);
-    // A dry run is one transaction, rolled back however the run ends.
+    // A dry run is one transaction, rolled back however the run ends; with
+    // grouped commits, what the last commit did not keep is rolled back too.
     struct RunTransaction {
         Store &store;
-        RunTransaction(Store &s, bool dryRun) : store(s) { store.beginRun(dryRun); }
+        RunTransaction(Store &s, bool dryRun, bool grouped) : store(s) { store.beginRun(dryRun, grouped); }
         ~RunTransaction() { store.endRun(); }
-    } transaction(context.store, context.dryRun);
+    } transaction(context.store, context.dryRun, context.groupedCommits);
+
+    // With grouped commits, the counters as the last commit left them: when
+    // the lines since cannot be kept, the counters go back to these, so that
+    // they show what is stored.
+    RunCounters kept = counters;
+    auto commitGroup = [&](bool lineDone = true) {
+        if (!context.groupedCommits || context.dryRun)
+            return;
+        try {
+            context.store.commitGroup();
+            kept = counters;
+            if (!lineDone)
+                --kept.linesRead;
+        } catch (const Error &e) {
+            const std::int32_t first = kept.linesRead + 1;
+            counters.created = kept.created;
+            counters.updated = kept.updated;
+            counters.skipped = kept.skipped;
+            throw RunAborted{QStringLiteral("De regels %1 tot en met %2 konden niet worden vastgelegd en zijn niet opgeslagen: %3")
+                                 .arg(first)
+                                 .arg(counters.linesRead)
+                                 .arg(e.message())};
+        }
+    };
 
     const QString connectionText = buildConnectieString(context.settings);
     frontEnd.setCaption(Counter::Skipped, QString::number(counters.skipped));
@@ -125,11 +150,28 @@ RunOutcome ImporteerBestand(ImportContext &context)
 
     const QString query = lookupQuery();
     RunColumns columns;
+    CellSplitter splitter(context.format.quotedCells);
+    // Every kRefreshEvery lines: the counters shown, events handled, the
+    // database file checked.
+    auto refreshEvery = [&] {
+        increment(counters.sinceRefresh);
+        if (counters.sinceRefresh == kRefreshEvery) {
+            // What the counters show next is what is stored.
+            commitGroup();
+            frontEnd.processEvents();
+            showProgress(frontEnd, counters);
+            frontEnd.repaint();
+            counters.sinceRefresh = 0;
+            // A database file swapped away under the run would swallow every later row.
+            context.store.checkHealth();
+        }
+    };
     try {
         // A file that can no longer be read counts as ended.
         while (!reader.atEnd()) {
             if (frontEnd.stopRequested() == kStopAsked) {
                 reader.close();
+                commitGroup();
                 return {};
             }
             guard.step([&] { increment(counters.linesRead); });
@@ -140,7 +182,14 @@ RunOutcome ImporteerBestand(ImportContext &context)
             std::int32_t groupNumber = 0;
             guard.startLine(counters.linesRead, &line, &cells);
             guard.step([&] { line = reader.readLine(); });
-            guard.step([&] { cells = splitCells(line, frontEnd.separator()); });
+            // Title lines are read and counted, nothing more.
+            if (counters.linesRead <= context.format.titleLines) [[unlikely]] {
+                guard.at(StepPlace::Line);
+                guard.step([&] { refreshEvery(); });
+                guard.endLine();
+                continue;
+            }
+            guard.step([&] { cells = splitter.split(line, frontEnd.separator()); });
             guard.at(StepPlace::Group);
             CellChanges groupChanges;
             guard.step([&] { groupNumber = groupNumberOf(frontEnd, cells, guard.reporting() ? &groupChanges : nullptr); });
@@ -162,23 +211,28 @@ RunOutcome ImporteerBestand(ImportContext &context)
                 counters.created = before.created;
                 counters.updated = before.updated;
                 frontEnd.setCaption(Counter::Skipped, QString::number(counters.skipped));
+                // In a group, the line would meet the same conflict in the
+                // same transaction: the lines before it are kept first.
+                commitGroup(false);
+                if (context.dryRun && context.store.runLost())
+                    break;
                 // A random pause, growing with each attempt, lets the sessions draw apart.
                 const int most = std::min(5 * attempt, 100);
                 std::this_thread::sleep_for(std::chrono::milliseconds(QRandomGenerator::global()->bounded(1, most + 1)));
             }
 
+            // What earlier lines did is gone with the transaction: a group
+            // is reported lost at once, a dry run can no longer tell the truth.
+            if (context.store.runLost()) {
+                if (context.dryRun)
+                    throw RunAborted{QStringLiteral("De proefimport is afgebroken bij regel %1: %2")
+                                         .arg(counters.linesRead)
+                                         .arg(context.store.runLostReason())};
+                commitGroup();
+            }
+
             guard.at(StepPlace::Line);
-            guard.step([&] {
-                increment(counters.sinceRefresh);
-                if (counters.sinceRefresh == kRefreshEvery) {
-                    frontEnd.processEvents();
-                    showProgress(frontEnd, counters);
-                    frontEnd.repaint();
-                    counters.sinceRefresh = 0;
-                    // A database file swapped away under the run would swallow every later row.
-                    context.store.checkHealth();
-                }
-            });
+            guard.step([&] { refreshEvery(); });
             guard.endLine();
         }
     } catch (const RunAborted &aborted) {
@@ -189,6 +243,13 @@ RunOutcome ImporteerBestand(ImportContext &context)
         return {RunEnd::DatabaseUnreachable, aborted.message};
     }
 
+    try {
+        commitGroup();
+    } catch (const RunAborted &aborted) {
+        reader.close();
+        finish();
+        return {RunEnd::DatabaseUnreachable, aborted.message};
+    }
     finish();
     reader.close();
     return {};

@@ -4,6 +4,7 @@
 #include "change_list.h"
 #include "run_report.h"
 #include "settings/connection_settings.h"
+#include "source/source_format.h"
 #include "store/store.h"
 
 #include "local_clock.h"
@@ -32,6 +33,13 @@ struct ImportContext {
     ChangeSink *changes = nullptr;
     // A dry run does all a run does and stores nothing.
     bool dryRun = false;
+    // The lines are committed together at each refresh point (every
+    // kRefreshEvery lines) and at the end, instead of one by one: a run that
+    // breaks off loses the lines since the counters were last shown.
+    bool groupedCommits = false;
+    // How cells are cut (quotes), which lines are titles and how numbers are
+    // written; the separator is the front end's.
+    SourceFormat format = {};
 };
 
 enum class RunEnd {

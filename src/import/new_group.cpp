@@ -1,5 +1,6 @@
 #include "field_values.h"
 #include "group_paths.h"
+#include "source/source_format.h"
 #include "values/numbers.h"
 
 namespace agi {
@@ -21,7 +22,7 @@ void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
                 rs.Collect(columns.of(entry), entry.defaultOnNewRow());
                 return;
             }
-            collectFromCell(guard, rs, columns.of(entry), entry, cellOf(frontEnd, entry, cells));
+            collectFromCell(guard, rs, columns.of(entry), entry, cellOf(frontEnd, entry, cells), context.format.decimalComma);
         });
     }
     guard.at(StepPlace::RunColumn, nullptr, kKladblokColumn);
@@ -40,8 +41,12 @@ void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
     }
 }
 
-void collectFromCell(StepGuard &guard, Recordset &rs, int column, const CatalogueEntry &entry, QStringView cell)
+void collectFromCell(StepGuard &guard, Recordset &rs, int column, const CatalogueEntry &entry, QStringView cell,
+                     bool decimalComma)
 {
+    QString plain;
+    if (decimalComma && (entry.rule == ValueRule::Number || entry.rule == ValueRule::NumberFromText))
+        cell = withDecimalPoint(cell, plain);
     CellChanges changes;
     rs.Collect(column, valueOf(entry, cell, guard.reporting() ? &changes : nullptr));
     if (changes.any())

@@ -67,7 +67,7 @@ void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
             continue;
         guard.at(StepPlace::Field, &entry);
         guard.step([&] {
-            collectFromCell(guard, rs, columns.of(entry), entry, cellOf(frontEnd, entry, cells));
+            collectFromCell(guard, rs, columns.of(entry), entry, cellOf(frontEnd, entry, cells), context.format.decimalComma);
         });
     }
 

@@ -60,6 +60,8 @@ Installation readInstallation(const QString &folder)
     if (!whole || installation.waitSeconds < 1 || installation.waitSeconds > 3600)
         throw Error(ErrorKind::InvalidUse, QStringLiteral("Ongeldige wachttijd \"%1\" in %2: geef een aantal seconden van 1 tot 3600")
                                                .arg(wait, QString::fromLatin1(kSettingsFileName)));
+    installation.groupedCommits = parseCommitMode(ini.value(QStringLiteral("opslag"), QStringLiteral("vastleggen"), QStringLiteral("per-regel")),
+                                                  QStringLiteral("[opslag] vastleggen in %1").arg(QString::fromLatin1(kSettingsFileName)));
     installation.odbcTemplate = ini.value(QStringLiteral("opslag"), QStringLiteral("odbc"), defaultOdbcTemplate());
     // A relative product folder lies in the installation folder, as the
     // store's folder does, whatever folder a scheduled run starts in.
@@ -70,8 +72,29 @@ Installation readInstallation(const QString &folder)
     if (!QStringDecoder(installation.sourceEncoding.constData()).isValid())
         throw Error(ErrorKind::InvalidUse,
                     QStringLiteral("Onbekende tekenset in %1: %2").arg(QString::fromLatin1(kSettingsFileName), visibleControls(encoding)));
+    auto where = [](const char *key) { return QStringLiteral("[bron] %1 in %2").arg(QLatin1String(key), QString::fromLatin1(kSettingsFileName)); };
+    SourceFormat &format = installation.sourceFormat;
+    format.separator = parseSeparatorChoice(ini.value(QStringLiteral("bron"), QStringLiteral("scheidingsteken"), QStringLiteral("auto")),
+                                            where("scheidingsteken"));
+    format.quotedCells = parseYesNo(ini.value(QStringLiteral("bron"), QStringLiteral("aanhalingstekens"), QStringLiteral("nee")),
+                                    where("aanhalingstekens"));
+    format.decimalComma = parseDecimalComma(ini.value(QStringLiteral("bron"), QStringLiteral("decimaalteken"), QStringLiteral(".")),
+                                            where("decimaalteken"));
+    format.titleLines = parseTitleLines(ini.value(QStringLiteral("bron"), QStringLiteral("kopregels"), QStringLiteral("0")),
+                                        where("kopregels"));
     installation.ReserveWachtwoord = qEnvironmentVariable(kReservePasswordVariable);
     return installation;
+}
+
+bool parseCommitMode(const QString &value, const QString &where)
+{
+    const QString mode = value.trimmed().toLower();
+    if (mode == u"per-regel")
+        return false;
+    if (mode == u"per-100")
+        return true;
+    throw Error(ErrorKind::InvalidUse,
+                QStringLiteral("Ongeldige waarde \"%1\" voor %2: kies per-regel of per-100").arg(visibleControls(value), where));
 }
 
 QString chooseInstallationFolder(const QString &programFolder, const QString &configHome, const QString &systemFolder)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "source/source_format.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -20,10 +22,17 @@ struct Installation {
     QString odbcTemplate;           // with {server}, {database}, {gebruiker}, {wachtwoord}
     QString varnixFolder;           // holds the product's own settings files
     QByteArray sourceEncoding;      // the code page of source files
+    SourceFormat sourceFormat;      // how source files are read ([bron] scheidingsteken, aanhalingstekens, ...)
     QString ReserveWachtwoord;      // the password when no settings source gives one
     int busyTimeoutMs = 5000;       // how long a write waits for another writer of an SQLite file
     int waitSeconds = 30;           // how long a login or a statement over ODBC may take ([opslag] wachttijd)
+    bool groupedCommits = false;    // [opslag] vastleggen = per-100: commit every 100 lines instead of every line
 };
+
+// The value of [opslag] vastleggen (and of the batch's --vastleggen):
+// "per-regel" false, "per-100" true; anything else fails with InvalidUse,
+// the message naming where the value came from.
+bool parseCommitMode(const QString &value, const QString &where);
 
 QString defaultOdbcTemplate();
 QString defaultVarnixFolder();

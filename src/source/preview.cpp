@@ -26,20 +26,22 @@ QString decideSeparator(const QString &firstLine)
     return firstLine.contains(u';') ? QStringLiteral(";") : QStringLiteral("\t");
 }
 
-Preview readPreview(const QString &path, const QByteArray &encoding, int maxRows)
+Preview readPreview(const QString &path, const QByteArray &encoding, const SourceFormat &format, int maxRows)
 {
     Preview preview;
     LineReader reader(encoding);
     reader.open(path);
     const QString firstLine = reader.atEnd() ? QString() : readOrEmpty(reader);
-    preview.separator = decideSeparator(firstLine);
-    preview.headerCells = splitCells(firstLine, preview.separator).size();
+    preview.separator = separatorFor(format, firstLine);
+    preview.titleLines = format.titleLines;
+    CellSplitter splitter(format.quotedCells);
+    preview.headerCells = splitter.split(firstLine, preview.separator).size();
 
     // Start again from the top, as the import will, for the rows themselves.
     reader.open(path);
     for (int j = 1; j <= maxRows && !reader.atEnd(); ++j) {
         const QString line = readOrEmpty(reader);
-        preview.rows.append(cellTexts(splitCells(line, preview.separator)));
+        preview.rows.append(cellTexts(splitter.split(line, preview.separator)));
     }
     reader.close();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "source_format.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,11 +18,14 @@ struct Preview {
     QList<QStringList> rows;   // cells of each previewed line
     qsizetype headerCells = 0; // the number of cells of the first line
     qint64 lineCount = 0;
+    int titleLines = 0;        // the first rows that are titles, not imported
 };
 
 inline constexpr int kPreviewRows = 25;
 
-// Fails with a File error when the file cannot be opened or read.
-Preview readPreview(const QString &path, const QByteArray &encoding, int maxRows = kPreviewRows);
+// Fails with a File error when the file cannot be opened or read. The cells
+// are cut as the run cuts them, under the same format.
+Preview readPreview(const QString &path, const QByteArray &encoding, const SourceFormat &format = {},
+                    int maxRows = kPreviewRows);
 
 } // namespace agi

@@ -1,8 +1,12 @@
 // The ODBC path: the same lookup, insert and update as the SQLite path, as
-// statements prepared once on QtSql's ODBC driver.
+// statements prepared once and run straight on the ODBC API (QtSql's driver
+// logs in and reads the table's metadata; per execution it would fetch the
+// result's column attributes again and copy every value twice, which cost
+// more than the driver and the server together).
 #include "odbc_database.h"
 
 #include "conversion.h"
+#include "odbc_statement.h"
 #include "statement_timer.h"
 #include "row_sql.h"
 #include "value_access.h"
@@ -112,37 +116,6 @@ ColumnInfo columnOf(const QSqlField &field)
     return column;
 }
 
-// What a driver's error means for the run: a concurrent session's
-// serialization failure or deadlock may be tried again; a full or failing
-// storage stops every later write too. SQL Server reports these by number,
-// PostgreSQL by text.
-ErrorKind kindOf(const QSqlError &error)
-{
-    const QString code = error.nativeErrorCode();
-    const QString text = error.text();
-    if (code == u"1205" || code == u"3960" || text.startsWith(QStringLiteral("[40001]")) || text.startsWith(QStringLiteral("[40P01]"))
-        || text.contains(QStringLiteral("could not serialize access"))
-        || text.contains(QStringLiteral("deadlock detected")))
-        return ErrorKind::Conflict;
-    if (code == u"1105" || code == u"9002" || text.contains(QStringLiteral("No space left on device"))
-        || text.contains(QStringLiteral("could not extend file")))
-        return ErrorKind::StorageFailed;
-    return ErrorKind::Database;
-}
-
-// Lets the driver give up on a statement after the wait time (FreeTDS does
-// so itself); QtSql has no call for it, so it is set on the statement's
-// ODBC handle, which stays the same from prepare on.
-void setQueryTimeout(QSqlQuery &statement, int seconds)
-{
-    const QVariant handle = statement.result() ? statement.result()->handle() : QVariant();
-    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<void *>())
-        return;
-    SQLHANDLE stmt = *static_cast<const SQLHANDLE *>(handle.constData());
-    if (stmt)
-        SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(seconds)), 0);
-}
-
 } // namespace
 
 QString fillOdbcTemplate(const QString &odbcTemplate, const QString &server, const QString &database,
@@ -197,34 +170,29 @@ public:
         Lookup &lookup = lookups_[query];
         if (!lookup.statement)
             lookup.statement = prepare(query);
-        QSqlQuery &statement = *lookup.statement;
-        int position = 0;
-        for (const QVariant &value : bound)
-            statement.bindValue(position++, value);
-        run(statement);
+        OdbcStatement &statement = *lookup.statement;
+        values_.assign(bound.begin(), bound.end());
+        statement.execute(values_);
         if (!lookup.columnsKnown) {
-            const QSqlRecord record = statement.record();
-            for (int i = 0; i < record.count(); ++i)
-                lookup.toRow.push_back(info_->indexOf(record.fieldName(i)));
+            for (const QString &name : statement.columnNames())
+                lookup.toRow.push_back(info_->indexOf(name));
             lookup.columnsKnown = true;
         }
         const qsizetype width = qsizetype(info_->columns.size());
-        while (statement.next()) {
-            RowValues row(width);
-            for (size_t i = 0; i < lookup.toRow.size(); ++i) {
-                if (lookup.toRow[i] >= 0)
-                    row.set(lookup.toRow[i], statement.value(int(i)));
+        try {
+            for (;;) {
+                RowValues row(width);
+                if (!statement.fetchInto(row, lookup.toRow, info_->columns))
+                    break;
+                rows.push_back(std::move(row));
             }
-            rows.push_back(std::move(row));
-        }
-        // A lookup that broke off half-way would undercount the rows: it fails.
-        const QSqlError failure = statement.lastError();
-        // Let go of the result at once, so no read lock outlives the lookup.
-        statement.finish();
-        if (failure.isValid()) {
+        } catch (const Error &) {
+            // A lookup that broke off half-way would undercount the rows: it fails.
             rows.clear();
-            throw Error(ErrorKind::Database, database_->scrubbed(failure.text()));
+            throw;
         }
+        // Let go of the result at once, so no read lock outlives the lookup.
+        statement.close();
     }
 
     void insert(const std::vector<QVariant> &values, const ColumnFlags &assigned) override
@@ -234,13 +202,12 @@ public:
         auto &statement = inserts_[QByteArray(assigned.constData(), assigned.size())];
         if (!statement)
             statement = prepare(insertSql(*info_, assigned, [this](const QString &name) { return quoted(name); }));
-        int position = 0;
+        values_.clear();
         for (qsizetype i = 0; i < assigned.size(); ++i) {
             if (assigned[i])
-                statement->bindValue(position++, values[size_t(i)]);
+                values_.push_back(values[size_t(i)]);
         }
-        run(*statement);
-        statement->finish();
+        statement->execute(values_);
         database_->wrote();
     }
 
@@ -253,10 +220,10 @@ public:
         if (!statement)
             statement = prepare(updateSql(*info_, original, changed, plan, [this](const QString &name) { return quoted(name); },
                                           DateTimeMatch::WithinAMillisecond));
-        int position = 0;
+        values_.clear();
         for (qsizetype i = 0; i < changed.size(); ++i) {
             if (changed[i])
-                statement->bindValue(position++, values[size_t(i)]);
+                values_.push_back(values[size_t(i)]);
         }
         for (int column : plan.conditions) {
             if (original.isNull(column))
@@ -264,15 +231,18 @@ public:
             const QVariant value = originalAsBound(column, original.value(column));
             if (info_->columns[size_t(column)].type == ColumnType::DateTime && typeOf(value) == QMetaType::QDateTime) {
                 // Read to the millisecond, kept finer: matched within one.
-                statement->bindValue(position++, as<QDateTime>(value).addMSecs(-1));
-                statement->bindValue(position++, as<QDateTime>(value).addMSecs(1));
+                // Counted on the wall clock as read (a local date-time would
+                // look up the time zone again for each sum).
+                const QDateTime &read = as<QDateTime>(value);
+                const QDateTime wall(read.date(), read.time(), Qt::UTC);
+                values_.push_back(wall.addMSecs(-1));
+                values_.push_back(wall.addMSecs(1));
             } else {
-                statement->bindValue(position++, value);
+                values_.push_back(value);
             }
         }
-        run(*statement);
-        const int affected = statement->numRowsAffected();
-        statement->finish();
+        statement->execute(values_);
+        const qint64 affected = statement->rowsAffected();
         database_->wrote();
         return affected > 0;
     }
@@ -303,23 +273,7 @@ private:
     {
         return db_.driver() ? db_.driver()->escapeIdentifier(identifier, QSqlDriver::FieldName) : identifier;
     }
-    std::unique_ptr<QSqlQuery> prepare(const QString &sql)
-    {
-        auto statement = std::make_unique<QSqlQuery>(db_);
-        statement->setForwardOnly(true);
-        if (!statement->prepare(sql))
-            throw Error(ErrorKind::Database, database_->scrubbed(statement->lastError().text()));
-        setQueryTimeout(*statement, database_->waitSeconds());
-        return statement;
-    }
-    void run(QSqlQuery &statement)
-    {
-        if (!statement.exec()) {
-            const QSqlError error = statement.lastError();
-            statement.finish();
-            throw Error(kindOf(error), database_->scrubbed(error.text()));
-        }
-    }
+    std::unique_ptr<OdbcStatement> prepare(const QString &sql) { return database_->prepare(sql); }
     // A value the driver gave, made the column's type again, so that a bit
     // is not compared as an integer.
     QVariant originalAsBound(int column, const QVariant &raw) const
@@ -332,7 +286,7 @@ private:
     }
 
     struct Lookup {
-        std::unique_ptr<QSqlQuery> statement;
+        std::unique_ptr<OdbcStatement> statement;
         std::vector<int> toRow;
         bool columnsKnown = false;
     };
@@ -341,8 +295,9 @@ private:
     QSqlDatabase db_;
     std::shared_ptr<const TableInfo> info_;
     std::unordered_map<QString, Lookup> lookups_;
-    std::unordered_map<QByteArray, std::unique_ptr<QSqlQuery>> inserts_;
-    std::unordered_map<QByteArray, std::unique_ptr<QSqlQuery>> updates_;
+    std::unordered_map<QByteArray, std::unique_ptr<OdbcStatement>> inserts_;
+    std::unordered_map<QByteArray, std::unique_ptr<OdbcStatement>> updates_;
+    std::vector<QVariant> values_; // the values of one run, reused
 };
 
 OdbcDatabase::OdbcDatabase(const QString &odbcTemplate, const QString &server, const QString &database,
@@ -447,30 +402,12 @@ SQLHDBC OdbcDatabase::connectionHandle() const
     return *static_cast<const SQLHDBC *>(handle.constData());
 }
 
-// The driver's message for a failed call on the connection, as QSqlError
-// would carry it, with its SQLSTATE in front so that a conflict is known.
-QSqlError OdbcDatabase::connectionError() const
-{
-    SQLCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLCHAR text[1024] = {};
-    SQLSMALLINT length = 0;
-    QString message;
-    QString code;
-    if (SQL_SUCCEEDED(SQLGetDiagRecA(SQL_HANDLE_DBC, connectionHandle(), 1, state, &native, text, sizeof text, &length))) {
-        message = QString::fromUtf8(reinterpret_cast<const char *>(text), qMin<int>(length, int(sizeof text) - 1));
-        code = QString::number(native);
-    }
-    return QSqlError(QString(), QStringLiteral("[%1] %2").arg(QString::fromLatin1(reinterpret_cast<const char *>(state)), message),
-                     QSqlError::TransactionError, code);
-}
-
 void OdbcDatabase::endTransaction(SQLSMALLINT completion)
 {
     const StatementTimer::Scope timing;
     if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, connectionHandle(), completion))) {
-        const QSqlError error = connectionError();
-        throw Error(kindOf(error), scrubbed(error.text()));
+        const OdbcDiagnostic diagnostic = diagnosticOf(SQL_HANDLE_DBC, connectionHandle());
+        throw Error(kindOf(diagnostic), scrubbed(diagnostic.text));
     }
 }
 
@@ -484,8 +421,8 @@ void OdbcDatabase::begin()
         const StatementTimer::Scope timing;
         if (!SQL_SUCCEEDED(SQLSetConnectAttr(connectionHandle(), SQL_ATTR_AUTOCOMMIT,
                                              reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER))) {
-            const QSqlError error = connectionError();
-            throw Error(ErrorKind::Database, scrubbed(error.text()));
+            const OdbcDiagnostic diagnostic = diagnosticOf(SQL_HANDLE_DBC, connectionHandle());
+            throw Error(ErrorKind::Database, scrubbed(diagnostic.text));
         }
         manualCommit_ = true;
     }
@@ -506,14 +443,21 @@ void OdbcDatabase::rollback()
     endTransaction(SQL_ROLLBACK);
 }
 
+std::unique_ptr<OdbcStatement> OdbcDatabase::prepare(const QString &sql)
+{
+    return std::make_unique<OdbcStatement>(connectionHandle(), sql, waitSeconds_,
+                                           [this](const QString &message) { return scrubbed(message); });
+}
+
 void OdbcDatabase::execute(const QString &sql)
 {
     const StatementTimer::Scope timing;
-    QSqlQuery query(db_);
-    if (!query.exec(sql)) {
-        const QSqlError error = query.lastError();
-        throw Error(kindOf(error), scrubbed(error.text()));
-    }
+    if (!db_.isOpen())
+        throw Error(ErrorKind::Database, QStringLiteral("De verbinding met de database is gesloten"));
+    auto &statement = statements_[sql];
+    if (!statement)
+        statement = prepare(sql);
+    statement->execute({});
 }
 
 // SQL Server names savepoints its own way and releases them with the transaction.
@@ -558,6 +502,7 @@ void OdbcDatabase::close()
     for (const auto &table : std::as_const(tables_))
         table->release();
     tables_.clear();
+    statements_.clear();
     if (db_.isOpen())
         db_.close();
     db_ = QSqlDatabase();

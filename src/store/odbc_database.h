@@ -9,12 +9,14 @@
 #include <QString>
 
 #include <memory>
+#include <unordered_map>
 
 #include <sql.h>
 
 namespace agi {
 
 class OdbcTable;
+class OdbcStatement;
 
 // The ODBC connection text: the template with {server}, {database},
 // {gebruiker} and {wachtwoord} filled in, each value braced where it could
@@ -27,7 +29,8 @@ QString fillOdbcTemplate(const QString &odbcTemplate, const QString &server, con
 QString messageWithoutPassword(const QString &message, const QString &password);
 
 // A database reached through an ODBC driver (SQL Server through FreeTDS, or
-// any other), on QtSql's ODBC driver.
+// any other): logged in through QtSql's ODBC driver, the statements run
+// straight on the ODBC API.
 class OdbcDatabase : public Database {
 public:
     // Connects. Fails with DatabaseUnreachable when the server cannot be reached.
@@ -53,10 +56,11 @@ public:
     int waitSeconds() const { return waitSeconds_; }
     // After a write: commits it when no transaction is open.
     void wrote();
+    // A statement prepared on this connection.
+    std::unique_ptr<OdbcStatement> prepare(const QString &sql);
 
 private:
     SQLHDBC connectionHandle() const;
-    QSqlError connectionError() const;
     void endTransaction(SQLSMALLINT completion);
     void execute(const QString &sql);
 
@@ -67,6 +71,7 @@ private:
     bool manualCommit_ = false; // autocommit switched off, for good
     bool inTransaction_ = false;
     QHash<QString, std::shared_ptr<OdbcTable>> tables_; // by lower-case name
+    std::unordered_map<QString, std::unique_ptr<OdbcStatement>> statements_; // the savepoints' own
 };
 
 } // namespace agi

@@ -104,10 +104,13 @@ void Store::checkHealth()
     }
 }
 
-void Store::beginRun(bool dryRun)
+void Store::beginRun(bool dryRun, bool groupedCommits)
 {
+    endLine();
     dryRun_ = dryRun;
+    grouped_ = groupedCommits && !dryRun;
     runOpen_ = false;
+    runLost_.clear();
     if (!dryRun_)
         return;
     try {
@@ -122,7 +125,7 @@ void Store::beginRun(bool dryRun)
 void Store::endRun()
 {
     endLine();
-    if (dryRun_ && runOpen_) {
+    if ((dryRun_ || grouped_) && runOpen_) {
         runOpen_ = false;
         try {
             if (database_)
@@ -132,6 +135,38 @@ void Store::endRun()
         }
     }
     dryRun_ = false;
+    grouped_ = false;
+}
+
+void Store::commitGroup()
+{
+    endLine();
+    if (!grouped_ || !runOpen_)
+        return;
+    runOpen_ = false;
+    if (!database_)
+        throw Error(ErrorKind::Database, QStringLiteral("De verbinding met de database is gesloten"));
+    if (runLost()) {
+        // A commit would keep at most the lines after the loss (or, on
+        // PostgreSQL, quietly roll back): nothing of the group is kept.
+        const QString why = runLost_;
+        runLost_.clear();
+        try {
+            database_->rollback();
+        } catch (const Error &) {
+        }
+        throw Error(ErrorKind::Database, why);
+    }
+    try {
+        database_->commit();
+    } catch (const Error &) {
+        try {
+            database_->rollback();
+        } catch (const Error &) {
+            // A connection that broke took the transaction with it.
+        }
+        throw;
+    }
 }
 
 void Store::beginLine()
@@ -143,6 +178,12 @@ void Store::beginLine()
         if (dryRun_) {
             if (!runOpen_)
                 throw Error(ErrorKind::Database, QStringLiteral("de proefimport heeft geen transactie"));
+            database().savepoint();
+        } else if (grouped_) {
+            if (!runOpen_) {
+                database().begin();
+                runOpen_ = true;
+            }
             database().savepoint();
         } else {
             database().begin();
@@ -163,14 +204,17 @@ void Store::endLine()
     lineOpen_ = false;
     try {
         if (database_) {
-            if (dryRun_)
+            if (dryRun_ || grouped_)
                 database_->rollbackToSavepoint();
             else
                 database_->rollback();
         }
-    } catch (const Error &) {
+    } catch (const Error &e) {
         // Nothing of the line was committed; a connection that broke is
-        // noticed by the next line's lookup.
+        // noticed by the next line's lookup. Without its savepoint, though,
+        // the run's transaction is no longer what the earlier lines left.
+        if ((dryRun_ || grouped_) && runLost_.isEmpty())
+            runLost_ = QStringLiteral("de database heeft de transactie na een fout zelf beëindigd (%1)").arg(e.message());
     }
 }
 
@@ -200,7 +244,7 @@ void Store::afterWrite()
         return;
     lineOpen_ = false;
     try {
-        if (dryRun_)
+        if (dryRun_ || grouped_)
             db.releaseSavepoint();
         else
             db.commit();

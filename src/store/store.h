@@ -49,9 +49,25 @@ public:
     // nothing of it was committed). Each line's unit is a savepoint in it,
     // so a later line sees what earlier lines would have stored. Other
     // writers wait for it as for any long transaction.
-    void beginRun(bool dryRun);
+    //
+    // With grouped commits (and no dry run), the lines are committed together
+    // at each commitGroup() instead of one by one: the transaction is begun
+    // by the first line after a commit, each line's unit is a savepoint in
+    // it (a line whose write fails is undone alone, the others stay), and
+    // endRun() rolls back what no commitGroup() kept, so that a run that
+    // breaks off stores exactly the lines of its last commit.
+    void beginRun(bool dryRun, bool groupedCommits = false);
     void endRun();
+    // Commits the lines since the last commit; fails when they could not be
+    // kept (they are then lost, as in a crash).
+    void commitGroup();
     bool dryRun() const { return dryRun_; }
+    // Whether the transaction of a dry run or of a group was ended by the
+    // database itself (a line could not be rolled back to its savepoint:
+    // some drivers and servers roll back the whole transaction on an error
+    // or a deadlock), so that what earlier lines did is gone; why.
+    bool runLost() const { return !runLost_.isEmpty(); }
+    const QString &runLostReason() const { return runLost_; }
 
     // The unit of one source line: its lookup and its write as one
     // transaction that no other writer can come between (on SQLite the write
@@ -84,11 +100,13 @@ private:
     Installation installation_;
     ConnectionSettings settings_;
     bool dryRun_ = false;
-    bool runOpen_ = false;        // the dry run's transaction is open
+    bool grouped_ = false;        // lines are committed together at commitGroup()
+    bool runOpen_ = false;        // the dry run's or the group's transaction is open
     bool lineOpen_ = false;       // a line's unit is open
     bool lineUnlocked_ = false;   // a line was begun, but its lock could not be had
     QString lockFailure_;         // why not
     bool lineConflicted_ = false;
+    QString runLost_;
     QString acceptedText_; // the connection text last found equal to the settings' one
     std::unique_ptr<Database> database_;
     // The table of each query text asked for; a run asks with one text.

@@ -20,7 +20,13 @@ public:
     int checkBoxValue(agi::Option option) const override { return checks.value(agi::checkBoxName(option)); }
     QString sourcePath() const override { return path; }
     QString separator() const override { return separatorText; }
-    std::int16_t stopRequested() const override { return stop; }
+    // Asked once before each line is read (and at the end).
+    std::int16_t stopRequested() const override
+    {
+        if (onStopAsked)
+            onStopAsked();
+        return stop;
+    }
     void setCaption(agi::Counter counter, const QString &text) override
     {
         captions[agi::labelName(counter)] = text;
@@ -44,4 +50,5 @@ public:
     int eventRounds = 0;
     int repaints = 0;
     std::function<void()> onEvents;
+    std::function<void()> onStopAsked;
 };

@@ -35,7 +35,7 @@ QStringList statementsOf(const QString &script)
 
 QString postgresOdbc(const QString &server, const QString &database, const QString &user, const QString &password)
 {
-    return QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5;BoolsAsChar=0;Protocol=7.4-1;")
+    return QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5;BoolsAsChar=0;Protocol=7.4-0;")
         .arg(server, qEnvironmentVariable("AGI_PG_PORT"), database, user, password);
 }
 

@@ -1,0 +1,295 @@
+#include "odbc_statement.h"
+
+#include "value_access.h"
+
+#include <QDateTime>
+
+#include <sqlext.h>
+
+#include <cstring>
+
+namespace agi {
+namespace {
+
+// SQLWCHAR is two bytes on every ODBC this tool meets (unixODBC, iODBC in its
+// UTF-16 build, Windows), as QString's units are.
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t));
+
+// Longer texts go as long data: SQL Server refuses an nvarchar over 4,000.
+constexpr qsizetype kLongText = 4000;
+
+template <typename T>
+void store(QByteArray &bytes, const T &value)
+{
+    bytes.resize(sizeof(T));
+    std::memcpy(bytes.data(), &value, sizeof(T));
+}
+
+} // namespace
+
+OdbcDiagnostic diagnosticOf(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    OdbcDiagnostic diagnostic;
+    SQLWCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLWCHAR text[2048] = {};
+    SQLSMALLINT length = 0;
+    const SQLRETURN rc = SQLGetDiagRecW(handleType, handle, 1, state, &native, text, SQLSMALLINT(std::size(text)), &length);
+    if (!SQL_SUCCEEDED(rc))
+        return {QString(), QString(), QStringLiteral("de ODBC-driver gaf geen melding")};
+    diagnostic.state = QString::fromUtf16(reinterpret_cast<const char16_t *>(state), 5);
+    diagnostic.native = QString::number(native);
+    const qsizetype shown = qMin<qsizetype>(length, qsizetype(std::size(text)) - 1);
+    diagnostic.text = QStringLiteral("[%1] %2").arg(diagnostic.state,
+                                                    QString::fromUtf16(reinterpret_cast<const char16_t *>(text), shown));
+    return diagnostic;
+}
+
+ErrorKind kindOf(const OdbcDiagnostic &diagnostic)
+{
+    const QString &code = diagnostic.native;
+    const QString &text = diagnostic.text;
+    if (code == u"1205" || code == u"3960" || diagnostic.state == u"40001" || diagnostic.state == u"40P01"
+        || text.contains(QStringLiteral("could not serialize access")) || text.contains(QStringLiteral("deadlock detected")))
+        return ErrorKind::Conflict;
+    if (code == u"1105" || code == u"9002" || text.contains(QStringLiteral("No space left on device"))
+        || text.contains(QStringLiteral("could not extend file")))
+        return ErrorKind::StorageFailed;
+    return ErrorKind::Database;
+}
+
+OdbcStatement::OdbcStatement(SQLHDBC connection, const QString &sql, int timeoutSeconds,
+                             std::function<QString(const QString &)> scrub)
+    : scrub_(std::move(scrub)), text_(4096)
+{
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement_))) {
+        const OdbcDiagnostic diagnostic = diagnosticOf(SQL_HANDLE_DBC, connection);
+        statement_ = SQL_NULL_HSTMT;
+        throw Error(kindOf(diagnostic), scrub_(diagnostic.text));
+    }
+    // The driver gives up on a run after the wait time (FreeTDS does so itself).
+    SQLSetStmtAttr(statement_, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
+    const SQLRETURN rc = SQLPrepareW(statement_, const_cast<SQLWCHAR *>(reinterpret_cast<const SQLWCHAR *>(sql.utf16())), SQLINTEGER(sql.size()));
+    if (!SQL_SUCCEEDED(rc))
+        fail(rc);
+}
+
+OdbcStatement::~OdbcStatement()
+{
+    if (statement_ != SQL_NULL_HSTMT)
+        SQLFreeHandle(SQL_HANDLE_STMT, statement_);
+}
+
+void OdbcStatement::fail(SQLRETURN rc)
+{
+    const OdbcDiagnostic diagnostic = rc == SQL_INVALID_HANDLE ? OdbcDiagnostic{{}, {}, QStringLiteral("ongeldige ODBC-handle")}
+                                                               : diagnosticOf(SQL_HANDLE_STMT, statement_);
+    SQLFreeStmt(statement_, SQL_CLOSE);
+    throw Error(kindOf(diagnostic), scrub_(diagnostic.text));
+}
+
+void OdbcStatement::bindValue(SQLUSMALLINT position, const QVariant &value)
+{
+    Buffer &buffer = buffers_[position - 1];
+    const int type = typeOf(value);
+    SQLSMALLINT cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR;
+    SQLULEN size = 0;
+    SQLSMALLINT digits = 0;
+    switch (type) {
+    case QMetaType::Bool:
+        store(buffer.bytes, static_cast<unsigned char>(value.toBool() ? 1 : 0));
+        cType = SQL_C_BIT;
+        sqlType = SQL_BIT;
+        break;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        store(buffer.bytes, static_cast<SQLINTEGER>(value.toInt()));
+        cType = SQL_C_SLONG;
+        sqlType = SQL_INTEGER;
+        break;
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        store(buffer.bytes, static_cast<SQLBIGINT>(value.toLongLong()));
+        cType = SQL_C_SBIGINT;
+        sqlType = SQL_BIGINT;
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        store(buffer.bytes, value.toDouble());
+        cType = SQL_C_DOUBLE;
+        sqlType = SQL_DOUBLE;
+        break;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate: {
+        const QDateTime when = type == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
+        SQL_TIMESTAMP_STRUCT stamp{};
+        stamp.year = SQLSMALLINT(when.date().year());
+        stamp.month = SQLUSMALLINT(when.date().month());
+        stamp.day = SQLUSMALLINT(when.date().day());
+        stamp.hour = SQLUSMALLINT(when.time().hour());
+        stamp.minute = SQLUSMALLINT(when.time().minute());
+        stamp.second = SQLUSMALLINT(when.time().second());
+        stamp.fraction = SQLUINTEGER(when.time().msec()) * 1000000u;
+        store(buffer.bytes, stamp);
+        cType = SQL_C_TYPE_TIMESTAMP;
+        sqlType = SQL_TYPE_TIMESTAMP;
+        size = 23; // to the millisecond, what SQL Server's datetime takes too
+        digits = 3;
+        break;
+    }
+    case QMetaType::QByteArray:
+        buffer.bytes = as<QByteArray>(value);
+        cType = SQL_C_BINARY;
+        sqlType = buffer.bytes.size() > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY;
+        size = SQLULEN(qMax<qsizetype>(buffer.bytes.size(), 1));
+        break;
+    default: {
+        const QString text = type == QMetaType::QString ? as<QString>(value) : value.toString();
+        buffer.bytes = QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
+        sqlType = text.size() > kLongText ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+        size = SQLULEN(qMax<qsizetype>(text.size(), 1));
+        break;
+    }
+    }
+    buffer.indicator = isNullValue(value, type) ? SQL_NULL_DATA : SQLLEN(buffer.bytes.size());
+    if (buffer.indicator == SQL_NULL_DATA && buffer.bytes.isEmpty())
+        buffer.bytes.resize(1);
+    const SQLRETURN rc = SQLBindParameter(statement_, position, SQL_PARAM_INPUT, cType, sqlType, size, digits, buffer.bytes.data(),
+                                          SQLLEN(buffer.bytes.size()), &buffer.indicator);
+    if (!SQL_SUCCEEDED(rc))
+        fail(rc);
+}
+
+void OdbcStatement::execute(const std::vector<QVariant> &values)
+{
+    if (buffers_.size() < values.size())
+        buffers_.resize(values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        bindValue(SQLUSMALLINT(i + 1), values[i]);
+    const SQLRETURN rc = SQLExecute(statement_);
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+        fail(rc);
+}
+
+qint64 OdbcStatement::rowsAffected()
+{
+    SQLLEN rows = 0;
+    if (!SQL_SUCCEEDED(SQLRowCount(statement_, &rows)))
+        return 0;
+    return rows;
+}
+
+std::vector<QString> OdbcStatement::columnNames()
+{
+    std::vector<QString> names;
+    SQLSMALLINT count = 0;
+    if (!SQL_SUCCEEDED(SQLNumResultCols(statement_, &count)))
+        return names;
+    for (SQLUSMALLINT i = 1; i <= SQLUSMALLINT(count); ++i) {
+        SQLWCHAR name[256] = {};
+        SQLSMALLINT length = 0, sqlType = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        SQLDescribeColW(statement_, i, name, SQLSMALLINT(std::size(name)), &length, &sqlType, &size, &digits, &nullable);
+        names.push_back(QString::fromUtf16(reinterpret_cast<const char16_t *>(name),
+                                           qMin<qsizetype>(length, qsizetype(std::size(name)) - 1)));
+    }
+    return names;
+}
+
+QVariant OdbcStatement::readText(SQLUSMALLINT column, bool &isNull)
+{
+    QString text;
+    isNull = false;
+    for (;;) {
+        SQLLEN got = 0;
+        const SQLRETURN rc = SQLGetData(statement_, column, SQL_C_WCHAR, text_.data(), SQLLEN(text_.size() * sizeof(char16_t)), &got);
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(rc))
+            fail(rc);
+        if (got == SQL_NULL_DATA) {
+            isNull = true;
+            return {};
+        }
+        // A part fills the buffer but for its terminator; the last part says its length.
+        const qsizetype room = qsizetype(text_.size()) - 1;
+        const qsizetype units = (got == SQL_NO_TOTAL || got / qsizetype(sizeof(char16_t)) > room) ? room : got / qsizetype(sizeof(char16_t));
+        text.append(QStringView(text_.data(), units));
+        if (rc == SQL_SUCCESS)
+            break;
+    }
+    return text;
+}
+
+bool OdbcStatement::fetchInto(RowValues &row, const std::vector<int> &toRow, const std::vector<ColumnInfo> &columns)
+{
+    const SQLRETURN fetched = SQLFetch(statement_);
+    if (fetched == SQL_NO_DATA)
+        return false;
+    if (!SQL_SUCCEEDED(fetched))
+        fail(fetched);
+    for (size_t i = 0; i < toRow.size(); ++i) {
+        const int target = toRow[i];
+        if (target < 0)
+            continue;
+        const SQLUSMALLINT column = SQLUSMALLINT(i + 1);
+        SQLLEN got = 0;
+        SQLRETURN rc = SQL_SUCCESS;
+        switch (columns[size_t(target)].type) {
+        case ColumnType::Bit: {
+            unsigned char bit = 0;
+            rc = SQLGetData(statement_, column, SQL_C_BIT, &bit, 0, &got);
+            if (SQL_SUCCEEDED(rc) && got != SQL_NULL_DATA)
+                row.set(target, QVariant(bit != 0));
+            break;
+        }
+        case ColumnType::Integer: {
+            SQLBIGINT whole = 0;
+            rc = SQLGetData(statement_, column, SQL_C_SBIGINT, &whole, 0, &got);
+            if (SQL_SUCCEEDED(rc) && got != SQL_NULL_DATA)
+                row.setInteger(target, whole);
+            break;
+        }
+        case ColumnType::Float: {
+            double number = 0;
+            rc = SQLGetData(statement_, column, SQL_C_DOUBLE, &number, 0, &got);
+            if (SQL_SUCCEEDED(rc) && got != SQL_NULL_DATA)
+                row.setFloat(target, number);
+            break;
+        }
+        case ColumnType::DateTime: {
+            SQL_TIMESTAMP_STRUCT stamp{};
+            rc = SQLGetData(statement_, column, SQL_C_TYPE_TIMESTAMP, &stamp, sizeof stamp, &got);
+            if (SQL_SUCCEEDED(rc) && got != SQL_NULL_DATA)
+                // Read to the millisecond, as the column's type is compared.
+                row.set(target, QDateTime(QDate(stamp.year, stamp.month, stamp.day),
+                                          QTime(stamp.hour, stamp.minute, stamp.second, int(stamp.fraction / 1000000u))));
+            break;
+        }
+        default: {
+            bool isNull = false;
+            QVariant text = readText(column, isNull);
+            if (!isNull)
+                row.set(target, std::move(text));
+            continue;
+        }
+        }
+        if (!SQL_SUCCEEDED(rc))
+            fail(rc);
+        if (got == SQL_NULL_DATA)
+            row.setNull(target);
+    }
+    return true;
+}
+
+void OdbcStatement::close()
+{
+    SQLFreeStmt(statement_, SQL_CLOSE);
+}
+
+} // namespace agi

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "row_values.h"
+#include "table_info.h"
+#include "values/error.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <vector>
+
+#include <sql.h>
+
+namespace agi {
+
+// What a failed ODBC call left in the diagnostics: the first record's
+// SQLSTATE, the driver's own error number and its text, with the state in
+// front ("[40001] ...") as QtSql gives it.
+struct OdbcDiagnostic {
+    QString state;
+    QString native;
+    QString text;
+};
+OdbcDiagnostic diagnosticOf(SQLSMALLINT handleType, SQLHANDLE handle);
+
+// What a driver's error means for the run: a concurrent session's
+// serialization failure or deadlock may be tried again; a full or failing
+// storage stops every later write too. SQL Server reports these by number,
+// PostgreSQL by state and text.
+ErrorKind kindOf(const OdbcDiagnostic &diagnostic);
+
+// One statement prepared once on an ODBC connection and run many times
+// straight on the ODBC API: each run binds its values from buffers of its
+// own and a lookup's row is read column by column in the column's type, with
+// none of the per-run work of a general layer (result metadata fetched
+// anew, values copied through variants twice).
+class OdbcStatement {
+public:
+    // Prepares sql on the connection; every run may take timeoutSeconds.
+    // scrub takes the password out of a driver's message.
+    OdbcStatement(SQLHDBC connection, const QString &sql, int timeoutSeconds, std::function<QString(const QString &)> scrub);
+    ~OdbcStatement();
+    OdbcStatement(const OdbcStatement &) = delete;
+    OdbcStatement &operator=(const OdbcStatement &) = delete;
+
+    // Runs the statement with these values for its placeholders, in order.
+    void execute(const std::vector<QVariant> &values);
+    // The rows a write changed.
+    qint64 rowsAffected();
+
+    // The result's column names, known after the first execute.
+    std::vector<QString> columnNames();
+    // The next row of the result, each result column i into row column
+    // toRow[i] (unless -1) in the type of columns[toRow[i]]; false at the end.
+    bool fetchInto(RowValues &row, const std::vector<int> &toRow, const std::vector<ColumnInfo> &columns);
+    // Lets go of the result, so that no read lock outlives the lookup.
+    void close();
+
+private:
+    [[noreturn]] void fail(SQLRETURN rc);
+    void bindValue(SQLUSMALLINT position, const QVariant &value);
+    QVariant readText(SQLUSMALLINT column, bool &isNull);
+
+    SQLHSTMT statement_ = SQL_NULL_HSTMT;
+    std::function<QString(const QString &)> scrub_;
+    // Per placeholder: the bytes bound and their length or Null indicator,
+    // kept until the next run.
+    struct Buffer {
+        QByteArray bytes;
+        SQLLEN indicator = 0;
+    };
+    std::vector<Buffer> buffers_;
+    std::vector<char16_t> text_; // a text column read in parts
+};
+
+} // namespace agi
