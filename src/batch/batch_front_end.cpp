@@ -1,7 +1,8 @@
 #include "batch_front_end.h"
 
+#include "platform/process.h"
+
 #include <cstdio>
-#include <unistd.h>
 
 namespace agi {
 
@@ -13,13 +14,10 @@ BatchFrontEnd::BatchFrontEnd(std::array<QString, 27> boxes, QHash<QString, int> 
     clock_.start();
 }
 
-void BatchFrontEnd::requestStop(int)
+void BatchFrontEnd::requestStop()
 {
-    if (stopSignalled_) {
-        static const char message[] = "\nAfgebroken.\n";
-        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, message, sizeof message - 1);
-        ::_exit(130);
-    }
+    if (stopSignalled_)
+        abandonProcess("\nAfgebroken.\n", 130);
     stopSignalled_ = 1;
 }
 

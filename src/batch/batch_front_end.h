@@ -44,7 +44,7 @@ public:
     // Called from the signal handler: asks for a stop at the next refresh
     // point; a second signal ends the program at once (a statement may hold
     // the run), the rows committed so far staying stored.
-    static void requestStop(int);
+    static void requestStop();
 
 private:
     std::array<QString, 27> boxes_;

@@ -26,13 +26,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <unistd.h>
 
 using namespace agi;
 
@@ -384,17 +382,13 @@ int main(int argc, char *argv[])
     }
     for (const UnusableMapping &mapping : unusableMappings(frontEnd))
         print(stderr, unusableMappingWarning(mapping) + u'\n');
-    if (::isatty(STDERR_FILENO)) {
+    if (stderrIsTerminal()) {
         try {
             frontEnd.showProgressAgainst(countLines(path));
         } catch (const Error &) {
         }
     }
-    struct sigaction action {};
-    action.sa_handler = &BatchFrontEnd::requestStop;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    onStopRequest(&BatchFrontEnd::requestStop);
 
     // The report: a summary per reason always, every entry in a file when asked for.
     ReportCollector collected(0);
@@ -436,7 +430,7 @@ int main(int argc, char *argv[])
                                          "de driver kan daarin het wachtwoord schrijven.\n")
                               .arg(logging));
         // A login to an unknown host can take many seconds: say what is going on.
-        if (::isatty(STDERR_FILENO))
+        if (stderrIsTerminal())
             print(stderr, QStringLiteral("Verbinden met %1…\n").arg(settings.Servernaam));
         watchdog.emplace(frontEnd, installation.waitSeconds, settings.Servernaam + u'\\' + settings.Databasenaam);
     }

@@ -7,6 +7,7 @@
 #include "sqlite_database.h"
 
 #include "conversion.h"
+#include "platform/file_identity.h"
 #include "row_sql.h"
 #include "sqlite_datetime.h"
 #include "value_access.h"
@@ -21,7 +22,6 @@
 #include <QThread>
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -29,16 +29,6 @@
 
 namespace agi {
 namespace {
-
-bool fileIdentity(const QByteArray &path, quint64 &device, quint64 &inode)
-{
-    struct stat info {};
-    if (::stat(path.constData(), &info) != 0)
-        return false;
-    device = quint64(info.st_dev);
-    inode = quint64(info.st_ino);
-    return true;
-}
 
 QString quoted(const QString &identifier)
 {
@@ -242,7 +232,7 @@ SqliteDatabase::SqliteDatabase(const QString &folder, const QString &databaseNam
         close();
         throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De database kan niet worden geopend: %1 (%2)").arg(visibleControls(path_), why));
     }
-    fileIdentity(fileName_, device_, inode_);
+    identity_ = fileIdentity(fileName_.constData());
     // The busy timeout comes first, so that every later statement, the
     // switch to WAL included, waits for another writer like any write.
     sqlite3_busy_timeout(db_, busyTimeoutMs);
@@ -352,8 +342,8 @@ bool SqliteDatabase::stillInPlace() const
 {
     if (!db_)
         return true;
-    quint64 device = 0, inode = 0;
-    return fileIdentity(fileName_, device, inode) && device == device_ && inode == inode_;
+    const std::optional<FileIdentity> now = fileIdentity(fileName_.constData());
+    return now && identity_ && *now == *identity_;
 }
 
 void SqliteDatabase::close()

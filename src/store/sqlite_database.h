@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/file_identity.h"
 #include "sqlite_statement.h"
 #include "table_backend.h"
 
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 
@@ -43,7 +45,7 @@ private:
 
     QString path_;
     QByteArray fileName_; // path_ as the file system spells it, checked after every write
-    quint64 device_ = 0, inode_ = 0;
+    std::optional<FileIdentity> identity_; // of the file opened
     sqlite3 *db_ = nullptr;
     QHash<QString, std::shared_ptr<SqliteTable>> tables_; // by lower-case name
     std::unique_ptr<SqliteStatement> begin_, commit_, rollback_, savepoint_, release_, rollbackTo_;

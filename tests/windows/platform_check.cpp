@@ -1,0 +1,58 @@
+// The platform layer's Windows side, built with MinGW and run under Wine by
+// scripts/check-windows: what the POSIX side's callers rely on.
+#include "platform/file_identity.h"
+#include "platform/process.h"
+
+#include <cstdio>
+#include <string>
+
+#include <windows.h>
+
+namespace {
+
+int passed = 0, failed = 0;
+
+void check(bool holds, const char *what)
+{
+    (holds ? passed : failed) += 1;
+    std::printf("%s: %s\n", holds ? "PASS" : "FAIL", what);
+}
+
+void noop() {}
+
+} // namespace
+
+int main()
+{
+    char folder[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, folder);
+    const std::string first = std::string(folder) + "agi-check-een.txt";
+    const std::string second = std::string(folder) + "agi-check-twee.txt";
+    for (const std::string &path : {first, second}) {
+        std::FILE *file = std::fopen(path.c_str(), "wb");
+        if (file) {
+            std::fputs("x", file);
+            std::fclose(file);
+        }
+    }
+    const auto one = agi::fileIdentity(first.c_str());
+    const auto again = agi::fileIdentity(first.c_str());
+    const auto other = agi::fileIdentity(second.c_str());
+    check(one.has_value(), "a file has an identity");
+    check(one && again && *one == *again, "the same file, the same identity");
+    check(one && other && !(*one == *other), "another file, another identity");
+    check(!agi::fileIdentity((std::string(folder) + "bestaat-niet.txt").c_str()), "no file, no identity");
+    // A file replaced at its path is another file: what a swapped database looks like.
+    DeleteFileA(first.c_str());
+    MoveFileA(second.c_str(), first.c_str());
+    const auto replaced = agi::fileIdentity(first.c_str());
+    check(one && replaced && !(*one == *replaced), "a file replaced at the path is noticed");
+    DeleteFileA(first.c_str());
+
+    // These only have to run without failing.
+    agi::onStopRequest(&noop);
+    agi::disableCoreDumps();
+    static_cast<void>(agi::stderrIsTerminal());
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}
