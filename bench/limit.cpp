@@ -15,6 +15,8 @@
 
 #include <sqlite3.h>
 
+#include "bench_cells.h"
+
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -55,11 +57,6 @@ void appendUtf8(std::string &out, std::string_view in)
             out += char(0x80 | (code & 0x3F));
         }
     }
-}
-
-bool yes(std::string_view cell)
-{
-    return cell == "Ja" || cell == "ja" || cell == "J" || cell == "1" || cell == "Yes" || cell == "TRUE";
 }
 
 } // namespace
@@ -153,17 +150,7 @@ int main(int argc, char *argv[])
     const auto started = std::chrono::steady_clock::now();
     for (ssize_t length; (length = getline(&raw, &capacity, in)) >= 0;) {
         ++lines;
-        std::string_view line(raw, size_t(length));
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.remove_suffix(1);
-        cells.clear();
-        for (size_t start = 0;;) {
-            const size_t end = line.find(';', start);
-            cells.push_back(line.substr(start, end == line.npos ? line.npos : end - start));
-            if (end == line.npos)
-                break;
-            start = end + 1;
-        }
+        splitBenchLine(std::string_view(raw, size_t(length)), cells);
         if (cells.size() < 27)
             continue;
         long group = 0;
@@ -178,7 +165,7 @@ int main(int argc, char *argv[])
                 texts[i - 1].clear();
                 appendUtf8(texts[i - 1], cell);
             } else if (i >= 18) {
-                bits[i] = yes(cell) ? 1 : 0;
+                bits[i] = isYes(cell) ? 1 : 0;
             } else if (classic) {
                 numbers[i] = std::strtod(std::string(cell).c_str(), nullptr);
             } else {

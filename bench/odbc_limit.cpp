@@ -11,6 +11,8 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "bench_cells.h"
+
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -47,11 +49,6 @@ void appendUtf16(std::u16string &out, std::string_view in)
                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
     for (unsigned char c : in)
         out += c < 0x80 ? char16_t(c) : c < 0xA0 ? high[c - 0x80] : char16_t(c);
-}
-
-bool yes(std::string_view cell)
-{
-    return cell == "Ja" || cell == "ja" || cell == "J" || cell == "1" || cell == "Yes" || cell == "TRUE";
 }
 
 SQLHSTMT prepare(const std::string &sql)
@@ -199,17 +196,7 @@ int main(int argc, char *argv[])
     const auto started = std::chrono::steady_clock::now();
     for (ssize_t length; (length = getline(&raw, &capacity, in)) >= 0;) {
         ++lines;
-        std::string_view line(raw, size_t(length));
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.remove_suffix(1);
-        cells.clear();
-        for (size_t start = 0;;) {
-            const size_t end = line.find(';', start);
-            cells.push_back(line.substr(start, end == line.npos ? line.npos : end - start));
-            if (end == line.npos)
-                break;
-            start = end + 1;
-        }
+        splitBenchLine(std::string_view(raw, size_t(length)), cells);
         if (cells.size() < 27)
             continue;
         group = 0;
@@ -224,7 +211,7 @@ int main(int argc, char *argv[])
                 if (texts[i].size() > lengths[i])
                     texts[i].resize(lengths[i]);
             } else if (i >= 18) {
-                bits[i] = yes(cell) ? 1 : 0;
+                bits[i] = isYes(cell) ? 1 : 0;
             } else {
                 numbers[i] = 0;
                 std::from_chars(cell.data(), cell.data() + cell.size(), numbers[i]);

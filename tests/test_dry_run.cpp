@@ -89,6 +89,7 @@ private:
     Outcome run(bool dryRun, const QString &interruption);
     Outcome runOn(bool dryRun, const QString &interruption, const QString &database, const QString &moved);
     void refusedLine150Of250();
+    FakeFrontEnd groupsFrontEnd() const;
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<TestDatabase> db_;
@@ -285,6 +286,17 @@ void TestDryRun::refusedLine150Of250()
         file.write(QByteArray::number(i) + ";Groep;M;" + (i == 150 ? "13" : "1") + "\r\n");
 }
 
+// The front end of that file: group, description and Webgroep mapped.
+FakeFrontEnd TestDryRun::groupsFrontEnd() const
+{
+    FakeFrontEnd frontEnd;
+    for (int entry : {1, 2})
+        frontEnd.map(entry, QString::number(entry));
+    frontEnd.map(15, QStringLiteral("4"));
+    frontEnd.path = source_;
+    return frontEnd;
+}
+
 void TestDryRun::groupedCommitsKeepWhatTheCountersShow_data()
 {
     QTest::addColumn<bool>("grouped");
@@ -302,11 +314,7 @@ void TestDryRun::groupedCommitsKeepWhatTheCountersShow()
     refusedLine150Of250();
 
     Store store(db_->installation(), db_->settings());
-    FakeFrontEnd frontEnd;
-    for (int entry : {1, 2})
-        frontEnd.map(entry, QString::number(entry));
-    frontEnd.map(15, QStringLiteral("4"));
-    frontEnd.path = source_;
+    FakeFrontEnd frontEnd = groupsFrontEnd();
     RunCounters counters;
     QList<int> seen;
     QList<int> expected;
@@ -375,11 +383,7 @@ void TestDryRun::groupLostByTheDriverIsNotReportedAsStored()
     QVERIFY(installation.odbcTemplate.contains(QStringLiteral("7.4-1")));
     for (const bool dryRun : {false, true}) {
         Store store(installation, db_->settings());
-        FakeFrontEnd frontEnd;
-        for (int entry : {1, 2})
-            frontEnd.map(entry, QString::number(entry));
-        frontEnd.map(15, QStringLiteral("4"));
-        frontEnd.path = source_;
+        FakeFrontEnd frontEnd = groupsFrontEnd();
         RunCounters counters;
         ImportContext context{frontEnd, store, db_->settings(), counters};
         context.groupedCommits = true;

@@ -112,8 +112,6 @@ RunOutcome ImporteerBestand(ImportContext &context)
     // they show what is stored.
     RunCounters kept = counters;
     auto commitGroup = [&](bool lineDone = true) {
-        if (!context.groupedCommits || context.dryRun)
-            return;
         try {
             context.store.commitGroup();
             kept = counters;

@@ -47,23 +47,6 @@ SeparatorChoice parseSeparatorChoice(const QString &value, const QString &where)
     refuse(value, where, QStringLiteral("kies auto, ;, tab, , of |"));
 }
 
-QString separatorChoiceText(SeparatorChoice choice)
-{
-    switch (choice) {
-    case SeparatorChoice::Auto:
-        return QStringLiteral("auto");
-    case SeparatorChoice::Semicolon:
-        return QStringLiteral(";");
-    case SeparatorChoice::Tab:
-        return QStringLiteral("tab");
-    case SeparatorChoice::Comma:
-        return QStringLiteral(",");
-    case SeparatorChoice::Pipe:
-        return QStringLiteral("|");
-    }
-    return QStringLiteral("auto");
-}
-
 bool parseYesNo(const QString &value, const QString &where)
 {
     const QString text = value.trimmed().toLower();

@@ -40,7 +40,6 @@ SeparatorChoice parseSeparatorChoice(const QString &value, const QString &where)
 bool parseYesNo(const QString &value, const QString &where);
 bool parseDecimalComma(const QString &value, const QString &where);
 int parseTitleLines(const QString &value, const QString &where);
-QString separatorChoiceText(SeparatorChoice choice); // "auto", ";", "tab", ",", "|"
 
 // Cuts source lines into cells under a format: the one splitter of the
 // preview and of the run, so that both read a file alike.

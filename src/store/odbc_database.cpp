@@ -20,7 +20,6 @@
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QSqlResult>
 
 #include <sql.h>
 #include <sqlext.h>
