@@ -252,22 +252,32 @@ void TestSettings::connectieStringQuotesDangerousValues()
 
 void TestSettings::odbcTemplateBracesDangerousValues_data()
 {
+    QTest::addColumn<OdbcPlatform>("platform");
+    QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("expected");
-    const QString start = QStringLiteral("DRIVER={FreeTDS};SERVER=srv;DATABASE=MELDO;UID=SA;PWD=");
-    QTest::newRow("plain") << "geheim" << start + "geheim;TDS_Version=7.4";
-    QTest::newRow("semicolon") << "a;SERVER=evil" << start + "{a;SERVER=evil};TDS_Version=7.4";
-    QTest::newRow("closing brace") << "a}b;c" << start + "{a}}b;c};TDS_Version=7.4";
-    QTest::newRow("placeholder name") << "{server}" << start + "{{server}}};TDS_Version=7.4";
-    QTest::newRow("blank at end") << "ab " << start + "{ab };TDS_Version=7.4";
+    const QString freeTds = QStringLiteral("DRIVER={FreeTDS};SERVER=srv;DATABASE=MELDO;UID=SA;PWD=");
+    QTest::newRow("plain") << OdbcPlatform::Posix << "srv" << "geheim" << freeTds + "geheim;TDS_Version=7.4";
+    QTest::newRow("semicolon") << OdbcPlatform::Posix << "srv" << "a;SERVER=evil" << freeTds + "{a;SERVER=evil};TDS_Version=7.4";
+    QTest::newRow("closing brace") << OdbcPlatform::Posix << "srv" << "a}b;c" << freeTds + "{a}}b;c};TDS_Version=7.4";
+    QTest::newRow("placeholder name") << OdbcPlatform::Posix << "srv" << "{server}" << freeTds + "{{server}}};TDS_Version=7.4";
+    QTest::newRow("blank at end") << OdbcPlatform::Posix << "srv" << "ab " << freeTds + "{ab };TDS_Version=7.4";
+    // Microsoft's driver takes host\instance and host,port in SERVER as they
+    // stand; a comma is no attribute separator, so it needs no braces.
+    const QString driver18 = QStringLiteral("DRIVER={ODBC Driver 18 for SQL Server};SERVER=");
+    QTest::newRow("driver 18, instance") << OdbcPlatform::Windows << "kassa\\VARNIX" << "geheim"
+                                         << driver18 + "kassa\\VARNIX;DATABASE=MELDO;UID=SA;PWD=geheim;Encrypt=yes";
+    QTest::newRow("driver 18, port and semicolon") << OdbcPlatform::Windows << "kassa,1433" << "a;Encrypt=no"
+                                                   << driver18 + "kassa,1433;DATABASE=MELDO;UID=SA;PWD={a;Encrypt=no};Encrypt=yes";
 }
 
 void TestSettings::odbcTemplateBracesDangerousValues()
 {
+    QFETCH(OdbcPlatform, platform);
+    QFETCH(QString, server);
     QFETCH(QString, password);
     QFETCH(QString, expected);
-    QCOMPARE(fillOdbcTemplate(defaultOdbcTemplate(), QStringLiteral("srv"), QStringLiteral("MELDO"), QStringLiteral("SA"), password),
-             expected);
+    QCOMPARE(fillOdbcTemplate(defaultOdbcTemplate(platform), server, QStringLiteral("MELDO"), QStringLiteral("SA"), password), expected);
 }
 
 void TestSettings::installationDefaults()

@@ -12,10 +12,28 @@
 
 namespace agi {
 
-QString defaultOdbcTemplate()
+QString defaultOdbcTemplate(OdbcPlatform platform)
 {
+    switch (platform) {
+    case OdbcPlatform::Windows:
+        // Driver 18 encrypts by default and checks the server's certificate;
+        // the template says so rather than leave it to the driver's default.
+        return QStringLiteral("DRIVER={ODBC Driver 18 for SQL Server};SERVER={server};DATABASE={database};UID={gebruiker};"
+                              "PWD={wachtwoord};Encrypt=yes");
+    case OdbcPlatform::Posix:
+        break;
+    }
     return QStringLiteral(
         "DRIVER={FreeTDS};SERVER={server};DATABASE={database};UID={gebruiker};PWD={wachtwoord};TDS_Version=7.4");
+}
+
+QString defaultOdbcTemplate()
+{
+#ifdef Q_OS_WIN
+    return defaultOdbcTemplate(OdbcPlatform::Windows);
+#else
+    return defaultOdbcTemplate(OdbcPlatform::Posix);
+#endif
 }
 
 QString defaultVarnixFolder()

@@ -34,6 +34,11 @@ struct Installation {
 // the message naming where the value came from.
 bool parseCommitMode(const QString &value, const QString &where);
 
+// The ODBC driver a SQL Server is reached with by default: FreeTDS on
+// Linux and other POSIX systems, Microsoft's ODBC Driver 18 on Windows.
+enum class OdbcPlatform { Posix, Windows };
+QString defaultOdbcTemplate(OdbcPlatform platform);
+// The template for the system this program was built for.
 QString defaultOdbcTemplate();
 QString defaultVarnixFolder();
 
