@@ -28,7 +28,9 @@ ensure_packages() {
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libqt6sql6-odbc libsqlite3-dev
                 unixodbc unixodbc-dev tdsodbc sqlite3 qt6-translations-l10n)
 # The tests play "another program" on the SQLite file through Qt's SQLite driver.
-TEST_PACKAGES=(postgresql odbc-postgresql libqt6sql6-sqlite xvfb xauth python3)
+TEST_PACKAGES=(postgresql odbc-postgresql libqt6sql6-sqlite xvfb xauth python3 desktop-file-utils appstream)
+# Building the Debian package: CPack runs dpkg-shlibdeps, which needs file.
+PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream)
 
 # Configures and builds one preset.
 build_preset() {

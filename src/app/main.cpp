@@ -84,6 +84,8 @@ int main(int argc, char *argv[])
     // No display name: the title bar shows the window's caption exactly.
     QApplication::setApplicationName(QStringLiteral("artikelgroep-import"));
     QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3").arg(AGI_VERSION_MAJOR).arg(AGI_VERSION_MINOR).arg(AGI_VERSION_PATCH));
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("nl.artikelgroepimport.Import"));
 
     agi::Installation installation;
     try {

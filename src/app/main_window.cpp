@@ -67,7 +67,7 @@ MainWindow::MainWindow(Installation installation, Dialogs *dialogs, QWidget *par
     setWindowTitle(QStringLiteral("Varnix ArtikelGroep import programma voor Textbestanden. Versie: ") + versionText()
                    + QStringLiteral(" [") + trimBlanks(settings_.Servernaam) + u'\\' + trimBlanks(settings_.Databasenaam)
                    + u']');
-    setWindowIcon(windowIcon16());
+    setWindowIcon(windowIcon());
 }
 
 MainWindow::~MainWindow() = default;
