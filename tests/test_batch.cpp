@@ -449,11 +449,7 @@ void TestBatch::connectionTest()
     QString folder = dir_->path();
     TestDatabase *db = db_.get();
     if (backend == u"postgresql") {
-        if (const auto why = TestDatabase::unavailable(TestDatabase::Backend::Postgres)) {
-            if (underCi())
-                QFAIL(qPrintable(*why));
-            QSKIP(qPrintable(*why));
-        }
+        AGI_REQUIRE_BACKEND(TestDatabase::Backend::Postgres);
         folder = dir_->filePath(QStringLiteral("pg"));
         pg = std::make_unique<TestDatabase>(TestDatabase::Backend::Postgres, folder);
         pg->writeConnectionFile();

@@ -42,11 +42,7 @@ void TestConcurrency::concurrentRunsCreateNoDuplicates()
     QFETCH(Backend, backend);
     QFETCH(int, runs);
     QFETCH(int, shift);
-    if (const auto why = TestDatabase::unavailable(backend)) {
-        if (underCi())
-            QFAIL(qPrintable(*why));
-        QSKIP(qPrintable(*why));
-    }
+    AGI_REQUIRE_BACKEND(backend);
     QTemporaryDir dir;
     TestDatabase db(backend, dir.path());
     db.writeConnectionFile();

@@ -106,11 +106,7 @@ void TestDryRun::initTestCase_data()
 void TestDryRun::init()
 {
     QFETCH_GLOBAL(Backend, backend);
-    if (const auto why = TestDatabase::unavailable(backend)) {
-        if (underCi())
-            QFAIL(qPrintable(*why));
-        QSKIP(qPrintable(*why));
-    }
+    AGI_REQUIRE_BACKEND(backend);
     dir_ = std::make_unique<QTemporaryDir>();
     db_ = std::make_unique<TestDatabase>(backend, dir_->filePath(QStringLiteral("installatie")));
     db_->exec(QStringLiteral("INSERT INTO ArtikelGroepstam (artg_Artikelgroep, artg_Omschrijving, artg_Merk, artg_Webgroep) "

@@ -20,14 +20,18 @@ struct Result {
     QString out;
 };
 
+// Runs a program to its end; its standard input from the file input, in the
+// folder workingFolder, when given.
 Result run(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
-           const QString &input = QString())
+           const QString &input = QString(), const QString &workingFolder = QString())
 {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     if (!input.isEmpty())
         process.setStandardInputFile(input);
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
     process.start(program, arguments);
     if (!process.waitForFinished(120000))
         return {-1, QStringLiteral("%1 did not finish: %2").arg(program, process.errorString())};
@@ -104,11 +108,8 @@ void TestInstall::desktopEntryAndAppStreamAreValid()
 {
     for (const auto &[tool, package] : {std::pair{"desktop-file-validate", "desktop-file-utils"}, std::pair{"appstreamcli", "appstream"}}) {
         const QString missing = requiredTool(tool, package);
-        if (!missing.isEmpty()) {
-            if (underCi())
-                QFAIL(qPrintable(missing));
-            QSKIP(qPrintable(missing));
-        }
+        if (!missing.isEmpty())
+            AGI_SKIP_OUTSIDE_CI(missing);
     }
     const Result desktop = run(QStringLiteral("desktop-file-validate"),
                                {QDir(usr_).filePath(QStringLiteral("share/applications/nl.artikelgroepimport.Import.desktop"))});
@@ -175,15 +176,9 @@ void TestInstall::installedBatchImportsIntoTheUsersInstallation()
                                 QStringLiteral("--kolom"),   QStringLiteral("Artikelgroep=1"),
                                 QStringLiteral("--kolom"),   QStringLiteral("Omschrijving=2")};
     // Started from elsewhere, so that nothing is found by the working folder.
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(home.path());
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QDir(usr_).filePath(QStringLiteral("bin/artikelgroep-batch")), arguments);
-    QVERIFY(process.waitForFinished(120000));
-    const QString out = QString::fromUtf8(process.readAll());
-    QVERIFY2(process.exitCode() == 0 && out.contains(QStringLiteral("Aangemaakt: 300\n")) && out.contains(QStringLiteral("Gereed!")),
-             qPrintable(out));
+    const Result imported = run(QDir(usr_).filePath(QStringLiteral("bin/artikelgroep-batch")), arguments, environment, QString(), home.path());
+    QVERIFY2(imported.exitCode == 0 && imported.out.contains(QStringLiteral("Aangemaakt: 300\n")) && imported.out.contains(QStringLiteral("Gereed!")),
+             qPrintable(imported.out));
     const Result count = run(QStringLiteral("sqlite3"), {database, QStringLiteral("SELECT count(*) FROM ArtikelGroepstam")});
     QCOMPARE(count.out.trimmed(), QStringLiteral("300"));
     // Nothing was written beside the program.

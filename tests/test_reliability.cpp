@@ -467,11 +467,7 @@ void TestReliability::serverThatStopsAnsweringEndsTheRun_data()
 void TestReliability::serverThatStopsAnsweringEndsTheRun()
 {
     QFETCH(bool, interrupted);
-    if (const auto why = TestDatabase::unavailable(TestDatabase::Backend::Postgres)) {
-        if (underCi())
-            QFAIL(qPrintable(*why));
-        QSKIP(qPrintable(*why));
-    }
+    AGI_REQUIRE_BACKEND(TestDatabase::Backend::Postgres);
     const QString folder = dir_->filePath(QStringLiteral("pg"));
     TestDatabase pg(TestDatabase::Backend::Postgres, folder);
     pg.writeConnectionFile();
@@ -516,11 +512,7 @@ void TestReliability::serverThatStopsAnsweringEndsTheRun()
 
 void TestReliability::serverStoppedMidRun()
 {
-    if (const auto why = TestDatabase::unavailable(TestDatabase::Backend::Postgres)) {
-        if (underCi())
-            QFAIL(qPrintable(*why));
-        QSKIP(qPrintable(*why));
-    }
+    AGI_REQUIRE_BACKEND(TestDatabase::Backend::Postgres);
     TestDatabase pg(TestDatabase::Backend::Postgres, dir_->filePath(QStringLiteral("pg")));
     pg.writeConnectionFile();
     const QString path = dir_->filePath(QStringLiteral("bron.csv"));

@@ -87,11 +87,7 @@ void TestStore::initTestCase_data()
 void TestStore::init()
 {
     QFETCH_GLOBAL(Backend, backend);
-    if (const auto why = TestDatabase::unavailable(backend)) {
-        if (underCi())
-            QFAIL(qPrintable(*why));
-        QSKIP(qPrintable(*why));
-    }
+    AGI_REQUIRE_BACKEND(backend);
     dir_ = std::make_unique<QTemporaryDir>();
     db_ = std::make_unique<TestDatabase>(backend, dir_->path());
     store_ = std::make_unique<Store>(db_->installation(), db_->settings());

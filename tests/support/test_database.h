@@ -60,3 +60,18 @@ std::optional<agi::ErrorKind> errorKindOf(const std::function<void()> &call);
 
 // Whether the tests run under CI, where nothing may be skipped.
 bool underCi();
+
+// Skips the calling test for the reason given; under CI fails it instead.
+#define AGI_SKIP_OUTSIDE_CI(reason)                                                                                    \
+    do {                                                                                                               \
+        if (underCi())                                                                                                 \
+            QFAIL(qPrintable(reason));                                                                                 \
+        QSKIP(qPrintable(reason));                                                                                     \
+    } while (false)
+
+// Skips (or under CI fails) the calling test when the backend cannot be used here.
+#define AGI_REQUIRE_BACKEND(backend)                                                                                   \
+    do {                                                                                                               \
+        if (const auto whyUnavailable = TestDatabase::unavailable(backend))                                            \
+            AGI_SKIP_OUTSIDE_CI(*whyUnavailable);                                                                      \
+    } while (false)
