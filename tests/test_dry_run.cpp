@@ -167,7 +167,7 @@ TestDryRun::Outcome TestDryRun::runOn(bool dryRun, const QString &interruption, 
     ImportContext context{frontEnd, store, db_->settings(), result.counters};
     context.report = &report;
     context.changes = &changes;
-    context.dryRun = dryRun;
+    context.commitMode = commitModeFor(dryRun, false);
     result.outcome = ImporteerBestand(context);
     if (interruption == u"server")
         TestDatabase::serverCtl(QStringLiteral("start"));
@@ -321,7 +321,7 @@ void TestDryRun::groupedCommitsKeepWhatTheCountersShow()
         seen.append(db_->count());
     };
     ImportContext context{frontEnd, store, db_->settings(), counters};
-    context.groupedCommits = grouped;
+    context.commitMode = commitModeFor(false, grouped);
     const RunOutcome outcome = ImporteerBestand(context);
     QCOMPARE(outcome.end, RunEnd::Completed);
     QCOMPARE(seen, expected);
@@ -382,8 +382,7 @@ void TestDryRun::groupLostByTheDriverIsNotReportedAsStored()
         FakeFrontEnd frontEnd = groupsFrontEnd();
         RunCounters counters;
         ImportContext context{frontEnd, store, db_->settings(), counters};
-        context.groupedCommits = true;
-        context.dryRun = dryRun;
+        context.commitMode = commitModeFor(dryRun, true);
         const RunOutcome outcome = ImporteerBestand(context);
         QCOMPARE(outcome.end, RunEnd::DatabaseUnreachable);
         QCOMPARE(counters.linesRead, 150);

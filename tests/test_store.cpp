@@ -1,4 +1,5 @@
 #include "store/recordset.h"
+#include "store/unit_of_work.h"
 #include "support/test_database.h"
 
 #include <QDateTime>
@@ -67,7 +68,7 @@ private slots:
     void unchangedColumnsAreNotWritten();
     void finerDateTimesAreLocated_data();
     void finerDateTimesAreLocated();
-    void transactionRollsBackAndCommits();
+    void unitOfWorkKeepsOnlyWhatItCommitted();
 
 private:
     void insertGroup(int number, const QString &merk = QStringLiteral("Merk"));
@@ -371,7 +372,7 @@ void TestStore::lockedSqliteDatabase()
     QSqlQuery lock(db_->other());
     QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
     QVERIFY(lock.exec(QStringLiteral("UPDATE ArtikelGroepstam SET artg_Merkkode = 'X'")));
-    QCOMPARE(errorKindOf([&] { rs.Update(); }), std::optional(ErrorKind::Database));
+    QCOMPARE(errorKindOf([&] { rs.Update(); }), std::optional(ErrorKind::Busy));
     QVERIFY(lock.exec(QStringLiteral("COMMIT")));
 
     // Once the lock is gone, the row is found and stored as usual (the other
@@ -390,8 +391,12 @@ void TestStore::stoppedServerIsUnreachableThenBack()
     rs.Open(kLookup, db_->connectionText(), {1});
     db_->other().close();
     QVERIFY(TestDatabase::serverCtl(QStringLiteral("stop")));
+    // The store does not reconnect by itself: the lookup fails, and so does
+    // a new connection while the server is down.
+    QVERIFY(errorKindOf([&] { rs.Open(kLookup, db_->connectionText(), {1}); }).has_value());
+    QVERIFY(!store_->answers());
     try {
-        rs.Open(kLookup, db_->connectionText(), {1});
+        store_->reconnect();
         TestDatabase::serverCtl(QStringLiteral("start"));
         QFAIL("expected a failure");
     } catch (const Error &e) {
@@ -399,6 +404,7 @@ void TestStore::stoppedServerIsUnreachableThenBack()
         QCOMPARE(e.kind(), ErrorKind::DatabaseUnreachable);
         QVERIFY2(!e.message().contains(db_->settings().Wachtwoord), "the password leaked into the message");
     }
+    store_->reconnect();
     rs.Open(kLookup, db_->connectionText(), {1});
     QCOMPARE(rs.RecordCount(), 0);
     QVERIFY(db_->other().open());
@@ -436,17 +442,38 @@ void TestStore::recordsetOutlivesReconnect()
              QStringLiteral("Nieuw"));
 }
 
-void TestStore::transactionRollsBackAndCommits()
+// A unit of work keeps what it committed and nothing else, whatever its mode.
+void TestStore::unitOfWorkKeepsOnlyWhatItCommitted()
 {
-    store_->begin();
-    insertGroup(50);
-    store_->rollback();
-    QCOMPARE(db_->count(QStringLiteral("artg_Artikelgroep = 50")), 0);
-
-    store_->begin();
-    insertGroup(51);
-    store_->commit();
-    QCOMPARE(db_->count(QStringLiteral("artg_Artikelgroep = 51")), 1);
+    {
+        UnitOfWork unit(*store_, CommitMode::PerLine);
+        unit.beginLine();
+        insertGroup(50); // committed by its write
+        unit.beginLine();
+        Recordset rs(*store_);
+        rs.Open(kLookup, db_->connectionText(), {51});
+        rs.AddNew();
+        rs.Collect(QStringLiteral("artg_Artikelgroep"), 51);
+        // not written: the line's unit is left open
+    }
+    {
+        UnitOfWork unit(*store_, CommitMode::Grouped);
+        unit.beginLine();
+        insertGroup(52);
+        unit.commitGroup();
+        unit.beginLine();
+        insertGroup(53); // in the group, never committed
+    }
+    {
+        UnitOfWork unit(*store_, CommitMode::DryRun);
+        unit.beginLine();
+        insertGroup(54);
+        unit.commitGroup(); // a dry run commits nothing
+        unit.beginLine();
+        insertGroup(55);
+    }
+    QCOMPARE(db_->count(QStringLiteral("artg_Artikelgroep IN (50, 52)")), 2);
+    QCOMPARE(db_->count(QStringLiteral("artg_Artikelgroep IN (51, 53, 54, 55)")), 0);
 }
 
 // For every kind of column the import writes, a value assigned as the row

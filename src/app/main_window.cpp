@@ -461,8 +461,7 @@ void MainWindow::startRun(bool dryRun)
     ImportContext context{*this, *store_, settings_, counters_, installation_.sourceEncoding, clock_};
     context.report = &report_;
     context.changes = &changes_;
-    context.dryRun = dryRun;
-    context.groupedCommits = installation_.groupedCommits;
+    context.commitMode = commitModeFor(dryRun, installation_.groupedCommits);
     context.format = sourceFormat();
     const RunOutcome outcome = ImporteerBestand(context);
     running_ = false;

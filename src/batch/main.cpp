@@ -166,7 +166,7 @@ int testConnection(const Installation &installation, const ConnectionSettings &s
     try {
         Store store(installation, settings);
         const QString query = QStringLiteral("Select * from ArtikelGroepstam \r\nwhere artg_artikelgroep=?\r\n");
-        const auto table = store.tableFor(query, settings.ConnectieString);
+        const auto table = store.table(settings.ConnectieString);
         RunColumns columns;
         if (const QStringList missing = columns.resolve(table->info()); !missing.isEmpty()) {
             print(stderr, QStringLiteral("De tabel ArtikelGroepstam mist de kolommen: %1\n").arg(missing.join(QStringLiteral(", "))));
@@ -420,8 +420,7 @@ int main(int argc, char *argv[])
     ImportContext context{frontEnd, store, settings, counters, installation.sourceEncoding};
     context.report = &report;
     context.changes = changesFile ? &*changesFile : nullptr;
-    context.dryRun = parser.isSet(dryRunOption);
-    context.groupedCommits = installation.groupedCommits;
+    context.commitMode = commitModeFor(parser.isSet(dryRunOption), installation.groupedCommits);
     context.format = format;
     std::optional<StatementWatchdog> watchdog;
     if (installation.storeKind == StoreKind::Odbc) {
@@ -470,7 +469,7 @@ int main(int argc, char *argv[])
         print(stdout, QStringLiteral("Onderbroken!\n"));
         return Interrupted;
     }
-    print(stdout, context.dryRun ? QStringLiteral("Proefimport gereed: er is niets opgeslagen.\n") : QStringLiteral("Gereed!\n"));
+    print(stdout, context.commitMode == CommitMode::DryRun ? QStringLiteral("Proefimport gereed: er is niets opgeslagen.\n") : QStringLiteral("Gereed!\n"));
     // For scheduled jobs: a run that skipped anything is no success.
     if (parser.isSet(strictOption) && counters.skipped > 0)
         return Skipped;

@@ -71,6 +71,4 @@ inline constexpr const char *kUpdatedColumn = "TmsUpdate";
 // The same names as QString, made once.
 const QString &runColumn(const char *name);
 
-inline constexpr const char *kTableName = "ArtikelGroepstam";
-
 } // namespace agi

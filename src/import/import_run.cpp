@@ -2,6 +2,7 @@
 
 #include "field_values.h"
 #include "group_paths.h"
+#include "pending_entries.h"
 #include "source/line_reader.h"
 #include "step_guard.h"
 #include "store/recordset.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace agi {
@@ -51,32 +53,229 @@ void warnAboutGroupCell(StepGuard &guard, const FrontEnd &frontEnd, const Cells 
 }
 
 // How often a line is tried when concurrent sessions keep coming between its
-// lookup and its write.
+// lookup and its write, and a group when they keep coming between it and its
+// commit.
 constexpr int kConflictAttempts = 25;
+// How often a line or a group is begun again on a new connection after the
+// one under it broke.
+constexpr int kReconnectAttempts = 3;
+
+// A random pause, growing with each attempt, lets concurrent sessions draw apart.
+void pauseBeforeAttempt(int attempt)
+{
+    const int most = std::min(5 * attempt, 100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(QRandomGenerator::global()->bounded(1, most + 1)));
+}
+
+// A line read from the source, kept while its group is not committed, so
+// that the group can be done again from its first line.
+struct KeptLine {
+    QString text;
+    std::optional<Error> readFailure; // the line could not be read: the same failure again
+};
+
+// One run over the source file.
+class Run {
+public:
+    explicit Run(ImportContext &context)
+        : context_(context), frontEnd_(context.frontEnd), counters_(context.counters), report_(context.report),
+          changes_(context.changes), guard_(counters_, frontEnd_, report_ ? &pendingReport_ : nullptr),
+          unit_(context.store, context.commitMode), kept_(counters_)
+    {
+        // What the lines tell goes to the sinks when it is committed.
+        if (changes_)
+            context_.changes = &pendingChanges_;
+    }
+    ~Run() { context_.changes = changes_; }
+
+    RunOutcome run();
+
+private:
+    bool grouped() const { return context_.commitMode == CommitMode::Grouped; }
+    bool replaying() const { return replayAt_ < group_.size(); }
+
+    void importLine(const QString &query, const QString &connectionText);
+    void lookUpAndStore(const QString &query, const QString &connectionText, const Cells &cells, std::int32_t groupNumber);
+    void refresh();
+
+    // What the lines since the last commit did is now committed.
+    void committed(bool lineDone = true);
+    // Commits the group; false when it is to be done again (and is set up
+    // for that); ends the run when it cannot be kept.
+    bool commitGroup(bool lineDone = true);
+    // Sets the group up to be done again from its first line.
+    void redoGroup(GroupFailure why, const QString &message);
+    // Ends the run: what no commit kept is rolled back and told.
+    [[noreturn]] void abandonGroup(const QString &message);
+    void rollBackGroup();
+    void restoreCounters(const RunCounters &to);
+
+    ImportContext &context_;
+    FrontEnd &frontEnd_;
+    RunCounters &counters_;
+    ReportSink *report_;
+    ChangeSink *changes_;
+    PendingReport pendingReport_;
+    PendingChanges pendingChanges_;
+    StepGuard guard_;
+    UnitOfWork unit_;
+    LineReader *reader_ = nullptr;
+    RunColumns columns_;
+    std::optional<CellSplitter> splitter_;
+    RunCounters kept_;              // as the last commit left them
+    std::vector<KeptLine> group_;   // the lines since the last commit (grouped commits)
+    size_t replayAt_ = 0;           // the next kept line to do again; group_.size() when reading
+    int groupConflicts_ = 0;
+    int groupReconnects_ = 0;
+    bool rolledBack_ = false;       // the uncommitted lines were given up and told
+};
+
+void Run::restoreCounters(const RunCounters &to)
+{
+    counters_.linesRead = to.linesRead;
+    counters_.created = to.created;
+    counters_.updated = to.updated;
+    counters_.skipped = to.skipped;
+    frontEnd_.setCaption(Counter::Skipped, QString::number(counters_.skipped));
+}
+
+void Run::committed(bool lineDone)
+{
+    pendingReport_.passTo(report_);
+    pendingChanges_.passTo(changes_);
+    kept_ = counters_;
+    // The kept lines that are done are committed; the line under way (when
+    // it is not part of the commit) and any still to be done again stay.
+    const size_t done = group_.empty() ? 0 : lineDone ? replayAt_ : replayAt_ - 1;
+    group_.erase(group_.begin(), group_.begin() + qsizetype(done));
+    replayAt_ = lineDone ? 0 : 1;
+    if (!lineDone)
+        --kept_.linesRead;
+    if (context_.committed)
+        context_.committed(kept_);
+}
+
+bool Run::commitGroup(bool lineDone)
+{
+    if (!grouped()) {
+        committed(lineDone);
+        return true;
+    }
+    try {
+        unit_.commitGroup();
+    } catch (const Error &e) {
+        const GroupFailure why = unit_.failure();
+        if (why == GroupFailure::Conflict || why == GroupFailure::ConnectionLost) {
+            redoGroup(why, e.message());
+            return false;
+        }
+        if (why == GroupFailure::Uncertain)
+            abandonGroup(QStringLiteral("De verbinding met de database is verbroken terwijl de regels %1 tot en met %2 "
+                                        "werden vastgelegd; of ze zijn opgeslagen, is niet bekend: %3")
+                             .arg(kept_.linesRead + 1)
+                             .arg(counters_.linesRead)
+                             .arg(e.message()));
+        if (e.kind() == ErrorKind::FileSwapped)
+            abandonGroup(QStringLiteral("De database is niet bereikbaar: %1").arg(e.message()));
+        abandonGroup(QStringLiteral("De regels %1 tot en met %2 konden niet worden vastgelegd en zijn niet opgeslagen: %3")
+                         .arg(kept_.linesRead + 1)
+                         .arg(counters_.linesRead)
+                         .arg(e.message()));
+    }
+    committed(lineDone);
+    groupConflicts_ = 0;
+    groupReconnects_ = 0;
+    return true;
+}
+
+void Run::redoGroup(GroupFailure why, const QString &message)
+{
+    const bool lost = why == GroupFailure::ConnectionLost;
+    int &attempts = lost ? groupReconnects_ : groupConflicts_;
+    if (++attempts > (lost ? kReconnectAttempts : kConflictAttempts))
+        abandonGroup(QStringLiteral("De regels %1 tot en met %2 konden niet worden vastgelegd en zijn niet opgeslagen: %3")
+                         .arg(kept_.linesRead + 1)
+                         .arg(counters_.linesRead)
+                         .arg(message));
+    pendingReport_.discard();
+    pendingChanges_.discard();
+    restoreCounters(kept_);
+    counters_.sinceRefresh = 0;
+    replayAt_ = 0;
+    if (lost) {
+        try {
+            unit_.reconnect();
+        } catch (const Error &e) {
+            abandonGroup(QStringLiteral("De database is niet bereikbaar: %1").arg(e.message()));
+        }
+    } else {
+        pauseBeforeAttempt(attempts);
+    }
+}
+
+void Run::abandonGroup(const QString &message)
+{
+    rollBackGroup();
+    throw RunAborted{message};
+}
+
+void Run::rollBackGroup()
+{
+    if (grouped() && !rolledBack_) {
+        rolledBack_ = true;
+        // Nothing since the last commit is stored: the counters go back to
+        // it, and the report says which lines were rolled back.
+        const std::int32_t first = kept_.linesRead + 1;
+        const std::int32_t last = counters_.linesRead;
+        pendingReport_.discard();
+        pendingChanges_.discard();
+        restoreCounters(kept_);
+        counters_.linesRead = last;
+        if (report_ && first <= last)
+            report_->add(ReportEntry{first, QStringLiteral("Regel"), QString(), Reason::RolledBack,
+                                     QStringLiteral("regels %1 tot en met %2").arg(first).arg(last), 0});
+    }
+}
+
+void Run::refresh()
+{
+    // What the counters show next is what is stored.
+    if (!commitGroup())
+        return;
+    frontEnd_.processEvents();
+    showProgress(frontEnd_, counters_);
+    frontEnd_.repaint();
+    counters_.sinceRefresh = 0;
+    // A database file swapped away under the run would swallow every later row.
+    try {
+        unit_.checkHealth();
+    } catch (const Error &e) {
+        abandonGroup(QStringLiteral("De database is niet bereikbaar: %1").arg(e.message()));
+    }
+}
 
 // Steps 5.6 to 5.9 of a line: the lookup, and the new or updated row. The
 // recordset lives for this one line.
-void lookUpAndStore(ImportContext &context, StepGuard &guard, RunColumns &columns, const QString &query,
-                    const QString &connectionText, const Cells &cells, std::int32_t groupNumber)
+void Run::lookUpAndStore(const QString &query, const QString &connectionText, const Cells &cells, std::int32_t groupNumber)
 {
-    Recordset rs(context.store);
-    rs.recordWrites(context.changes != nullptr);
-    context.store.beginLine();
-    guard.at(StepPlace::Group);
-    guard.step([&] { rs.Open(query, connectionText, {groupNumber}); });
-    if (rs.isOpen() && rs.table() != columns.resolvedFor) {
-        if (const QStringList missing = columns.resolve(rs.table()); !missing.isEmpty())
+    Recordset rs(context_.store);
+    rs.recordWrites(changes_ != nullptr);
+    unit_.beginLine();
+    guard_.at(StepPlace::Group);
+    guard_.step([&] { rs.Open(query, connectionText, {groupNumber}); });
+    if (rs.isOpen() && rs.table() != columns_.resolvedFor) {
+        if (const QStringList missing = columns_.resolve(rs.table()); !missing.isEmpty())
             throw RunAborted{QStringLiteral("De tabel %1 mist de kolommen: %2")
                                  .arg(QString::fromLatin1(kTableName), missing.join(QStringLiteral(", ")))};
     }
 
-    guard.at(StepPlace::Group);
-    if (guard.test([&] { return rs.RecordCount() == 0 && groupNumber > 0; })) {
-        NieuweArtikelgroep(context, guard, rs, columns, cells, groupNumber);
-    } else if (guard.test([&] { return rs.RecordCount() == 1; })) {
-        WijzigArtikelgroep(context, guard, rs, columns, cells);
-    } else if (!guard.reporting()) {
-        guard.countSkipped();
+    guard_.at(StepPlace::Group);
+    if (guard_.test([&] { return rs.RecordCount() == 0 && groupNumber > 0; })) {
+        NieuweArtikelgroep(context_, guard_, rs, columns_, cells, groupNumber);
+    } else if (guard_.test([&] { return rs.RecordCount() == 1; })) {
+        WijzigArtikelgroep(context_, guard_, rs, columns_, cells);
+    } else if (!guard_.reporting()) {
+        guard_.countSkipped();
     } else {
         std::int32_t rows = 0;
         try {
@@ -85,172 +284,192 @@ void lookUpAndStore(ImportContext &context, StepGuard &guard, RunColumns &column
             // Not counted: only the report asks.
         }
         if (rows >= 2)
-            guard.countSkipped(Reason::GroupHeldByRows, QStringLiteral("%1 rijen").arg(rows));
+            guard_.countSkipped(Reason::GroupHeldByRows, QStringLiteral("%1 rijen").arg(rows));
         else
-            guard.countSkipped(Reason::GroupNotPositive);
+            guard_.countSkipped(Reason::GroupNotPositive);
     }
-    context.store.endLine();
+    unit_.endLine();
+}
+
+void Run::importLine(const QString &query, const QString &connectionText)
+{
+    guard_.step([&] { increment(counters_.linesRead); });
+
+    // Nothing of one line is carried into the next.
+    QString line;
+    Cells cells; // views into line
+    std::int32_t groupNumber = 0;
+    guard_.startLine(counters_.linesRead, &line, &cells);
+    if (replaying()) {
+        const KeptLine &kept = group_[replayAt_++];
+        guard_.step([&] {
+            if (kept.readFailure)
+                throw *kept.readFailure;
+            line = kept.text;
+        });
+    } else {
+        std::optional<Error> readFailure;
+        guard_.step([&] {
+            try {
+                line = reader_->readLine();
+            } catch (const Error &e) {
+                readFailure = e;
+                throw;
+            }
+        });
+        if (grouped()) {
+            group_.push_back(KeptLine{line, readFailure});
+            replayAt_ = group_.size();
+        }
+    }
+
+    // Title lines are read and counted, nothing more.
+    if (counters_.linesRead > context_.format.titleLines) [[likely]] {
+        guard_.step([&] { cells = splitter_->split(line, frontEnd_.separator()); });
+        guard_.at(StepPlace::Group);
+        CellChanges groupChanges;
+        guard_.step([&] { groupNumber = groupNumberOf(frontEnd_, cells, guard_.reporting() ? &groupChanges : nullptr); });
+        guard_.setGroup(groupNumber);
+        if (guard_.reporting())
+            warnAboutGroupCell(guard_, frontEnd_, cells, groupChanges);
+
+        // The lookup and the write are one unit. One that failed because a
+        // concurrent session came between them, or because the connection
+        // broke under it, is done again from the lookup, as if for the first
+        // time; in a group, the whole group is.
+        int reconnects = 0;
+        for (int attempt = 1;; ++attempt) {
+            const RunCounters before = counters_;
+            const size_t told = guard_.mark();
+            lookUpAndStore(query, connectionText, cells, groupNumber);
+            const bool conflicted = unit_.lineConflicted() && attempt < kConflictAttempts;
+            const bool lost = unit_.lineLostConnection();
+            if (!conflicted && !lost)
+                break;
+            guard_.rewindTo(told);
+            restoreCounters(before);
+            if (lost) {
+                if (context_.commitMode == CommitMode::DryRun)
+                    throw RunAborted{QStringLiteral("De proefimport is afgebroken bij regel %1: de verbinding met de database "
+                                                    "is verbroken; er is niets opgeslagen")
+                                         .arg(counters_.linesRead)};
+                if (unit_.lineCommitUncertain())
+                    throw RunAborted{QStringLiteral("De verbinding met de database is verbroken terwijl regel %1 werd "
+                                                    "vastgelegd; of die regel is opgeslagen, is niet bekend")
+                                         .arg(counters_.linesRead)};
+                if (grouped()) {
+                    guard_.endLine();
+                    redoGroup(GroupFailure::ConnectionLost, QStringLiteral("de verbinding met de database is verbroken"));
+                    return;
+                }
+                if (++reconnects > kReconnectAttempts)
+                    throw RunAborted{QStringLiteral("De database is niet bereikbaar: de verbinding wordt steeds verbroken")};
+                try {
+                    unit_.reconnect();
+                } catch (const Error &e) {
+                    throw RunAborted{QStringLiteral("De database is niet bereikbaar: %1").arg(e.message())};
+                }
+                continue;
+            }
+            // In a group, the line would meet the same conflict in the same
+            // transaction: the lines before it are committed first.
+            if (grouped() && !commitGroup(false)) {
+                guard_.rewindTo(0);
+                guard_.endLine();
+                return;
+            }
+            if (context_.commitMode == CommitMode::DryRun && unit_.transactionLost())
+                break;
+            pauseBeforeAttempt(attempt);
+        }
+
+        // What earlier lines did is gone with the transaction: a group is
+        // reported lost at once, a dry run can no longer tell the truth.
+        if (unit_.transactionLost()) {
+            if (context_.commitMode == CommitMode::DryRun)
+                throw RunAborted{QStringLiteral("De proefimport is afgebroken bij regel %1: %2")
+                                     .arg(counters_.linesRead)
+                                     .arg(unit_.transactionLostReason())};
+            guard_.endLine();
+            commitGroup();
+            return;
+        }
+    }
+
+    guard_.at(StepPlace::Line);
+    bool refreshNow = false;
+    guard_.step([&] {
+        increment(counters_.sinceRefresh);
+        refreshNow = counters_.sinceRefresh == kRefreshEvery;
+    });
+    guard_.endLine();
+    if (!grouped())
+        committed();
+    if (refreshNow)
+        refresh();
+}
+
+RunOutcome Run::run()
+{
+    const QString connectionText = buildConnectieString(context_.settings);
+    frontEnd_.setCaption(Counter::Skipped, QString::number(counters_.skipped));
+
+    auto finish = [&] {
+        showProgress(frontEnd_, counters_);
+        frontEnd_.repaint();
+        counters_.sinceRefresh = 0;
+    };
+
+    LineReader reader(context_.sourceEncoding);
+    reader_ = &reader;
+    const QString path = frontEnd_.sourcePath();
+    if (!guard_.step([&] { reader.open(path); })) {
+        guard_.endLine();
+        pendingReport_.passTo(report_);
+        finish();
+        return {RunEnd::FileNotOpened, QStringLiteral("Het bestand kan niet worden geopend: %1").arg(path)};
+    }
+
+    const QString query = lookupQuery();
+    splitter_.emplace(context_.format.quotedCells);
+    try {
+        for (;;) {
+            if (!replaying()) {
+                const bool stop = frontEnd_.stopRequested() == kStopAsked;
+                // A file that can no longer be read counts as ended.
+                if (stop || reader.atEnd()) {
+                    if (!commitGroup())
+                        continue;
+                    reader.close();
+                    if (!stop)
+                        finish();
+                    return {};
+                }
+            }
+            importLine(query, connectionText);
+        }
+    } catch (const RunAborted &aborted) {
+        guard_.endLine();
+        unit_.endLine();
+        // Per line, what the line told is what happened; in a group,
+        // nothing since the last commit is stored.
+        rollBackGroup();
+        pendingReport_.passTo(report_);
+        pendingChanges_.passTo(changes_);
+        if (context_.committed)
+            context_.committed(counters_);
+        reader.close();
+        finish();
+        return {RunEnd::DatabaseUnreachable, aborted.message};
+    }
 }
 
 } // namespace
 
 RunOutcome ImporteerBestand(ImportContext &context)
 {
-    FrontEnd &frontEnd = context.frontEnd;
-    RunCounters &counters = context.counters;
-    StepGuard guard(counters, frontEnd, context.report);
-    // A dry run is one transaction, rolled back however the run ends; with
-    // grouped commits, what the last commit did not keep is rolled back too.
-    struct RunTransaction {
-        Store &store;
-        RunTransaction(Store &s, bool dryRun, bool grouped) : store(s) { store.beginRun(dryRun, grouped); }
-        ~RunTransaction() { store.endRun(); }
-    } transaction(context.store, context.dryRun, context.groupedCommits);
-
-    // With grouped commits, the counters as the last commit left them: when
-    // the lines since cannot be kept, the counters go back to these, so that
-    // they show what is stored.
-    RunCounters kept = counters;
-    auto commitGroup = [&](bool lineDone = true) {
-        try {
-            context.store.commitGroup();
-            kept = counters;
-            if (!lineDone)
-                --kept.linesRead;
-        } catch (const Error &e) {
-            const std::int32_t first = kept.linesRead + 1;
-            counters.created = kept.created;
-            counters.updated = kept.updated;
-            counters.skipped = kept.skipped;
-            throw RunAborted{QStringLiteral("De regels %1 tot en met %2 konden niet worden vastgelegd en zijn niet opgeslagen: %3")
-                                 .arg(first)
-                                 .arg(counters.linesRead)
-                                 .arg(e.message())};
-        }
-    };
-
-    const QString connectionText = buildConnectieString(context.settings);
-    frontEnd.setCaption(Counter::Skipped, QString::number(counters.skipped));
-
-    auto finish = [&] {
-        showProgress(frontEnd, counters);
-        frontEnd.repaint();
-        counters.sinceRefresh = 0;
-    };
-
-    LineReader reader(context.sourceEncoding);
-    const QString path = frontEnd.sourcePath();
-    if (!guard.step([&] { reader.open(path); })) {
-        guard.endLine();
-        finish();
-        return {RunEnd::FileNotOpened, QStringLiteral("Het bestand kan niet worden geopend: %1").arg(path)};
-    }
-
-    const QString query = lookupQuery();
-    RunColumns columns;
-    CellSplitter splitter(context.format.quotedCells);
-    // Every kRefreshEvery lines: the counters shown, events handled, the
-    // database file checked.
-    auto refreshEvery = [&] {
-        increment(counters.sinceRefresh);
-        if (counters.sinceRefresh == kRefreshEvery) {
-            // What the counters show next is what is stored.
-            commitGroup();
-            frontEnd.processEvents();
-            showProgress(frontEnd, counters);
-            frontEnd.repaint();
-            counters.sinceRefresh = 0;
-            // A database file swapped away under the run would swallow every later row.
-            context.store.checkHealth();
-        }
-    };
-    try {
-        // A file that can no longer be read counts as ended.
-        while (!reader.atEnd()) {
-            if (frontEnd.stopRequested() == kStopAsked) {
-                reader.close();
-                commitGroup();
-                return {};
-            }
-            guard.step([&] { increment(counters.linesRead); });
-
-            // Nothing of one line is carried into the next.
-            QString line;
-            Cells cells; // views into line
-            std::int32_t groupNumber = 0;
-            guard.startLine(counters.linesRead, &line, &cells);
-            guard.step([&] { line = reader.readLine(); });
-            // Title lines are read and counted, nothing more.
-            if (counters.linesRead <= context.format.titleLines) [[unlikely]] {
-                guard.at(StepPlace::Line);
-                guard.step([&] { refreshEvery(); });
-                guard.endLine();
-                continue;
-            }
-            guard.step([&] { cells = splitter.split(line, frontEnd.separator()); });
-            guard.at(StepPlace::Group);
-            CellChanges groupChanges;
-            guard.step([&] { groupNumber = groupNumberOf(frontEnd, cells, guard.reporting() ? &groupChanges : nullptr); });
-            guard.setGroup(groupNumber);
-            if (guard.reporting())
-                warnAboutGroupCell(guard, frontEnd, cells, groupChanges);
-
-            // The lookup and the write are one unit. One that failed because
-            // a concurrent session came between them is done again from the
-            // lookup, as if for the first time.
-            for (int attempt = 1;; ++attempt) {
-                const RunCounters before = counters;
-                const size_t told = guard.mark();
-                lookUpAndStore(context, guard, columns, query, connectionText, cells, groupNumber);
-                if (!context.store.lineConflicted() || attempt == kConflictAttempts)
-                    break;
-                guard.rewindTo(told);
-                counters.skipped = before.skipped;
-                counters.created = before.created;
-                counters.updated = before.updated;
-                frontEnd.setCaption(Counter::Skipped, QString::number(counters.skipped));
-                // In a group, the line would meet the same conflict in the
-                // same transaction: the lines before it are kept first.
-                commitGroup(false);
-                if (context.dryRun && context.store.runLost())
-                    break;
-                // A random pause, growing with each attempt, lets the sessions draw apart.
-                const int most = std::min(5 * attempt, 100);
-                std::this_thread::sleep_for(std::chrono::milliseconds(QRandomGenerator::global()->bounded(1, most + 1)));
-            }
-
-            // What earlier lines did is gone with the transaction: a group
-            // is reported lost at once, a dry run can no longer tell the truth.
-            if (context.store.runLost()) {
-                if (context.dryRun)
-                    throw RunAborted{QStringLiteral("De proefimport is afgebroken bij regel %1: %2")
-                                         .arg(counters.linesRead)
-                                         .arg(context.store.runLostReason())};
-                commitGroup();
-            }
-
-            guard.at(StepPlace::Line);
-            guard.step([&] { refreshEvery(); });
-            guard.endLine();
-        }
-    } catch (const RunAborted &aborted) {
-        guard.endLine();
-        context.store.endLine();
-        reader.close();
-        finish();
-        return {RunEnd::DatabaseUnreachable, aborted.message};
-    }
-
-    try {
-        commitGroup();
-    } catch (const RunAborted &aborted) {
-        reader.close();
-        finish();
-        return {RunEnd::DatabaseUnreachable, aborted.message};
-    }
-    finish();
-    reader.close();
-    return {};
+    Run run(context);
+    return run.run();
 }
 
 } // namespace agi

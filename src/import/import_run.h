@@ -6,6 +6,7 @@
 #include "settings/connection_settings.h"
 #include "source/source_format.h"
 #include "store/store.h"
+#include "store/unit_of_work.h"
 
 #include "local_clock.h"
 
@@ -31,16 +32,24 @@ struct ImportContext {
     ReportSink *report = nullptr;
     // Where every change a line makes to the table is told; none: nothing is kept.
     ChangeSink *changes = nullptr;
-    // A dry run does all a run does and stores nothing.
-    bool dryRun = false;
-    // The lines are committed together at each refresh point (every
-    // kRefreshEvery lines) and at the end, instead of one by one: a run that
-    // breaks off loses the lines since the counters were last shown.
-    bool groupedCommits = false;
+    // One commit per line; or the lines committed together at each refresh
+    // point (every kRefreshEvery lines) and at the end, so that a run that
+    // breaks off loses the lines since the counters were last shown; or a
+    // dry run, which does all a run does and stores nothing.
+    CommitMode commitMode = CommitMode::PerLine;
+    // Told the counters each time what they count is committed (every line,
+    // or every group; in a dry run, every line done): what a run that ends
+    // by force should print. Called on the run's thread.
+    std::function<void(const RunCounters &)> committed = nullptr;
     // How cells are cut (quotes), which lines are titles and how numbers are
     // written; the separator is the front end's.
     SourceFormat format = {};
 };
+
+inline CommitMode commitModeFor(bool dryRun, bool grouped)
+{
+    return dryRun ? CommitMode::DryRun : grouped ? CommitMode::Grouped : CommitMode::PerLine;
+}
 
 enum class RunEnd {
     Completed,           // the file ended, or a stop was honoured: StopGevraagd tells which

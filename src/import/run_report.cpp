@@ -26,11 +26,14 @@ constexpr ReasonNames kNames[kReasonCount] = {
     {"regel-te-lang", "regel langer dan 64 MiB"},
     {"regel-onleesbaar", "regel niet te lezen"},
     {"databasefout", "databasefout"},
+    {"database-bezet", "database bezet"},
+    {"databasebestand-weg", "het databasebestand is verwijderd of vervangen"},
     {"andere-fout", "andere fout"},
     {"getal-opgeschoond", "tekens uit het getal weggelaten"},
     {"tekst-afgekapt", "tekst afgekapt op de kolomlengte"},
     {"tekens-verwijderd", "niet toegestane tekens verwijderd"},
     {"kopregel", "lijkt een kopregel (geen cijfer in het groepnummer)"},
+    {"teruggedraaid", "niet opgeslagen: teruggedraaid"},
 };
 
 } // namespace

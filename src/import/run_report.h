@@ -24,14 +24,17 @@ enum class Reason {
     LineTooLong,      // the line is longer than the reader takes
     LineUnreadable,   // the line cannot be read
     DatabaseError,    // the database refused a step
+    DatabaseBusy,     // another program held the lock the write needs
+    DatabaseSwapped,  // the database file was deleted or replaced while open
     OtherFailure,
     // Warnings: nothing counted, nothing stored differently.
     NumberCleaned,     // characters other than blanks were dropped from a number
     TextCut,           // the text was cut at its column's length
     CharactersRemoved, // the text cleaner removed characters
     TitleLine,         // the group cell holds no digit at all
+    RolledBack,        // the line was done, but its group could not be committed: nothing of it is stored
 };
-inline constexpr int kReasonCount = int(Reason::TitleLine) + 1;
+inline constexpr int kReasonCount = int(Reason::RolledBack) + 1;
 
 bool isWarning(Reason reason);
 // A stable short code, for files and filters: "geen-cel", "niet-om-te-zetten", ...

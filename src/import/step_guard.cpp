@@ -43,6 +43,12 @@ void StepGuard::failed(const Error &e)
     case ErrorKind::File:
         reason = line_ == 0 ? Reason::FileNotOpened : Reason::LineUnreadable;
         break;
+    case ErrorKind::Busy:
+        reason = Reason::DatabaseBusy;
+        break;
+    case ErrorKind::FileSwapped:
+        reason = Reason::DatabaseSwapped;
+        break;
     case ErrorKind::InvalidUse:
     case ErrorKind::Database:
     case ErrorKind::Conflict:
@@ -53,7 +59,7 @@ void StepGuard::failed(const Error &e)
         break;
     }
     countSkipped(reason, detail);
-    if (e.kind() == ErrorKind::DatabaseUnreachable || e.kind() == ErrorKind::DatabaseNotFound)
+    if (e.kind() == ErrorKind::DatabaseUnreachable || e.kind() == ErrorKind::DatabaseNotFound || e.kind() == ErrorKind::FileSwapped)
         throw RunAborted{QStringLiteral("De database is niet bereikbaar: %1").arg(e.message())};
     if (e.kind() == ErrorKind::StorageFailed)
         throw RunAborted{QStringLiteral("De database kan niet meer schrijven: %1").arg(e.message())};

@@ -7,6 +7,7 @@
 
 #include "conversion.h"
 #include "odbc_statement.h"
+#include "statement_cache.h"
 #include "statement_timer.h"
 #include "row_sql.h"
 #include "value_access.h"
@@ -198,7 +199,7 @@ public:
     {
         requireOpen();
         const StatementTimer::Scope timing;
-        auto &statement = inserts_[QByteArray(assigned.constData(), assigned.size())];
+        auto &statement = inserts_.slot(assigned);
         if (!statement)
             statement = prepare(insertSql(*info_, assigned, [this](const QString &name) { return quoted(name); }));
         values_.clear();
@@ -215,7 +216,7 @@ public:
         requireOpen();
         const StatementTimer::Scope timing;
         const UpdatePlan plan(*info_, original, changed);
-        auto &statement = updates_[QByteArray(plan.key.constData(), plan.key.size())];
+        auto &statement = updates_.slot(plan.key);
         if (!statement)
             statement = prepare(updateSql(*info_, original, changed, plan, [this](const QString &name) { return quoted(name); },
                                           DateTimeMatch::WithinAMillisecond));
@@ -259,8 +260,6 @@ public:
         }
     }
 
-    bool stillInPlace() const override { return true; }
-    QString target() const override { return database_ ? database_->target() : info_->name; }
 
 private:
     void requireOpen() const
@@ -294,8 +293,8 @@ private:
     QSqlDatabase db_;
     std::shared_ptr<const TableInfo> info_;
     std::unordered_map<QString, Lookup> lookups_;
-    std::unordered_map<QByteArray, std::unique_ptr<OdbcStatement>> inserts_;
-    std::unordered_map<QByteArray, std::unique_ptr<OdbcStatement>> updates_;
+    StatementCache<OdbcStatement> inserts_; // by the assigned columns
+    StatementCache<OdbcStatement> updates_; // by the changed columns and Null originals
     std::vector<QVariant> values_; // the values of one run, reused
 };
 

@@ -34,22 +34,16 @@ void Recordset::Open(const QString &query, const QString &connectionText, std::i
     values_.clear();
     assigned_.clear();
 
-    auto attempt = [&] {
-        auto backend = store_->tableFor(query, connectionText);
+    // A lookup that fails ends the line's unit; a broken connection is not
+    // mended here: what it means for the run's rows is the run's to decide.
+    try {
+        auto backend = store_->table(connectionText);
         backend->select(query, bound, rows_);
         backend_ = std::move(backend);
-    };
-    try {
-        attempt();
     } catch (const Error &e) {
-        if (e.kind() == ErrorKind::Conflict)
-            store_->lineFailed(e);
-        if (e.kind() != ErrorKind::Database || store_->answers())
-            throw;
-        // The connection broke since its last use: open it once more.
         rows_.clear();
-        store_->reconnect();
-        attempt();
+        store_->lineFailed(e);
+        throw;
     }
     table_ = backend_->info();
     if (!rows_.empty()) {
@@ -128,13 +122,6 @@ Field Recordset::Fields(int column) const
     if (adding_ || assigned_[column])
         return Field{values_[size_t(column)]};
     return Field{rows_[size_t(current_)].value(column)};
-}
-
-bool Recordset::hasField(const QString &column) const
-{
-    if (!backend_)
-        failNotOpen();
-    return table_->indexOf(column) >= 0;
 }
 
 void Recordset::Update()

@@ -31,7 +31,7 @@ public:
     explicit Recordset(Store &store);
 
     // Runs the query with its bound values ("?" placeholders) and holds its
-    // rows. The table is the one named after FROM.
+    // rows. The query reads the article-group table.
     void Open(const QString &query, const QString &connectionText, std::initializer_list<QVariant> bound = {});
     bool isOpen() const { return backend_ != nullptr; }
 
@@ -63,8 +63,6 @@ public:
 
     // The open table's columns; null before Open.
     const std::shared_ptr<const TableInfo> &table() const { return table_; }
-    // Whether the table has the column.
-    bool hasField(const QString &column) const;
 
 private:
     void requireCurrentRow() const

@@ -10,6 +10,7 @@
 #include "platform/file_identity.h"
 #include "row_sql.h"
 #include "sqlite_datetime.h"
+#include "statement_cache.h"
 #include "value_access.h"
 #include "values/error.h"
 #include "values/text.h"
@@ -96,7 +97,7 @@ public:
     void insert(const std::vector<QVariant> &values, const ColumnFlags &assigned) override
     {
         requireOpen();
-        std::unique_ptr<SqliteStatement> &statement = prepared(inserts_, assigned);
+        std::unique_ptr<SqliteStatement> &statement = inserts_.slot(assigned);
         if (!statement)
             statement = std::make_unique<SqliteStatement>(db_, insertSql(*info_, assigned, quoted));
         int position = 0;
@@ -111,7 +112,7 @@ public:
     {
         requireOpen();
         const UpdatePlan plan(*info_, original, changed);
-        std::unique_ptr<SqliteStatement> &statement = prepared(updates_, plan.key);
+        std::unique_ptr<SqliteStatement> &statement = updates_.slot(plan.key);
         if (!statement)
             statement = std::make_unique<SqliteStatement>(db_, updateSql(*info_, original, changed, plan, quoted));
         int position = 0;
@@ -155,8 +156,6 @@ public:
         }
     }
 
-    bool stillInPlace() const override { return database_ && database_->stillInPlace(); }
-    QString target() const override { return database_ ? database_->target() : info_->name; }
 
 private:
     // A date-time is stored as its text: compared as that text, unbuilt.
@@ -175,17 +174,6 @@ private:
         if (!db_)
             throw Error(ErrorKind::Database, QStringLiteral("De verbinding met de database is gesloten"));
     }
-    using Statements = std::unordered_map<QByteArray, std::unique_ptr<SqliteStatement>>;
-    // The statement kept for the flags, or an empty slot for it. The flags
-    // are looked up in place and copied only for a new slot.
-    static std::unique_ptr<SqliteStatement> &prepared(Statements &statements, const ColumnFlags &flags)
-    {
-        const auto found = statements.find(QByteArray::fromRawData(flags.constData(), flags.size()));
-        if (found != statements.end())
-            return found->second;
-        return statements[QByteArray(flags.constData(), flags.size())];
-    }
-
     struct Lookup {
         QString query;
         std::unique_ptr<SqliteStatement> statement;
@@ -207,8 +195,8 @@ private:
     sqlite3 *db_;
     std::shared_ptr<const TableInfo> info_;
     std::vector<Lookup> lookups_;
-    Statements inserts_; // by the assigned columns
-    Statements updates_; // by the changed columns and Null originals
+    StatementCache<SqliteStatement> inserts_; // by the assigned columns
+    StatementCache<SqliteStatement> updates_; // by the changed columns and Null originals
 };
 
 SqliteDatabase::SqliteDatabase(const QString &folder, const QString &databaseName, int busyTimeoutMs)
@@ -351,7 +339,8 @@ void SqliteDatabase::close()
     // A file deleted, renamed or replaced while open: every committed row is
     // brought from the WAL into the file that was opened, so that the WAL
     // left at the path holds nothing that a file now there would take as its own.
-    if (db_ && !stillInPlace())
+    const bool swapped = db_ && !stillInPlace();
+    if (swapped)
         sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     for (const auto &table : std::as_const(tables_))
         table->release();
@@ -365,6 +354,14 @@ void SqliteDatabase::close()
     if (db_)
         sqlite3_close(db_);
     db_ = nullptr;
+    // SQLite leaves the emptied WAL and its index at a path it no longer
+    // owns. With no file there, nothing else can be using them.
+    if (swapped && !QFileInfo::exists(path_)) {
+        const QString wal = path_ + QStringLiteral("-wal");
+        if (QFileInfo(wal).size() == 0)
+            QFile::remove(wal);
+        QFile::remove(path_ + QStringLiteral("-shm"));
+    }
 }
 
 } // namespace agi

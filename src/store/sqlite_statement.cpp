@@ -26,14 +26,52 @@ SqliteStatement::~SqliteStatement()
     sqlite3_finalize(statement_);
 }
 
+namespace {
+
+// SQLite's own text for the common codes, with a Dutch sentence before it.
+QString sqliteFailure(int code, const QString &why)
+{
+    const char *dutch = nullptr;
+    switch (code) {
+    case SQLITE_FULL:
+        dutch = "de schijf is vol";
+        break;
+    case SQLITE_IOERR:
+        dutch = "lees- of schrijffout op de schijf";
+        break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        dutch = "de database is bezet door een ander programma";
+        break;
+    case SQLITE_READONLY:
+        dutch = "de database is alleen-lezen";
+        break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        dutch = "het databasebestand is beschadigd";
+        break;
+    case SQLITE_CANTOPEN:
+        dutch = "het databasebestand kan niet worden geopend";
+        break;
+    default:
+        return why;
+    }
+    return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(dutch), why);
+}
+
+} // namespace
+
 void SqliteStatement::fail()
 {
-    const QString why = QString::fromUtf8(sqlite3_errmsg(db_));
-    // A full disk or a failing one stops every later write as well.
     const int code = sqlite3_extended_errcode(db_) & 0xff;
-    const bool storage = code == SQLITE_FULL || code == SQLITE_IOERR;
+    const QString why = sqliteFailure(code, QString::fromUtf8(sqlite3_errmsg(db_)));
     sqlite3_reset(statement_);
-    throw Error(storage ? ErrorKind::StorageFailed : ErrorKind::Database, why);
+    // A full disk or a failing one stops every later write as well.
+    if (code == SQLITE_FULL || code == SQLITE_IOERR)
+        throw Error(ErrorKind::StorageFailed, why);
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        throw Error(ErrorKind::Busy, why);
+    throw Error(ErrorKind::Database, why);
 }
 
 void SqliteStatement::bind(int position, const QVariant &value)

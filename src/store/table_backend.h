@@ -29,7 +29,7 @@ public:
     virtual std::shared_ptr<const TableInfo> info() const = 0;
 
     // The rows the query finds for the bound values, each in the table's
-    // column order. The query names this table after FROM.
+    // column order. The query reads this table.
     virtual void select(const QString &query, std::initializer_list<QVariant> bound, std::vector<RowValues> &rows) = 0;
 
     // Stores a new row made of the assigned columns of values (one value per
@@ -45,12 +45,6 @@ public:
     // Whether a column of a row read by select already holds the assigned
     // (converted) value, so that it need not be written.
     virtual bool holds(const RowValues &original, int column, const QVariant &assigned) const = 0;
-
-    // False when the database file at the configured path is no longer the
-    // one written to (deleted, renamed or replaced while open).
-    virtual bool stillInPlace() const = 0;
-    // Where the table lives, for messages: a file path, or server\database.
-    virtual QString target() const = 0;
 };
 
 // One open database: the tables it serves and what spans them.

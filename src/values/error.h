@@ -19,6 +19,8 @@ enum class ErrorKind {
     DatabaseUnreachable,
     StorageFailed,       // the database cannot write any more: its storage is full or failing
     Conflict,            // another session's concurrent work made this one fail; it may be tried again
+    Busy,                // another program holds the lock the write needs, longer than the wait time
+    FileSwapped,         // the database file was deleted, renamed or replaced while open; the run ends
     RowNotLocated,
     InvalidUse,
 };

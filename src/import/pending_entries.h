@@ -1,0 +1,35 @@
+#pragma once
+
+#include "change_list.h"
+#include "run_report.h"
+
+#include <vector>
+
+namespace agi {
+
+// What the lines since the last commit told the report and the change list,
+// held back until it is committed: passed on then, or discarded when the
+// lines are rolled back, so that neither ever names a change the database
+// did not keep.
+template <typename Entry, typename Sink>
+class Pending : public Sink {
+public:
+    void add(const Entry &entry) override { entries_.push_back(entry); }
+    void passTo(Sink *sink)
+    {
+        if (sink) {
+            for (const Entry &entry : entries_)
+                sink->add(entry);
+        }
+        entries_.clear();
+    }
+    void discard() { entries_.clear(); }
+
+private:
+    std::vector<Entry> entries_;
+};
+
+using PendingReport = Pending<ReportEntry, ReportSink>;
+using PendingChanges = Pending<ChangeEntry, ChangeSink>;
+
+} // namespace agi

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "table_backend.h"
+
+#include <QByteArray>
+
+#include <iterator>
+#include <list>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+
+namespace agi {
+
+// The prepared statements of one table, by the column flags their text
+// depends on (assigned, or changed and Null originals). A run whose lines
+// each change another set of columns would otherwise keep one statement
+// per set, on the server too: at most kMostStatements are kept, the one
+// least recently used dropped first.
+template <typename Statement>
+class StatementCache {
+public:
+    static constexpr size_t kMostStatements = 32;
+
+    // The statement kept for the flags, or an empty slot for it, now the most
+    // recently used. The slot stays valid until the next call.
+    std::unique_ptr<Statement> &slot(const ColumnFlags &flags)
+    {
+        const QByteArray probe = QByteArray::fromRawData(flags.constData(), flags.size());
+        if (const auto found = index_.find(probe); found != index_.end()) {
+            if (found->second != order_.begin())
+                order_.splice(order_.begin(), order_, found->second);
+            return order_.front().second;
+        }
+        if (order_.size() >= kMostStatements) {
+            index_.erase(order_.back().first);
+            order_.pop_back();
+        }
+        order_.emplace_front(QByteArray(flags.constData(), flags.size()), nullptr);
+        index_.emplace(order_.front().first, order_.begin());
+        return order_.front().second;
+    }
+
+    size_t size() const { return order_.size(); }
+    void clear()
+    {
+        index_.clear();
+        order_.clear();
+    }
+
+private:
+    using Entry = std::pair<QByteArray, std::unique_ptr<Statement>>;
+    std::list<Entry> order_; // most recently used first
+    std::unordered_map<QByteArray, typename std::list<Entry>::iterator> index_;
+};
+
+} // namespace agi

@@ -1,0 +1,244 @@
+#include "unit_of_work.h"
+
+#include "store.h"
+#include "table_backend.h"
+
+namespace agi {
+namespace {
+
+bool isDatabaseFailure(ErrorKind kind)
+{
+    return kind == ErrorKind::Database || kind == ErrorKind::DatabaseUnreachable || kind == ErrorKind::StorageFailed
+        || kind == ErrorKind::Conflict;
+}
+
+} // namespace
+
+UnitOfWork::UnitOfWork(Store &store, CommitMode mode) : store_(store), mode_(mode)
+{
+    store_.setUnit(this);
+    if (mode_ != CommitMode::DryRun)
+        return;
+    try {
+        store_.database().begin();
+        transactionOpen_ = true;
+    } catch (const Error &) {
+        // The first line's lookup tells what is wrong; with no transaction
+        // open, no line may write (beginLine refuses the lock).
+    }
+}
+
+UnitOfWork::~UnitOfWork()
+{
+    endLine();
+    if (transactionOpen_) {
+        transactionOpen_ = false;
+        try {
+            if (Database *db = store_.openDatabase())
+                db->rollback();
+        } catch (const Error &) {
+            // A connection that broke took the transaction with it.
+        }
+    }
+    store_.setUnit(nullptr);
+}
+
+void UnitOfWork::beginLine()
+{
+    endLine();
+    lineUnlocked_ = false;
+    lineConflicted_ = false;
+    lineLost_ = false;
+    commitUncertain_ = false;
+    try {
+        Database &db = store_.database();
+        switch (mode_) {
+        case CommitMode::DryRun:
+            if (!transactionOpen_)
+                throw Error(ErrorKind::Database, QStringLiteral("de proefimport heeft geen transactie"));
+            db.savepoint();
+            break;
+        case CommitMode::Grouped:
+            if (!transactionOpen_) {
+                db.begin();
+                transactionOpen_ = true;
+            }
+            db.savepoint();
+            break;
+        case CommitMode::PerLine:
+            db.begin();
+            break;
+        }
+        lineOpen_ = true;
+    } catch (const Error &e) {
+        // The lookup will tell what is wrong with an unreachable database;
+        // a lock another writer holds is the write's failure.
+        lineUnlocked_ = store_.openDatabase() != nullptr;
+        lockFailure_ = e.message();
+    }
+}
+
+void UnitOfWork::endLine()
+{
+    if (!lineOpen_)
+        return;
+    lineOpen_ = false;
+    try {
+        if (Database *db = store_.openDatabase()) {
+            if (mode_ == CommitMode::PerLine)
+                db->rollback();
+            else
+                db->rollbackToSavepoint();
+        }
+    } catch (const Error &e) {
+        // Nothing of the line was committed; without its savepoint, though,
+        // the run's transaction is no longer what the earlier lines left.
+        if (mode_ != CommitMode::PerLine && transactionLost_.isEmpty())
+            transactionLost_ = QStringLiteral("de database heeft de transactie na een fout zelf beëindigd (%1)").arg(e.message());
+    }
+}
+
+void UnitOfWork::beforeWrite()
+{
+    if (lineUnlocked_)
+        throw Error(ErrorKind::Busy, QStringLiteral("De database is bezet door een ander programma: %1").arg(lockFailure_));
+}
+
+void UnitOfWork::afterWrite()
+{
+    Database &db = store_.database();
+    if (mode_ == CommitMode::PerLine) {
+        // The row went into a file that is no longer at the path: it is not
+        // committed, and so not reported as stored.
+        if (!db.stillInPlace())
+            failSwapped();
+        if (!lineOpen_)
+            return;
+        lineOpen_ = false;
+        try {
+            db.commit();
+        } catch (const Error &e) {
+            lineOpen_ = true;
+            lineFailed(e);
+            // A commit whose answer never came may have been kept.
+            if (lineLost_)
+                commitUncertain_ = true;
+            throw;
+        }
+        return;
+    }
+    if (!lineOpen_)
+        return;
+    lineOpen_ = false;
+    try {
+        db.releaseSavepoint();
+    } catch (const Error &e) {
+        lineOpen_ = true;
+        lineFailed(e);
+        throw;
+    }
+}
+
+void UnitOfWork::lineFailed(const Error &error)
+{
+    if (error.kind() == ErrorKind::Conflict)
+        lineConflicted_ = true;
+    endLine();
+    // Whether the connection itself broke is asked only once the line is
+    // rolled back: inside a failed transaction every statement fails.
+    if (!lineLost_ && error.kind() != ErrorKind::Conflict && isDatabaseFailure(error.kind()))
+        lineLost_ = store_.openDatabase() != nullptr && !store_.answers();
+}
+
+void UnitOfWork::commitGroup()
+{
+    endLine();
+    failure_ = GroupFailure::None;
+    if (mode_ != CommitMode::Grouped || !transactionOpen_)
+        return;
+    Database *db = store_.openDatabase();
+    if (!db) {
+        transactionOpen_ = false;
+        failure_ = GroupFailure::ConnectionLost;
+        throw Error(ErrorKind::Database, QStringLiteral("De verbinding met de database is gesloten"));
+    }
+    if (!db->stillInPlace()) {
+        failure_ = GroupFailure::Failed;
+        failSwapped();
+    }
+    if (transactionLost()) {
+        // A commit would keep at most the lines after the loss (or, on
+        // PostgreSQL, quietly roll back): nothing of the group is kept.
+        const QString why = transactionLost_;
+        transactionLost_.clear();
+        transactionOpen_ = false;
+        failure_ = GroupFailure::Failed;
+        try {
+            db->rollback();
+        } catch (const Error &) {
+        }
+        throw Error(ErrorKind::Database, why);
+    }
+    transactionOpen_ = false;
+    try {
+        db->commit();
+    } catch (const Error &e) {
+        try {
+            db->rollback();
+        } catch (const Error &) {
+            // A connection that broke took the transaction with it.
+        }
+        if (e.kind() == ErrorKind::Conflict)
+            failure_ = GroupFailure::Conflict;
+        else if (!store_.answers())
+            failure_ = GroupFailure::Uncertain;
+        else
+            failure_ = GroupFailure::Failed;
+        throw;
+    }
+}
+
+void UnitOfWork::reconnect()
+{
+    lineOpen_ = false;
+    transactionOpen_ = false;
+    transactionLost_.clear();
+    if (mode_ == CommitMode::DryRun) {
+        // The dry run's transaction went with the old connection: no line
+        // may write on a new one, or it would be stored for real.
+        store_.disconnect();
+        throw Error(ErrorKind::DatabaseUnreachable, QStringLiteral("de verbinding met de database is verbroken"));
+    }
+    store_.reconnect();
+}
+
+void UnitOfWork::checkHealth()
+{
+    if (Database *db = store_.openDatabase(); db && !db->stillInPlace())
+        failSwapped();
+}
+
+void UnitOfWork::failSwapped()
+{
+    const QString path = store_.openDatabase()->target();
+    closeAfterSwap();
+    throw Error(ErrorKind::FileSwapped,
+                QStringLiteral("het databasebestand %1 is verwijderd of vervangen terwijl het open was").arg(path));
+}
+
+void UnitOfWork::closeAfterSwap()
+{
+    // Whatever is uncommitted is rolled back first, so that closing can
+    // bring every committed row into the file that was opened.
+    lineOpen_ = false;
+    if (Database *db = store_.openDatabase()) {
+        try {
+            db->rollback();
+        } catch (const Error &) {
+        }
+    }
+    transactionOpen_ = false;
+    store_.disconnect();
+}
+
+} // namespace agi

@@ -1,0 +1,299 @@
+// Faults under every commit mode: whatever ends a run, the rows in the
+// database equal the counters it ends with, the change list names exactly the
+// committed changes, and a dry run leaves the table as it was.
+#include "import/change_list.h"
+#include "import/import_run.h"
+#include "import/run_report.h"
+#include "support/fake_front_end.h"
+#include "support/test_database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <thread>
+
+using namespace agi;
+using Backend = TestDatabase::Backend;
+
+Q_DECLARE_METATYPE(TestDatabase::Backend)
+Q_DECLARE_METATYPE(agi::CommitMode)
+
+namespace {
+
+constexpr int kLines = 350;
+// The clock is read twice per new row: the fault strikes while row 150 is stored.
+constexpr int kFaultAtClockRead = 2 * 150;
+
+QByteArray numberedLines(int count)
+{
+    QByteArray bytes;
+    for (int i = 1; i <= count; ++i)
+        bytes += QByteArray::number(i) + ";Groep " + QByteArray::number(i) + "\r\n";
+    return bytes;
+}
+
+// One value read from an SQLite file on a connection of its own.
+QVariant sqliteScalar(const QString &file, const QString &sql)
+{
+    QVariant value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("scalar"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(sql) && query.next())
+                value = query.value(0);
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("scalar"));
+    return value;
+}
+
+// The groups the change list names as created.
+QSet<int> createdInChangeList(const ChangeCollector &changes)
+{
+    QSet<int> groups;
+    for (const ChangeEntry &change : changes.changes()) {
+        if (change.created)
+            groups.insert(change.group);
+    }
+    return groups;
+}
+
+} // namespace
+
+class TestCommitFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void faultsMidRun_data();
+    void faultsMidRun();
+    void concurrentGroupedRuns_data();
+    void concurrentGroupedRuns();
+
+private:
+    struct Result {
+        RunOutcome outcome;
+        RunCounters counters;
+        ReportCollector report;
+        ChangeCollector changes{100000};
+    };
+};
+
+void TestCommitFaults::faultsMidRun_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<CommitMode>("mode");
+    QTest::addColumn<QString>("fault");
+    const std::pair<const char *, CommitMode> modes[] = {
+        {"per line", CommitMode::PerLine}, {"per 100", CommitMode::Grouped}, {"dry run", CommitMode::DryRun}};
+    for (const auto &[name, mode] : modes) {
+        QTest::addRow("postgresql, session ended by the server, %s", name) << Backend::Postgres << mode << "session";
+        QTest::addRow("postgresql, server stopped, %s", name) << Backend::Postgres << mode << "server";
+        QTest::addRow("sqlite, file renamed, %s", name) << Backend::Sqlite << mode << "rename";
+        QTest::addRow("sqlite, file deleted, %s", name) << Backend::Sqlite << mode << "delete";
+        QTest::addRow("sqlite, file replaced by a backup, %s", name) << Backend::Sqlite << mode << "replace";
+    }
+}
+
+void TestCommitFaults::faultsMidRun()
+{
+    QFETCH(Backend, backend);
+    QFETCH(CommitMode, mode);
+    QFETCH(QString, fault);
+    AGI_REQUIRE_BACKEND(backend);
+    QTemporaryDir dir;
+    TestDatabase db(backend, dir.filePath(QStringLiteral("installatie")));
+    const QString source = dir.filePath(QStringLiteral("bron.csv"));
+    {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(numberedLines(kLines));
+    }
+    const QString database = QDir(db.installationFolder()).filePath(QStringLiteral("artikelgroep.sqlite"));
+    const QString moved = dir.filePath(QStringLiteral("verplaatst.sqlite"));
+    const QString backup = dir.filePath(QStringLiteral("reservekopie.sqlite"));
+    if (backend == Backend::Sqlite) {
+        // A backup with rows of its own, taken before the run.
+        db.exec(QStringLiteral("INSERT INTO ArtikelGroepstam (artg_Artikelgroep, artg_Omschrijving) VALUES (9001, 'eigen')"));
+        db.scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        QVERIFY(QFile::copy(database, backup));
+        db.exec(QStringLiteral("DELETE FROM ArtikelGroepstam"));
+        db.other().close();
+    }
+    bool serverStopped = false;
+    auto strike = [&] {
+        if (fault == u"session") {
+            QSqlQuery kill(db.other());
+            QVERIFY(kill.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                             "WHERE datname = current_database() AND pid <> pg_backend_pid()")));
+        } else if (fault == u"server") {
+            db.other().close();
+            serverStopped = TestDatabase::serverCtl(QStringLiteral("stop"));
+            QVERIFY(serverStopped);
+        } else if (fault == u"delete") {
+            QVERIFY(QFile::remove(database));
+        } else {
+            QVERIFY(QFile::rename(database, moved));
+            if (fault == u"replace")
+                QVERIFY(QFile::copy(backup, database));
+        }
+    };
+
+    Result result;
+    {
+        Store store(db.installation(), db.settings());
+        FakeFrontEnd frontEnd;
+        frontEnd.map(1, QStringLiteral("1"));
+        frontEnd.map(2, QStringLiteral("2"));
+        frontEnd.path = source;
+        ImportContext context{frontEnd, store, db.settings(), result.counters};
+        context.report = &result.report;
+        context.changes = &result.changes;
+        context.commitMode = mode;
+        RunCounters committed;
+        context.committed = [&](const RunCounters &counters) { committed = counters; };
+        int reads = 0;
+        context.clock = [&] {
+            if (++reads == kFaultAtClockRead)
+                strike();
+            return QDateTime::currentDateTime();
+        };
+        result.outcome = ImporteerBestand(context);
+        // What a forced exit would print is what the run ends with.
+        QCOMPARE(committed.created, result.counters.created);
+        QCOMPARE(committed.skipped, result.counters.skipped);
+    }
+    if (serverStopped)
+        QVERIFY(TestDatabase::serverCtl(QStringLiteral("start")));
+    const QString message = result.outcome.message;
+    const bool uncertain = message.contains(QStringLiteral("niet bekend"));
+
+    // The rows are counted in the file the run opened.
+    auto rowsStored = [&]() -> int {
+        if (backend == Backend::Postgres) {
+            if (!db.other().isOpen())
+                db.other().open();
+            return db.count();
+        }
+        if (fault == u"delete")
+            return -1; // the file is gone with the rows
+        const QString opened = fault == u"rename" || fault == u"replace" ? moved : database;
+        if (sqliteScalar(opened, QStringLiteral("PRAGMA integrity_check")).toString() != u"ok")
+            return -2;
+        return sqliteScalar(opened, QStringLiteral("SELECT count(*) FROM ArtikelGroepstam")).toInt();
+    };
+    const int rows = rowsStored();
+
+    if (mode == CommitMode::DryRun) {
+        QCOMPARE(result.outcome.end, RunEnd::DatabaseUnreachable);
+        if (fault == u"session")
+            QVERIFY2(message.startsWith(QStringLiteral("De proefimport is afgebroken bij regel")), qPrintable(message));
+        if (rows != -1)
+            QCOMPARE(rows, 0);
+        return;
+    }
+    if (fault == u"session") {
+        // The server stayed up: the line or the group is done again on a new
+        // connection, and the run completes.
+        QCOMPARE(result.outcome.end, RunEnd::Completed);
+        QCOMPARE(result.counters.linesRead, kLines);
+        QCOMPARE(result.counters.created + result.counters.skipped, kLines);
+    } else {
+        QCOMPARE(result.outcome.end, RunEnd::DatabaseUnreachable);
+        QVERIFY2(!message.isEmpty(), "no message");
+    }
+    QCOMPARE(result.report.failures(), qint64(result.counters.skipped));
+    if (rows == -1)
+        return;
+    QVERIFY2(rows >= 0, "integrity_check failed on the file the run opened");
+    if (uncertain)
+        QVERIFY2(rows >= result.counters.created, qPrintable(message));
+    else
+        QCOMPARE(rows, result.counters.created);
+    if (mode == CommitMode::Grouped && result.outcome.end != RunEnd::Completed && !uncertain)
+        QCOMPARE(result.counters.created % kRefreshEvery, 0);
+    // The change list names exactly the rows kept.
+    QCOMPARE(createdInChangeList(result.changes).size(), result.counters.created);
+    if (fault == u"replace") {
+        // What the run left at the path does not take over the file put there.
+        QCOMPARE(sqliteScalar(database, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(sqliteScalar(database, QStringLiteral("SELECT count(*) FROM ArtikelGroepstam")).toInt(), 1);
+    }
+    // Nothing of the opened file's WAL is left at the path: none at all, or,
+    // with another file there now, an empty one that holds nothing.
+    if (backend == Backend::Sqlite) {
+        const QFileInfo wal(database + QStringLiteral("-wal"));
+        QVERIFY2(fault == u"replace" ? wal.size() == 0 : !wal.exists(), "a WAL was left at the path");
+    }
+}
+
+void TestCommitFaults::concurrentGroupedRuns_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<bool>("overlapping");
+    for (const auto &[name, backend] : {std::pair{"sqlite", Backend::Sqlite}, std::pair{"postgresql", Backend::Postgres}}) {
+        QTest::addRow("%s, 2 runs, disjoint", name) << backend << 2 << false;
+        QTest::addRow("%s, 4 runs, overlapping", name) << backend << 4 << true;
+    }
+}
+
+// Grouped runs side by side: a group that meets another session at its
+// commit is done again, so every run completes and no group is created twice.
+void TestCommitFaults::concurrentGroupedRuns()
+{
+    QFETCH(Backend, backend);
+    QFETCH(int, runs);
+    QFETCH(bool, overlapping);
+    AGI_REQUIRE_BACKEND(backend);
+    QTemporaryDir dir;
+    TestDatabase db(backend, dir.filePath(QStringLiteral("installatie")));
+    constexpr int kPerRun = 300;
+    std::vector<QString> sources;
+    for (int run = 0; run < runs; ++run) {
+        QByteArray bytes;
+        const int from = overlapping ? 1 : run * kPerRun + 1;
+        for (int i = from; i < from + kPerRun; ++i)
+            bytes += QByteArray::number(i) + ";Groep " + QByteArray::number(i) + "\r\n";
+        sources.push_back(dir.filePath(QStringLiteral("bron%1.csv").arg(run)));
+        QFile file(sources.back());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    std::vector<RunCounters> counters{size_t(runs)};
+    std::vector<RunOutcome> outcomes{size_t(runs)};
+    std::vector<std::thread> threads;
+    for (int run = 0; run < runs; ++run) {
+        threads.emplace_back([&, run] {
+            Store store(db.installation(), db.settings());
+            FakeFrontEnd frontEnd;
+            frontEnd.map(1, QStringLiteral("1"));
+            frontEnd.map(2, QStringLiteral("2"));
+            frontEnd.path = sources[size_t(run)];
+            ImportContext context{frontEnd, store, db.settings(), counters[size_t(run)]};
+            context.commitMode = CommitMode::Grouped;
+            outcomes[size_t(run)] = ImporteerBestand(context);
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    int created = 0, updated = 0;
+    for (int run = 0; run < runs; ++run) {
+        QVERIFY2(outcomes[size_t(run)].end == RunEnd::Completed, qPrintable(outcomes[size_t(run)].message));
+        QCOMPARE(counters[size_t(run)].linesRead, kPerRun);
+        QCOMPARE(counters[size_t(run)].skipped, 0);
+        created += counters[size_t(run)].created;
+        updated += counters[size_t(run)].updated;
+    }
+    const int distinct = overlapping ? kPerRun : runs * kPerRun;
+    QCOMPARE(created, distinct);
+    QCOMPARE(created + updated, runs * kPerRun);
+    QCOMPARE(db.count(), distinct);
+}
+
+QTEST_GUILESS_MAIN(TestCommitFaults)
+#include "test_commit_faults.moc"
