@@ -155,7 +155,10 @@ void TestCommitFaults::faultsMidRun()
         context.changes = &result.changes;
         context.commitMode = mode;
         RunCounters committed;
-        context.committed = [&](const RunCounters &counters) { committed = counters; };
+        context.committed = [&](const RunCounters &counters) {
+            committed = counters;
+            return QString();
+        };
         int reads = 0;
         context.clock = [&] {
             if (++reads == kFaultAtClockRead)

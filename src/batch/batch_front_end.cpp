@@ -7,6 +7,8 @@
 namespace agi {
 
 volatile std::sig_atomic_t BatchFrontEnd::stopSignalled_ = 0;
+volatile std::sig_atomic_t BatchFrontEnd::forcedEndTaken_ = 0;
+volatile std::sig_atomic_t BatchFrontEnd::forcedEnd_ = 0;
 
 BatchFrontEnd::BatchFrontEnd(std::array<QString, 27> boxes, QHash<QString, int> checks, QString path, QString separator)
     : boxes_(std::move(boxes)), checks_(std::move(checks)), path_(std::move(path)), separator_(std::move(separator))
@@ -16,8 +18,11 @@ BatchFrontEnd::BatchFrontEnd(std::array<QString, 27> boxes, QHash<QString, int> 
 
 void BatchFrontEnd::requestStop()
 {
-    if (stopSignalled_)
-        abandonProcess("\nAfgebroken.\n", 130);
+    if (stopSignalled_) {
+        if (!forcedEndTaken_)
+            abandonProcess("\nAfgebroken.\n", 130);
+        forcedEnd_ = 1;
+    }
     stopSignalled_ = 1;
 }
 

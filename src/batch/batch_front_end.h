@@ -43,8 +43,11 @@ public:
 
     // Called from the signal handler: asks for a stop at the next refresh
     // point; a second signal ends the program at once (a statement may hold
-    // the run), the rows committed so far staying stored.
+    // the run), the rows committed so far staying stored: through the
+    // watcher that takes forced ends, when there is one.
     static void requestStop();
+    static void takeForcedEnds() { forcedEndTaken_ = 1; }
+    static bool forcedEndRequested() { return forcedEnd_ != 0; }
 
 private:
     std::array<QString, 27> boxes_;
@@ -59,6 +62,8 @@ private:
     QElapsedTimer clock_;
 
     static volatile std::sig_atomic_t stopSignalled_;
+    static volatile std::sig_atomic_t forcedEndTaken_;
+    static volatile std::sig_atomic_t forcedEnd_;
 };
 
 } // namespace agi

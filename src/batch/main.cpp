@@ -1,6 +1,7 @@
 // artikelgroep-batch: the import without a window, for scheduled and scripted runs.
 
 #include "batch_front_end.h"
+#include "run_outputs.h"
 #include "import/field_catalogue.h"
 #include "import/import_run.h"
 #include "import/mapping_file.h"
@@ -193,17 +194,22 @@ QString driverLogging(const QString &odbcTemplate)
     return match.hasMatch() ? match.captured(1).section(u'=', 0, 0).trimmed() : QString();
 }
 
-// Ends the batch as unreachable when one statement runs well past the wait
-// time: the driver's own timeout is the rule, but PostgreSQL's driver waits
-// for a server that stopped answering for ever. What was committed stays.
-class StatementWatchdog {
+// Ends the batch by force, from a thread of its own: at a second Ctrl-C, or
+// when one statement runs well past the wait time (the driver's own timeout
+// is the rule, but PostgreSQL's driver waits for a server that stopped
+// answering for ever). It prints the counters of the last commit, which is
+// what the database keeps, and puts the report files in place first.
+class ForcedEnd {
 public:
-    StatementWatchdog(const BatchFrontEnd &frontEnd, int waitSeconds, QString target)
-        : frontEnd_(frontEnd), limitMs_(qint64(waitSeconds) * 1000 + kGraceMs), target_(std::move(target)),
-          thread_([this] { watch(); })
+    ForcedEnd(RunOutputs &outputs, std::optional<int> waitSeconds, QString target)
+        : outputs_(outputs), limitMs_(waitSeconds ? qint64(*waitSeconds) * 1000 + kGraceMs : 0),
+          target_(std::move(target)), thread_([this] { watch(); })
     {
+        BatchFrontEnd::takeForcedEnds();
     }
-    ~StatementWatchdog()
+    ~ForcedEnd() { stop(); }
+    // The run has ended by itself.
+    void stop()
     {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
@@ -211,7 +217,8 @@ public:
         }
         // Woken at once: the run's end is not held up by the watch's pause.
         wake_.notify_all();
-        thread_.join();
+        if (thread_.joinable())
+            thread_.join();
     }
 
 private:
@@ -221,22 +228,36 @@ private:
     {
         std::unique_lock<std::mutex> lock(mutex_);
         while (!done_) {
-            if (wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return done_; }))
+            if (wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; }))
                 return;
-            if (StatementTimer::runningMs() <= limitMs_)
-                continue;
-            print(stdout, countersText(frontEnd_.shown(Counter::LinesRead), frontEnd_.shown(Counter::Created),
-                                       frontEnd_.shown(Counter::Updated), frontEnd_.shown(Counter::Skipped)));
-            print(stderr, QStringLiteral("De database is niet bereikbaar: %1 antwoordt niet binnen %2 seconden\n")
-                              .arg(target_)
-                              .arg(limitMs_ / 1000));
-            std::fflush(stdout);
-            std::fflush(stderr);
-            std::_Exit(DatabaseError);
+            if (BatchFrontEnd::forcedEndRequested())
+                end(QStringLiteral("Afgebroken."), Interrupted);
+            if (limitMs_ > 0 && StatementTimer::runningMs() > limitMs_)
+                end(QStringLiteral("De database is niet bereikbaar: %1 antwoordt niet binnen %2 seconden")
+                        .arg(target_)
+                        .arg(limitMs_ / 1000),
+                    DatabaseError);
         }
     }
 
-    const BatchFrontEnd &frontEnd_;
+    [[noreturn]] void end(const QString &message, int code)
+    {
+        const bool settled = StatementTimer::commitSettled();
+        const std::optional<QString> files = outputs_.finishWithin(2000);
+        printCounters(outputs_.lastCommitted());
+        print(stderr, message + u'\n');
+        if (!settled)
+            print(stderr, QStringLiteral("Er werd net vastgelegd: of de laatste regels zijn opgeslagen, is niet bekend.\n"));
+        if (!files)
+            print(stderr, QStringLiteral("Het verslag en de wijzigingenlijst konden niet worden afgesloten.\n"));
+        else if (!files->isEmpty())
+            print(stderr, *files + u'\n');
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(files && !files->isEmpty() ? int(DatabaseError) : code);
+    }
+
+    RunOutputs &outputs_;
     qint64 limitMs_;
     QString target_;
     std::mutex mutex_;
@@ -394,35 +415,28 @@ int main(int argc, char *argv[])
     ReportCollector collected(0);
     ReportFanOut report;
     report.addSink(&collected);
-    std::optional<CsvReportFile> reportFile;
-    if (parser.isSet(reportOption)) {
-        try {
-            reportFile.emplace(parser.value(reportOption));
-        } catch (const Error &e) {
-            print(stderr, e.message() + u'\n');
-            return UsageError;
-        }
-        report.addSink(&*reportFile);
+    RunOutputs outputs;
+    try {
+        if (parser.isSet(reportOption))
+            outputs.openReport(parser.value(reportOption));
+        if (parser.isSet(changesOption))
+            outputs.openChanges(parser.value(changesOption));
+    } catch (const Error &e) {
+        print(stderr, e.message() + u'\n');
+        return UsageError;
     }
-
-    std::optional<CsvChangeFile> changesFile;
-    if (parser.isSet(changesOption)) {
-        try {
-            changesFile.emplace(parser.value(changesOption));
-        } catch (const Error &e) {
-            print(stderr, e.message() + u'\n');
-            return UsageError;
-        }
-    }
+    if (ReportSink *file = outputs.reportSink())
+        report.addSink(file);
 
     Store store(installation, settings);
     RunCounters counters;
     ImportContext context{frontEnd, store, settings, counters, installation.sourceEncoding};
     context.report = &report;
-    context.changes = changesFile ? &*changesFile : nullptr;
+    context.changes = outputs.changeSink();
+    context.committed = [&outputs](const RunCounters &kept) { return outputs.committed(kept); };
     context.commitMode = commitModeFor(parser.isSet(dryRunOption), installation.groupedCommits);
     context.format = format;
-    std::optional<StatementWatchdog> watchdog;
+    std::optional<int> statementLimit;
     if (installation.storeKind == StoreKind::Odbc) {
         if (const QString logging = driverLogging(installation.odbcTemplate); !logging.isEmpty())
             print(stderr, QStringLiteral("Let op: de ODBC-verbinding zet het logboek van de driver aan (%1); "
@@ -431,29 +445,30 @@ int main(int argc, char *argv[])
         // A login to an unknown host can take many seconds: say what is going on.
         if (stderrIsTerminal())
             print(stderr, QStringLiteral("Verbinden met %1…\n").arg(settings.Servernaam));
-        watchdog.emplace(frontEnd, installation.waitSeconds, settings.Servernaam + u'\\' + settings.Databasenaam);
+        statementLimit = installation.waitSeconds;
     }
+    ForcedEnd forcedEnd(outputs, statementLimit, settings.Servernaam + u'\\' + settings.Databasenaam);
     const RunOutcome outcome = ImporteerBestand(context);
-    watchdog.reset();
+    forcedEnd.stop();
     frontEnd.endProgress();
 
+    // The files are put in place last; one that cannot be written is no success.
+    bool filesFailed = false;
     auto summarize = [&] {
         if (const QString failures = collected.summary(false); !failures.isEmpty())
             print(stderr, QStringLiteral("Overgeslagen per reden: %1\n").arg(failures));
         if (const QString warnings = collected.summary(true); !warnings.isEmpty())
             print(stderr, QStringLiteral("Waarschuwingen per reden: %1\n").arg(warnings));
-        try {
-            if (reportFile)
-                reportFile->finish();
-            if (changesFile)
-                changesFile->finish();
-        } catch (const Error &e) {
-            print(stderr, e.message() + u'\n');
+        if (const QString failed = outputs.finish(); !failed.isEmpty()) {
+            filesFailed = true;
+            if (!outcome.message.contains(failed))
+                print(stderr, failed + u'\n');
         }
     };
     switch (outcome.end) {
     case RunEnd::FileNotOpened:
         print(stderr, outcome.message + u'\n');
+        outputs.finish();
         return FileError;
     case RunEnd::DatabaseUnreachable:
         printCounters(counters);
@@ -465,6 +480,8 @@ int main(int argc, char *argv[])
     }
     printCounters(counters);
     summarize();
+    if (filesFailed)
+        return DatabaseError;
     if (frontEnd.stopRequested() == kStopAsked) {
         print(stdout, QStringLiteral("Onderbroken!\n"));
         return Interrupted;

@@ -6,6 +6,7 @@
 #include "source/line_reader.h"
 #include "step_guard.h"
 #include "store/recordset.h"
+#include "store/statement_timer.h"
 #include "values/numbers.h"
 #include "values/text.h"
 
@@ -151,8 +152,10 @@ void Run::committed(bool lineDone)
     replayAt_ = lineDone ? 0 : 1;
     if (!lineDone)
         --kept_.linesRead;
-    if (context_.committed)
-        context_.committed(kept_);
+    const QString why = context_.committed ? context_.committed(kept_) : QString();
+    StatementTimer::commitCounted();
+    if (!why.isEmpty())
+        throw RunAborted{why};
 }
 
 bool Run::commitGroup(bool lineDone)
@@ -458,6 +461,7 @@ RunOutcome Run::run()
         pendingChanges_.passTo(changes_);
         if (context_.committed)
             context_.committed(counters_);
+        StatementTimer::commitCounted();
         reader.close();
         finish();
         return {RunEnd::DatabaseUnreachable, aborted.message};

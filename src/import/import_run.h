@@ -38,9 +38,11 @@ struct ImportContext {
     // dry run, which does all a run does and stores nothing.
     CommitMode commitMode = CommitMode::PerLine;
     // Told the counters each time what they count is committed (every line,
-    // or every group; in a dry run, every line done): what a run that ends
-    // by force should print. Called on the run's thread.
-    std::function<void(const RunCounters &)> committed = nullptr;
+    // or every group; in a dry run, every line done), after the report and
+    // the change list were given what it did: what a run that ends by force
+    // should print. Called on the run's thread; a text it returns ends the
+    // run with that message (a report file that cannot be written).
+    std::function<QString(const RunCounters &)> committed = nullptr;
     // How cells are cut (quotes), which lines are titles and how numbers are
     // written; the separator is the front end's.
     SourceFormat format = {};

@@ -36,23 +36,36 @@ QString csvLine(const ReportEntry &entry)
 CsvFile::CsvFile(const QString &path, const QString &header, const QString &what) : file_(path), what_(what)
 {
     const QByteArray start = QByteArray("\xEF\xBB\xBF") + header.toUtf8();
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate) || file_.write(start) != start.size())
+    if (!file_.open(QIODevice::WriteOnly) || file_.write(start) != start.size())
         throw Error(ErrorKind::File, QStringLiteral("%1 kan niet worden aangemaakt: %2 (%3)").arg(what_, path, file_.errorString()));
 }
 
 void CsvFile::write(const QString &line)
 {
     const QByteArray bytes = line.toUtf8();
-    if (file_.write(bytes) != bytes.size())
+    if (!failed_ && file_.write(bytes) != bytes.size())
         failed_ = true;
+}
+
+void CsvFile::fail()
+{
+    failed_ = true;
+    const QString why = file_.errorString();
+    file_.cancelWriting();
+    throw Error(ErrorKind::File, QStringLiteral("%1 kan niet worden geschreven: %2 (%3)").arg(what_, file_.fileName(), why));
+}
+
+void CsvFile::flush()
+{
+    if (failed_ || !file_.flush())
+        fail();
 }
 
 void CsvFile::finish()
 {
-    if (!file_.flush() || failed_)
-        throw Error(ErrorKind::File,
-                    QStringLiteral("%1 kan niet worden geschreven: %2 (%3)").arg(what_, file_.fileName(), file_.errorString()));
-    file_.close();
+    flush();
+    if (!file_.commit())
+        fail();
 }
 
 CsvReportFile::CsvReportFile(const QString &path) : file_(path, csvHeader(), QStringLiteral("Het verslag")) {}

@@ -2,7 +2,7 @@
 
 #include "run_report.h"
 
-#include <QFile>
+#include <QSaveFile>
 #include <QString>
 #include <QStringEncoder>
 
@@ -13,18 +13,25 @@ namespace agi {
 // A CSV file for a spreadsheet with Dutch settings: UTF-8 with a byte-order
 // mark, ";" between cells, a cell quoted (its quotes doubled) where it holds
 // a ";", a quote, a line end or blanks at its ends, CR LF after every line,
-// and a header line first. Lines are written as they come.
+// and a header line first. Lines are written as they come, to a temporary
+// file beside the target that finish() renames to it: a reader never finds
+// a file cut short under the target's name.
 class CsvFile {
 public:
     // Creates the file with its header, or fails with a File error that
     // names what the file is for ("Het verslag", "De wijzigingenlijst").
     CsvFile(const QString &path, const QString &header, const QString &what);
     void write(const QString &line);
-    // Writes what is buffered; fails with a File error when the file could not be written.
+    // Writes what is buffered; fails with a File error when it cannot be
+    // written (a full disk, a lost mount), and so does every later call.
+    void flush();
+    // Writes the rest and puts the file in place; fails as flush() does.
     void finish();
 
 private:
-    QFile file_;
+    [[noreturn]] void fail();
+
+    QSaveFile file_;
     QString what_;
     bool failed_ = false;
 };
@@ -34,6 +41,7 @@ class CsvReportFile : public ReportSink {
 public:
     explicit CsvReportFile(const QString &path);
     void add(const ReportEntry &entry) override;
+    void flush() { file_.flush(); }
     void finish() { file_.finish(); }
 
 private:

@@ -7,6 +7,7 @@ namespace agi {
 namespace {
 
 std::atomic<qint64> startedAtMs{0};
+std::atomic<bool> commitOpen{false};
 
 qint64 nowMs()
 {
@@ -29,6 +30,26 @@ qint64 StatementTimer::runningMs()
 {
     const qint64 started = startedAtMs.load(std::memory_order_relaxed);
     return started == 0 ? 0 : nowMs() - started;
+}
+
+void StatementTimer::commitStarted()
+{
+    commitOpen.store(true, std::memory_order_seq_cst);
+}
+
+void StatementTimer::commitFailed()
+{
+    commitOpen.store(false, std::memory_order_seq_cst);
+}
+
+void StatementTimer::commitCounted()
+{
+    commitOpen.store(false, std::memory_order_seq_cst);
+}
+
+bool StatementTimer::commitSettled()
+{
+    return !commitOpen.load(std::memory_order_seq_cst);
 }
 
 } // namespace agi

@@ -21,6 +21,15 @@ public:
 
     // Milliseconds since the statement under way began; 0 when none is.
     static qint64 runningMs();
+
+    // Whether what the database keeps is what the run's counters say: false
+    // from the start of a commit until the run has counted what it kept (or
+    // the commit failed). A process ended by force in between cannot know
+    // whether its last commit was kept.
+    static void commitStarted();
+    static void commitFailed();
+    static void commitCounted();
+    static bool commitSettled();
 };
 
 } // namespace agi

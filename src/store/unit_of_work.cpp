@@ -1,5 +1,6 @@
 #include "unit_of_work.h"
 
+#include "statement_timer.h"
 #include "store.h"
 #include "table_backend.h"
 
@@ -116,8 +117,10 @@ void UnitOfWork::afterWrite()
             return;
         lineOpen_ = false;
         try {
+            StatementTimer::commitStarted();
             db.commit();
         } catch (const Error &e) {
+            StatementTimer::commitFailed();
             lineOpen_ = true;
             lineFailed(e);
             // A commit whose answer never came may have been kept.
@@ -181,8 +184,10 @@ void UnitOfWork::commitGroup()
     }
     transactionOpen_ = false;
     try {
+        StatementTimer::commitStarted();
         db->commit();
     } catch (const Error &e) {
+        StatementTimer::commitFailed();
         try {
             db->rollback();
         } catch (const Error &) {
