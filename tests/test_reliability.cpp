@@ -28,6 +28,8 @@
 
 using namespace agi;
 
+Q_DECLARE_METATYPE(agi::CommitMode)
+
 namespace {
 
 void writeBytes(const QString &path, const QByteArray &bytes)
@@ -86,7 +88,10 @@ private slots:
     void databaseFolderVanished();
     void badInput_data();
     void badInput();
+    void fullDisk_data();
     void fullDisk();
+    void fullDiskForAReportFile_data();
+    void fullDiskForAReportFile();
     void killedMidRun();
     void serverStoppedMidRun();
     void serverThatStopsAnsweringEndsTheRun_data();
@@ -103,6 +108,7 @@ private:
     RunCounters counters_;
     std::function<QDateTime()> clock_;
     ReportCollector report_;
+    CommitMode mode_ = CommitMode::PerLine;
 };
 
 void TestReliability::init()
@@ -112,6 +118,7 @@ void TestReliability::init()
     store_ = std::make_unique<Store>(db_->installation(), db_->settings());
     frontEnd_ = FakeFrontEnd();
     counters_ = RunCounters();
+    mode_ = CommitMode::PerLine;
     clock_ = nullptr;
     report_.clear();
 }
@@ -135,6 +142,7 @@ RunOutcome TestReliability::runEngine(const QString &path, int mappedFields)
     if (clock_)
         context.clock = clock_;
     context.report = &report_;
+    context.commitMode = mode_;
     return ImporteerBestand(context);
 }
 
@@ -377,8 +385,35 @@ void TestReliability::badInput()
         QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Omschrijving FROM ArtikelGroepstam")).toString(), QString::fromUtf8("Caf\u00e9"));
 }
 
+// A small tmpfs in the folder, unmounted when the returned guard goes; false
+// (the test skipped) where none can be mounted.
+struct SmallDisk {
+    QString folder;
+    bool mounted = false;
+    SmallDisk(const QString &path, const char *size) : folder(path)
+    {
+        QDir().mkpath(folder);
+        mounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, size) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+    }
+};
+
+void TestReliability::fullDisk_data()
+{
+    QTest::addColumn<CommitMode>("mode");
+    QTest::newRow("per line") << CommitMode::PerLine;
+    QTest::newRow("per 100") << CommitMode::Grouped;
+    QTest::newRow("dry run") << CommitMode::DryRun;
+}
+
 void TestReliability::fullDisk()
 {
+    QFETCH(CommitMode, mode);
+    mode_ = mode;
     if (::geteuid() != 0) {
         if (underCi())
             QFAIL("CI runs as root, which a small tmpfs needs");
@@ -400,15 +435,68 @@ void TestReliability::fullDisk()
     const QString path = dir_->filePath(QStringLiteral("bron.csv"));
     writeBytes(path, numberedLines(3000));
     const RunOutcome outcome = runEngine(path, 3);
-    // A full disk ends the run like an unreachable database, never as "Gereed!".
-    QCOMPARE(int(outcome.end), int(RunEnd::DatabaseUnreachable));
-    QVERIFY2(outcome.message.startsWith(QStringLiteral("De database kan niet meer schrijven: ")), qPrintable(outcome.message));
-    QVERIFY(counters_.linesRead < 3000);
+    // A full disk ends the run like an unreachable database, never as
+    // "Gereed!"; a group that cannot be committed says so. (A dry run may
+    // hold all it does in memory and never meet the full disk.)
+    if (mode != CommitMode::DryRun || outcome.end != RunEnd::Completed) {
+        QCOMPARE(int(outcome.end), int(RunEnd::DatabaseUnreachable));
+        if (mode == CommitMode::Grouped)
+            QVERIFY2(outcome.message.contains(QStringLiteral("de schijf is vol")), qPrintable(outcome.message));
+        else
+            QVERIFY2(outcome.message.startsWith(QStringLiteral("De database kan niet meer schrijven: ")), qPrintable(outcome.message));
+        QVERIFY(counters_.linesRead < 3000);
+    }
     store_.reset();
     QCOMPARE(db_->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
-    QCOMPARE(db_->count(), counters_.created);
+    QCOMPARE(db_->count(), mode == CommitMode::DryRun ? 0 : counters_.created);
+    if (mode == CommitMode::Grouped)
+        QCOMPARE(counters_.created % kRefreshEvery, 0);
     QCOMPARE(incompleteRows(*db_), 0);
     db_.reset();
+}
+
+void TestReliability::fullDiskForAReportFile_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("commits");
+    QTest::addColumn<QString>("message");
+    for (const char *commits : {"per-regel", "per-100"}) {
+        QTest::addRow("report, %s", commits) << "--verslag" << commits << "Het verslag kan niet worden geschreven";
+        QTest::addRow("change list, %s", commits) << "--wijzigingen" << commits << "De wijzigingenlijst kan niet worden geschreven";
+    }
+}
+
+// A report file that cannot be written ends the run: exit 4 after the
+// counters, and no file cut short under the name asked for.
+void TestReliability::fullDiskForAReportFile()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, commits);
+    QFETCH(QString, message);
+    if (::geteuid() != 0) {
+        if (underCi())
+            QFAIL("CI runs as root, which a small tmpfs needs");
+        QSKIP("mounting a small tmpfs needs root");
+    }
+    SmallDisk disk(dir_->filePath(QStringLiteral("klein")), "size=64k");
+    if (!disk.mounted)
+        QSKIP("tmpfs cannot be mounted here");
+    db_->writeConnectionFile();
+    const QString path = dir_->filePath(QStringLiteral("bron.csv"));
+    // Every line warns (the description loses its accents) and changes columns.
+    QByteArray lines;
+    for (int i = 1; i <= 3000; ++i)
+        lines += QByteArray::number(i) + ";Gr\xc3\xa9\xc3\xa9p " + QByteArray::number(i) + "\r\n";
+    writeBytes(path, lines);
+    const QString target = QDir(disk.folder).filePath(QStringLiteral("uit.csv"));
+    const BatchResult result = runBatch(db_->installationFolder(), path,
+                                        groupAndDescription() + QStringList{option, target, QStringLiteral("--vastleggen"), commits});
+    QCOMPARE(result.exitCode, 4);
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QVERIFY2(!result.out.contains(QStringLiteral("Gereed!")), qPrintable(result.out));
+    QVERIFY(result.counter(QStringLiteral("Voortgang")) < 3000);
+    QVERIFY2(!QFile::exists(target), "a file cut short is left under the name asked for");
+    QCOMPARE(db_->count(), result.counter(QStringLiteral("Aangemaakt")));
 }
 
 void TestReliability::killedMidRun()
@@ -460,15 +548,20 @@ void signalAll(const QStringList &pids, int signal)
 void TestReliability::serverThatStopsAnsweringEndsTheRun_data()
 {
     QTest::addColumn<bool>("interrupted");
-    QTest::newRow("wait time passes") << false;
-    QTest::newRow("two interrupts") << true;
+    QTest::addColumn<QString>("commits");
+    for (const char *commits : {"per-regel", "per-100"}) {
+        QTest::addRow("wait time passes, %s", commits) << false << commits;
+        QTest::addRow("two interrupts, %s", commits) << true << commits;
+    }
 }
 
 void TestReliability::serverThatStopsAnsweringEndsTheRun()
 {
     QFETCH(bool, interrupted);
+    QFETCH(QString, commits);
     AGI_REQUIRE_BACKEND(TestDatabase::Backend::Postgres);
     const QString folder = dir_->filePath(QStringLiteral("pg"));
+    const QString changes = dir_->filePath(QStringLiteral("wijzigingen.csv"));
     TestDatabase pg(TestDatabase::Backend::Postgres, folder);
     pg.writeConnectionFile();
     {
@@ -479,7 +572,8 @@ void TestReliability::serverThatStopsAnsweringEndsTheRun()
     const QString path = dir_->filePath(QStringLiteral("bron.csv"));
     writeBytes(path, numberedLines(200000));
     QProcess batch;
-    startBatch(batch, folder, path);
+    startBatch(batch, folder, path,
+               groupAndDescription() + QStringList{QStringLiteral("--vastleggen"), commits, QStringLiteral("--wijzigingen"), changes});
     QDeadlineTimer started(20000);
     while (pg.count() < 200 && !started.hasExpired())
         QThread::msleep(20);
@@ -499,6 +593,7 @@ void TestReliability::serverThatStopsAnsweringEndsTheRun()
     signalAll(pids, SIGCONT);
     QVERIFY2(ended, "the batch waited for the stopped server");
     const QString err = QString::fromUtf8(batch.readAllStandardError());
+    const BatchResult result{batch.exitCode(), QString::fromUtf8(batch.readAllStandardOutput()), err};
     if (interrupted) {
         QCOMPARE(batch.exitCode(), 130);
         QVERIFY2(tookMs < 5000, qPrintable(QString::number(tookMs)));
@@ -507,7 +602,27 @@ void TestReliability::serverThatStopsAnsweringEndsTheRun()
         QVERIFY2(err.contains(QStringLiteral("antwoordt niet binnen")), qPrintable(err));
         QVERIFY2(!err.contains(pg.settings().Wachtwoord), "the password leaked");
     }
-    QVERIFY(pg.count() >= 200);
+    // What the batch printed is what the database keeps (once the server,
+    // running again, has ended the session the batch left), and the change
+    // list, put in place, names exactly those rows.
+    const int created = result.counter(QStringLiteral("Aangemaakt"));
+    QVERIFY2(created >= 200, qPrintable(result.out + err));
+    QTRY_VERIFY_WITH_TIMEOUT(pg.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = 'SA' "
+                                                      "AND pid <> pg_backend_pid()")).toInt() == 0, 20000);
+    if (err.contains(QStringLiteral("niet bekend")))
+        QVERIFY(pg.count() >= created);
+    else
+        QCOMPARE(pg.count(), created);
+    if (commits == u"per-100")
+        QCOMPARE(created % 100, 0);
+    QFile list(changes);
+    QVERIFY2(list.open(QIODevice::ReadOnly), "the change list was not put in place");
+    int created_in_list = 0;
+    for (const QByteArray &line : list.readAll().split('\n')) {
+        if (line.toLower().contains(";nieuw;artg_artikelgroep;"))
+            ++created_in_list;
+    }
+    QCOMPARE(created_in_list, created);
 }
 
 void TestReliability::serverStoppedMidRun()
