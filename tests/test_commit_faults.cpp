@@ -96,6 +96,7 @@ void TestCommitFaults::faultsMidRun_data()
         QTest::addRow("sqlite, file renamed, %s", name) << Backend::Sqlite << mode << "rename";
         QTest::addRow("sqlite, file deleted, %s", name) << Backend::Sqlite << mode << "delete";
         QTest::addRow("sqlite, file replaced by a backup, %s", name) << Backend::Sqlite << mode << "replace";
+        QTest::addRow("sqlite, backup copied over the file, %s", name) << Backend::Sqlite << mode << "overwrite";
     }
 }
 
@@ -134,6 +135,11 @@ void TestCommitFaults::faultsMidRun()
             db.other().close();
             serverStopped = TestDatabase::serverCtl(QStringLiteral("stop"));
             QVERIFY(serverStopped);
+        } else if (fault == u"overwrite") {
+            // As cp does: the same file, its content another's.
+            QFile from(backup), to(database);
+            QVERIFY(from.open(QIODevice::ReadOnly) && to.open(QIODevice::ReadWrite | QIODevice::Truncate));
+            QVERIFY(to.write(from.readAll()) > 0);
         } else if (fault == u"delete") {
             QVERIFY(QFile::remove(database));
         } else {
@@ -189,6 +195,16 @@ void TestCommitFaults::faultsMidRun()
             return -2;
         return sqliteScalar(opened, QStringLiteral("SELECT count(*) FROM ArtikelGroepstam")).toInt();
     };
+    if (fault == u"overwrite") {
+        // Noticed: the run ends, and the file put there keeps its own rows,
+        // undamaged; the run's WAL is set aside, not found beside it.
+        QCOMPARE(result.outcome.end, RunEnd::DatabaseUnreachable);
+        QVERIFY2(message.contains(QStringLiteral("verwijderd of vervangen")), qPrintable(message));
+        QCOMPARE(sqliteScalar(database, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(sqliteScalar(database, QStringLiteral("SELECT count(*) FROM ArtikelGroepstam WHERE artg_Omschrijving = 'eigen'")).toInt(), 1);
+        QVERIFY(QFileInfo(database + QStringLiteral("-wal")).size() == 0);
+        return;
+    }
     const int rows = rowsStored();
 
     if (mode == CommitMode::DryRun) {

@@ -12,6 +12,17 @@ struct FileIdentity {
     bool operator==(const FileIdentity &) const = default;
 };
 
+// What changes when a file's content is written: its size and the time of
+// its last write (as precise as the file system keeps it).
+struct FileStamp {
+    unsigned long long size = 0;
+    unsigned long long modified = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+
+// The stamp of the file at the path; none when there is no such file.
+std::optional<FileStamp> fileStamp(const char *path);
+
 // The identity of the file at the path, in the file system's own encoding
 // (QFile::encodeName); none when there is no such file or it cannot be
 // looked at.

@@ -12,4 +12,14 @@ std::optional<FileIdentity> fileIdentity(const char *path)
     return FileIdentity{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
 }
 
+std::optional<FileStamp> fileStamp(const char *path)
+{
+    struct stat info {};
+    if (::stat(path, &info) != 0)
+        return std::nullopt;
+    return FileStamp{static_cast<unsigned long long>(info.st_size),
+                     static_cast<unsigned long long>(info.st_mtim.tv_sec) * 1000000000ull
+                         + static_cast<unsigned long long>(info.st_mtim.tv_nsec)};
+}
+
 } // namespace agi

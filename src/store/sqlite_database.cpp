@@ -237,6 +237,7 @@ SqliteDatabase::SqliteDatabase(const QString &folder, const QString &databaseNam
         close();
         throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De database kan niet worden gebruikt: %1 (%2)").arg(visibleControls(path_), e.message()));
     }
+    restamp();
 }
 
 void SqliteDatabase::switchToWal(int busyTimeoutMs)
@@ -301,6 +302,33 @@ void SqliteDatabase::begin()
 void SqliteDatabase::commit()
 {
     execute(commit_, "COMMIT");
+    // A checkpoint in the commit may have written the main file.
+    restamp();
+}
+
+unsigned SqliteDatabase::dataVersion() const
+{
+    unsigned version = 0;
+    if (db_)
+        sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    return version;
+}
+
+void SqliteDatabase::restamp() const
+{
+    stamp_ = fileStamp(fileName_.constData());
+    dataVersion_ = dataVersion();
+}
+
+bool SqliteDatabase::overwrittenInPlace() const
+{
+    if (dataVersion() != dataVersion_) {
+        // Another program committed (and may have checkpointed): its
+        // writes are the file's own.
+        restamp();
+        return false;
+    }
+    return fileStamp(fileName_.constData()) != stamp_;
 }
 
 void SqliteDatabase::rollback()
@@ -331,7 +359,7 @@ bool SqliteDatabase::stillInPlace() const
     if (!db_)
         return true;
     const std::optional<FileIdentity> now = fileIdentity(fileName_.constData());
-    return now && identity_ && *now == *identity_;
+    return now && identity_ && *now == *identity_ && !overwrittenInPlace();
 }
 
 void SqliteDatabase::close()
@@ -340,8 +368,15 @@ void SqliteDatabase::close()
     // brought from the WAL into the file that was opened, so that the WAL
     // left at the path holds nothing that a file now there would take as its own.
     const bool swapped = db_ && !stillInPlace();
-    if (swapped)
+    const bool overwritten = swapped && fileIdentity(fileName_.constData()) == identity_;
+    if (overwritten) {
+        // The file at the path is ours, but its content is another's (a
+        // backup copied over it): the WAL must not be brought into it, nor
+        // be found beside it. It is set aside, so that nothing is lost.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    } else if (swapped) {
         sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    }
     for (const auto &table : std::as_const(tables_))
         table->release();
     tables_.clear();
@@ -354,9 +389,15 @@ void SqliteDatabase::close()
     if (db_)
         sqlite3_close(db_);
     db_ = nullptr;
+    if (overwritten) {
+        const QString wal = path_ + QStringLiteral("-wal");
+        QFile::remove(wal + QStringLiteral(".niet-toegepast"));
+        QFile::rename(wal, wal + QStringLiteral(".niet-toegepast"));
+        QFile::remove(path_ + QStringLiteral("-shm"));
+    }
     // SQLite leaves the emptied WAL and its index at a path it no longer
     // owns. With no file there, nothing else can be using them.
-    if (swapped && !QFileInfo::exists(path_)) {
+    if (swapped && !overwritten && !QFileInfo::exists(path_)) {
         const QString wal = path_ + QStringLiteral("-wal");
         if (QFileInfo(wal).size() == 0)
             QFile::remove(wal);

@@ -46,6 +46,14 @@ private:
     QString path_;
     QByteArray fileName_; // path_ as the file system spells it, checked after every write
     std::optional<FileIdentity> identity_; // of the file opened
+    // The file's stamp and SQLite's data version after the last commit that
+    // this program saw: with no commit by anyone since, the main file is
+    // written by nobody, so a changed stamp means it was overwritten in place.
+    void restamp() const;
+    unsigned dataVersion() const;
+    bool overwrittenInPlace() const;
+    mutable std::optional<FileStamp> stamp_;
+    mutable unsigned dataVersion_ = 0;
     sqlite3 *db_ = nullptr;
     QHash<QString, std::shared_ptr<SqliteTable>> tables_; // by lower-case name
     std::unique_ptr<SqliteStatement> begin_, commit_, rollback_, savepoint_, release_, rollbackTo_;
