@@ -35,23 +35,6 @@ QByteArray numberedLines(int count)
     return bytes;
 }
 
-// One value read from an SQLite file on a connection of its own.
-QVariant sqliteScalar(const QString &file, const QString &sql)
-{
-    QVariant value;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("scalar"));
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery query(db);
-            if (query.exec(sql) && query.next())
-                value = query.value(0);
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("scalar"));
-    return value;
-}
-
 // The groups the change list names as created.
 QSet<int> createdInChangeList(const ChangeCollector &changes)
 {

@@ -48,23 +48,6 @@ QByteArray numberedLines(int count, int from = 1)
 }
 
 // Every row holds what a completed insert writes: a description and both stamps.
-// One value read from an SQLite file on a connection of its own.
-QVariant sqliteScalar(const QString &file, const QString &sql)
-{
-    QVariant value;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("scalar"));
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery query(db);
-            if (query.exec(sql) && query.next())
-                value = query.value(0);
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("scalar"));
-    return value;
-}
-
 int incompleteRows(TestDatabase &db)
 {
     return db.count(QStringLiteral("artg_Omschrijving IS NULL OR TmsCreate IS NULL OR TmsUpdate IS NULL OR Uid <> 1"));

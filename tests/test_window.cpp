@@ -738,7 +738,7 @@ void TestWindow::dryRunStoresNothingAndStaysIdle()
     const QList<QStringList> rows = readCsv(QString::fromUtf8(file.readAll().mid(3)));
     QVERIFY(rows.contains(QStringList{"1", "1", "bijgewerkt", "artg_Omschrijving", "Oud", "Nieuw"}));
 
-    // A real run afterwards behaves as specified.
+    // A real run afterwards stores its rows and ends with "Gereed!".
     dialogs_->viewReport = false;
     dialogs_->onChanges = nullptr;
     QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
@@ -811,7 +811,7 @@ void TestWindow::stopDuringRun()
     QCOMPARE(programEnds_, 0);
     QCOMPARE(db_->count(), 200);
     QVERIFY(gridUsable);
-    // The specified set, the dry run's button (locked like Start), the
+    // The window's own boxes, labels, check boxes and Start, the dry run's button (locked like Start), the
     // three mapping buttons (like the mapping boxes) and the reading group
     // with its four controls (and the spin box's own line edit); not the report's.
     QCOMPARE(lockedDuringRun.size(), 27 + 27 + 2 + 2 + 1 + 3 + 6);

@@ -3,6 +3,7 @@
 #include "values/error.h"
 
 #include <chrono>
+#include <functional>
 
 namespace agi {
 
@@ -20,22 +21,27 @@ void RunOutputs::LockedChanges::add(const ChangeEntry &change)
         outputs_.changesFile_->add(change);
 }
 
+QString RunOutputs::eachFile(const std::function<void(CsvFile &)> &operation)
+{
+    QStringList failures;
+    for (CsvFile *file : {reportFile_ ? &reportFile_->file() : nullptr, changesFile_ ? &changesFile_->file() : nullptr}) {
+        try {
+            if (file)
+                operation(*file);
+        } catch (const Error &e) {
+            failures.append(e.message());
+        }
+    }
+    return failures.join(u'\n');
+}
+
 QString RunOutputs::committed(const RunCounters &counters)
 {
     const std::lock_guard<std::timed_mutex> lock(mutex_);
     committed_ = counters;
     if (finished_)
         return {};
-    QStringList failures;
-    for (auto flush : {+[](RunOutputs &o) { if (o.reportFile_) o.reportFile_->flush(); },
-                       +[](RunOutputs &o) { if (o.changesFile_) o.changesFile_->flush(); }}) {
-        try {
-            flush(*this);
-        } catch (const Error &e) {
-            failures.append(e.message());
-        }
-    }
-    return failures.join(u'\n');
+    return eachFile([](CsvFile &file) { file.flush(); });
 }
 
 RunCounters RunOutputs::lastCommitted() const
@@ -49,16 +55,7 @@ QString RunOutputs::finishLocked()
     if (finished_)
         return {};
     finished_ = true;
-    QStringList failures;
-    for (auto finish : {+[](RunOutputs &o) { if (o.reportFile_) o.reportFile_->finish(); },
-                        +[](RunOutputs &o) { if (o.changesFile_) o.changesFile_->finish(); }}) {
-        try {
-            finish(*this);
-        } catch (const Error &e) {
-            failures.append(e.message());
-        }
-    }
-    return failures.join(u'\n');
+    return eachFile([](CsvFile &file) { file.finish(); });
 }
 
 QString RunOutputs::finish()

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -59,6 +59,8 @@ private:
         RunOutputs &outputs_;
     };
     QString finishLocked();
+    // Runs the operation on each open file; the messages of those that failed.
+    QString eachFile(const std::function<void(CsvFile &)> &operation);
 
     mutable std::timed_mutex mutex_;
     std::optional<CsvReportFile> reportFile_;

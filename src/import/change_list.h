@@ -59,8 +59,8 @@ public:
     // Creates the file, or fails with a File error saying why.
     explicit CsvChangeFile(const QString &path);
     void add(const ChangeEntry &change) override;
-    void flush() { file_.flush(); }
     void finish() { file_.finish(); }
+    CsvFile &file() { return file_; }
 
 private:
     CsvFile file_;

@@ -41,8 +41,8 @@ class CsvReportFile : public ReportSink {
 public:
     explicit CsvReportFile(const QString &path);
     void add(const ReportEntry &entry) override;
-    void flush() { file_.flush(); }
     void finish() { file_.finish(); }
+    CsvFile &file() { return file_; }
 
 private:
     CsvFile file_;

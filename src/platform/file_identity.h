@@ -12,20 +12,21 @@ struct FileIdentity {
     bool operator==(const FileIdentity &) const = default;
 };
 
-// What changes when a file's content is written: its size and the time of
-// its last write (as precise as the file system keeps it).
+// The identity of the file at the path, in the file system's own encoding
+// (QFile::encodeName); none when there is no such file or it cannot be
+// looked at.
+std::optional<FileIdentity> fileIdentity(const char *path);
+
+// A file's identity with what changes when its content is written: its size
+// and the time of its last write (as precise as the file system keeps it).
 struct FileStamp {
+    FileIdentity identity;
     unsigned long long size = 0;
     unsigned long long modified = 0;
     bool operator==(const FileStamp &) const = default;
 };
 
-// The stamp of the file at the path; none when there is no such file.
+// The stamp of the file at the path, read at once; none when there is no such file.
 std::optional<FileStamp> fileStamp(const char *path);
-
-// The identity of the file at the path, in the file system's own encoding
-// (QFile::encodeName); none when there is no such file or it cannot be
-// looked at.
-std::optional<FileIdentity> fileIdentity(const char *path);
 
 } // namespace agi

@@ -17,7 +17,8 @@ std::optional<FileStamp> fileStamp(const char *path)
     struct stat info {};
     if (::stat(path, &info) != 0)
         return std::nullopt;
-    return FileStamp{static_cast<unsigned long long>(info.st_size),
+    return FileStamp{FileIdentity{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)},
+                     static_cast<unsigned long long>(info.st_size),
                      static_cast<unsigned long long>(info.st_mtim.tv_sec) * 1000000000ull
                          + static_cast<unsigned long long>(info.st_mtim.tv_nsec)};
 }

@@ -27,7 +27,9 @@ std::optional<FileStamp> fileStamp(const char *path)
     BY_HANDLE_FILE_INFORMATION info {};
     if (!fileInformation(path, info))
         return std::nullopt;
-    return FileStamp{(static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+    return FileStamp{FileIdentity{info.dwVolumeSerialNumber,
+                                  (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
+                     (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
                      (static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32)
                          | info.ftLastWriteTime.dwLowDateTime};
 }

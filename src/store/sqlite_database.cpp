@@ -320,17 +320,6 @@ void SqliteDatabase::restamp() const
     dataVersion_ = dataVersion();
 }
 
-bool SqliteDatabase::overwrittenInPlace() const
-{
-    if (dataVersion() != dataVersion_) {
-        // Another program committed (and may have checkpointed): its
-        // writes are the file's own.
-        restamp();
-        return false;
-    }
-    return fileStamp(fileName_.constData()) != stamp_;
-}
-
 void SqliteDatabase::rollback()
 {
     if (db_ && !sqlite3_get_autocommit(db_))
@@ -358,8 +347,17 @@ bool SqliteDatabase::stillInPlace() const
 {
     if (!db_)
         return true;
-    const std::optional<FileIdentity> now = fileIdentity(fileName_.constData());
-    return now && identity_ && *now == *identity_ && !overwrittenInPlace();
+    const std::optional<FileStamp> now = fileStamp(fileName_.constData());
+    if (!now || !identity_ || now->identity != *identity_)
+        return false;
+    if (dataVersion() != dataVersion_) {
+        // Another program committed (and may have checkpointed): its
+        // writes are the file's own.
+        stamp_ = now;
+        dataVersion_ = dataVersion();
+        return true;
+    }
+    return now == stamp_;
 }
 
 void SqliteDatabase::close()

@@ -51,7 +51,6 @@ private:
     // written by nobody, so a changed stamp means it was overwritten in place.
     void restamp() const;
     unsigned dataVersion() const;
-    bool overwrittenInPlace() const;
     mutable std::optional<FileStamp> stamp_;
     mutable unsigned dataVersion_ = 0;
     sqlite3 *db_ = nullptr;

@@ -41,7 +41,6 @@ public:
         return order_.front().second;
     }
 
-    size_t size() const { return order_.size(); }
     void clear()
     {
         index_.clear();

@@ -44,7 +44,6 @@ public:
     // The unit of work of the run under way, which a recordset's writes go
     // through; none: every write is committed on its own.
     void setUnit(UnitOfWork *unit) { unit_ = unit; }
-    UnitOfWork *unit() const { return unit_; }
 
     // Around a recordset's write; see UnitOfWork. Without a unit of work,
     // afterWrite() only checks that the file is still in place.

@@ -7,10 +7,10 @@
 namespace agi {
 namespace {
 
-bool isDatabaseFailure(ErrorKind kind)
+// A failure that may mean the connection itself broke.
+bool mayHaveLostConnection(ErrorKind kind)
 {
-    return kind == ErrorKind::Database || kind == ErrorKind::DatabaseUnreachable || kind == ErrorKind::StorageFailed
-        || kind == ErrorKind::Conflict;
+    return kind == ErrorKind::Database || kind == ErrorKind::DatabaseUnreachable || kind == ErrorKind::StorageFailed;
 }
 
 } // namespace
@@ -149,7 +149,7 @@ void UnitOfWork::lineFailed(const Error &error)
     endLine();
     // Whether the connection itself broke is asked only once the line is
     // rolled back: inside a failed transaction every statement fails.
-    if (!lineLost_ && error.kind() != ErrorKind::Conflict && isDatabaseFailure(error.kind()))
+    if (!lineLost_ && mayHaveLostConnection(error.kind()))
         lineLost_ = store_.openDatabase() != nullptr && !store_.answers();
 }
 

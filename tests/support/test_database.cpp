@@ -176,3 +176,19 @@ std::optional<agi::ErrorKind> errorKindOf(const std::function<void()> &call)
     }
     return std::nullopt;
 }
+
+QVariant sqliteScalar(const QString &file, const QString &sql)
+{
+    QVariant value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("scalar"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(sql) && query.next())
+                value = query.value(0);
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("scalar"));
+    return value;
+}

@@ -55,6 +55,10 @@ private:
     QSqlDatabase other_;
 };
 
+// One value read from an SQLite file on a connection of its own (none when
+// the file cannot be opened or the query gives no row).
+QVariant sqliteScalar(const QString &file, const QString &sql);
+
 // The kind of error a call throws, or nothing when it succeeds.
 std::optional<agi::ErrorKind> errorKindOf(const std::function<void()> &call);
 
