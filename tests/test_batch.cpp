@@ -27,6 +27,8 @@ private slots:
     void interruptStopsAtRefreshPoint();
     void badInstallationStopsTheStart_data();
     void badInstallationStopsTheStart();
+    void driverLoggingIsWarnedOf_data();
+    void driverLoggingIsWarnedOf();
     void warnsOfMappingsThatNeverFit_data();
     void warnsOfMappingsThatNeverFit();
     void reportFileSummaryAndStrict_data();
@@ -526,6 +528,93 @@ void TestBatch::helpAndVersion()
             QVERIFY2(stdoutText.contains(entry.boxName().mid(8)), qPrintable(entry.boxName()));
         QVERIFY(stdoutText.contains(QStringLiteral("Eindcodes:")));
     }
+}
+
+// The driver's own logs, wherever the ODBC configuration switches them on,
+// are warned of before a login could write the password into them. Each row
+// is a process of its own: the driver manager reads its files once.
+void TestBatch::driverLoggingIsWarnedOf_data()
+{
+    QTest::addColumn<QString>("odbcTemplate");
+    QTest::addColumn<QByteArray>("odbcinst");
+    QTest::addColumn<QByteArray>("odbc");
+    QTest::addColumn<QByteArray>("freetds");
+    QTest::addColumn<QString>("tdsdump");
+    QTest::addColumn<QStringList>("expected");
+    const QByteArray psql = "[PG]\nDriver=/usr/lib/psqlodbcw.so\n";
+    const QByteArray tds = "[TDS]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so\n";
+    QTest::newRow("nothing switched on") << "DRIVER={PG};SERVER={server}" << (psql + "CommLog=0\nDebug=no\n") << QByteArray()
+                                         << QByteArray() << QString() << QStringList();
+    QTest::newRow("in the template") << "DRIVER={PG};Debug=1;CommLog=yes" << psql << QByteArray() << QByteArray() << QString()
+                                     << QStringList{"Debug", "CommLog"};
+    QTest::newRow("the driver's CommLog") << "DRIVER={PG};SERVER={server}" << (psql + "CommLog=1\n") << QByteArray()
+                                          << QByteArray() << QString() << QStringList{"CommLog in ODBCINST.INI [PG]"};
+    QTest::newRow("the driver's CommLog switched off by the template")
+        << "DRIVER={PG};CommLog=0" << (psql + "CommLog=1\nDebug=1\n") << QByteArray() << QByteArray() << QString()
+        << QStringList{"Debug in ODBCINST.INI [PG]"};
+    QTest::newRow("the driver's Debug switched off by the data source")
+        << "DSN=artikel" << (psql + "Debug=1\n") << QByteArray("[artikel]\nDriver=PG\nDebug=0\n") << QByteArray() << QString()
+        << QStringList();
+    QTest::newRow("the data source's Debug")
+        << "DSN=artikel;UID={gebruiker}" << psql << QByteArray("[artikel]\nDriver=PG\nDebug=1\n") << QByteArray() << QString()
+        << QStringList{"Debug in ODBC.INI [artikel]"};
+    QTest::newRow("the driver of a data source")
+        << "DSN=artikel" << (psql + "TraceFile=/tmp/pg.log\n") << QByteArray("[artikel]\nDriver=PG\n") << QByteArray()
+        << QString() << QStringList{"TraceFile in ODBCINST.INI [PG]"};
+    QTest::newRow("the driver manager's trace")
+        << "DRIVER={PG}" << (psql + "[ODBC]\nTrace=Yes\nTraceFile=/tmp/sql.log\n") << QByteArray() << QByteArray() << QString()
+        << QStringList{"Trace in ODBCINST.INI [ODBC]"};
+    QTest::newRow("FreeTDS's TDSDUMP") << "DRIVER={TDS};SERVER={server}" << tds << QByteArray() << QByteArray()
+                                       << "/tmp/tds.log" << QStringList{"TDSDUMP"};
+    QTest::newRow("FreeTDS's dump file")
+        << "DRIVER={TDS}" << tds << QByteArray() << QByteArray("[global]\n\tdump file = /tmp/freetds.log\n") << QString()
+        << QStringList{"dump file in FREETDS"};
+    QTest::newRow("a dump file that is a comment")
+        << "DRIVER={TDS}" << tds << QByteArray() << QByteArray("[global]\n;\tdump file = /tmp/freetds.log\n") << QString()
+        << QStringList();
+    QTest::newRow("TDSDUMP does not concern another driver")
+        << "DRIVER={PG}" << psql << QByteArray() << QByteArray() << "/tmp/tds.log" << QStringList();
+}
+
+void TestBatch::driverLoggingIsWarnedOf()
+{
+    QFETCH(QString, odbcTemplate);
+    QFETCH(QByteArray, odbcinst);
+    QFETCH(QByteArray, odbc);
+    QFETCH(QByteArray, freetds);
+    QFETCH(QString, tdsdump);
+    QFETCH(QStringList, expected);
+    const QDir dir(dir_->path());
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    };
+    write(QStringLiteral("odbcinst.ini"), odbcinst);
+    write(QStringLiteral("odbc.ini"), odbc);
+    write(QStringLiteral("user.odbc.ini"), QByteArray());
+    write(QStringLiteral("freetds.conf"), freetds);
+    write(QStringLiteral("artikelgroep-import.ini"), "[opslag]\nsoort = odbc\nwachttijd = 1\nodbc = " + odbcTemplate.toUtf8() + "\n");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ODBCSYSINI"), dir.path());
+    environment.insert(QStringLiteral("ODBCINI"), dir.filePath(QStringLiteral("user.odbc.ini")));
+    environment.insert(QStringLiteral("FREETDSCONF"), dir.filePath(QStringLiteral("freetds.conf")));
+    environment.remove(QStringLiteral("TDSDUMP"));
+    if (!tdsdump.isEmpty())
+        environment.insert(QStringLiteral("TDSDUMP"), tdsdump);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(AGI_BATCH_PATH), QStringList{QStringLiteral("--installatiemap"), dir.path(), QStringLiteral("--bestand"),
+                                                              writeSource("1;A\r\n")} + groupAndDescription());
+    const Result result = finishBatch(process);
+    QCOMPARE(result.exitCode, 4); // no such driver: nothing is stored
+    const QString err = QString(result.err).replace(dir.filePath(QStringLiteral("freetds.conf")), QStringLiteral("FREETDS"));
+    if (expected.isEmpty())
+        QVERIFY2(!err.contains(QStringLiteral("Let op")), qPrintable(err));
+    else
+        QVERIFY2(err.contains(QStringLiteral("Let op: de ODBC-verbinding zet het logboek van de driver aan (%1); "
+                                             "de driver kan daarin het wachtwoord schrijven.\n")
+                                  .arg(expected.join(QStringLiteral(", ")))),
+                 qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TestBatch)

@@ -659,7 +659,7 @@ void TestReliability::passwordNeverShown()
     QVERIFY(ini.open(QIODevice::WriteOnly));
     // A port nothing listens on: the connection fails with the driver's own message.
     ini.write("[opslag]\nsoort = odbc\nodbc = DRIVER={PostgreSQL Unicode};SERVER={server};PORT=1;DATABASE={database};"
-              "UID={gebruiker};PWD={wachtwoord}\n");
+              "UID={gebruiker};PWD={wachtwoord};CommLog=0\n");
     ini.close();
     const QString path = dir_->filePath(QStringLiteral("bron.csv"));
     writeBytes(path, numberedLines(3));

@@ -25,10 +25,10 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libqt6sql6-odbc libsqlite3-dev
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libsqlite3-dev
                 unixodbc unixodbc-dev tdsodbc sqlite3 qt6-translations-l10n)
-# The tests play "another program" on the SQLite file through Qt's SQLite driver.
-TEST_PACKAGES=(postgresql odbc-postgresql libqt6sql6-sqlite xvfb xauth python3 desktop-file-utils appstream)
+# The tests play "another program" on the database through Qt's SQLite and ODBC drivers.
+TEST_PACKAGES=(postgresql odbc-postgresql libqt6sql6-sqlite libqt6sql6-odbc xvfb xauth python3 desktop-file-utils appstream)
 # Building the Debian package: CPack runs dpkg-shlibdeps, which needs file.
 PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils appstream)
 

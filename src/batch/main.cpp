@@ -15,6 +15,7 @@
 #include "platform/translations.h"
 #include "source/line_reader.h"
 #include "source/preview.h"
+#include "store/odbc_logging.h"
 #include "store/statement_timer.h"
 #include "store/store.h"
 #include "values/error.h"
@@ -181,17 +182,6 @@ int testConnection(const Installation &installation, const ConnectionSettings &s
     }
     print(stdout, QStringLiteral("Verbinding in orde.\n"));
     return Success;
-}
-
-// The attribute of the ODBC template that switches the driver's own logging
-// on (FreeTDS, PostgreSQL's and Microsoft's drivers), or nothing.
-QString driverLogging(const QString &odbcTemplate)
-{
-    static const QRegularExpression logging(
-        QStringLiteral("(?:^|;)\\s*((?:Debug|CommLog|Trace|Logging)\\s*=\\s*(?:1|yes|true|on)|(?:TraceFile|DumpFile|LogFile)\\s*=[^;]*)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto match = logging.match(odbcTemplate);
-    return match.hasMatch() ? match.captured(1).section(u'=', 0, 0).trimmed() : QString();
 }
 
 // Ends the batch by force, from a thread of its own: at a second Ctrl-C, or
@@ -438,10 +428,10 @@ int main(int argc, char *argv[])
     context.format = format;
     std::optional<int> statementLimit;
     if (installation.storeKind == StoreKind::Odbc) {
-        if (const QString logging = driverLogging(installation.odbcTemplate); !logging.isEmpty())
+        if (const QStringList logging = driverLogging(installation.odbcTemplate); !logging.isEmpty())
             print(stderr, QStringLiteral("Let op: de ODBC-verbinding zet het logboek van de driver aan (%1); "
                                          "de driver kan daarin het wachtwoord schrijven.\n")
-                              .arg(logging));
+                              .arg(logging.join(QStringLiteral(", "))));
         // A login to an unknown host can take many seconds: say what is going on.
         if (stderrIsTerminal())
             print(stderr, QStringLiteral("Verbinden met %1…\n").arg(settings.Servernaam));

@@ -1,11 +1,12 @@
 // The ODBC path: the same lookup, insert and update as the SQLite path, as
-// statements prepared once and run straight on the ODBC API (QtSql's driver
-// logs in and reads the table's metadata; per execution it would fetch the
-// result's column attributes again and copy every value twice, which cost
-// more than the driver and the server together).
+// statements prepared once and run straight on the ODBC API (a general
+// layer would fetch the result's column attributes again per execution and
+// copy every value twice, which cost more than the driver and the server
+// together).
 #include "odbc_database.h"
 
 #include "conversion.h"
+#include "odbc_connection.h"
 #include "odbc_statement.h"
 #include "statement_cache.h"
 #include "statement_timer.h"
@@ -13,14 +14,7 @@
 #include "value_access.h"
 #include "values/error.h"
 
-#include <QAtomicInt>
 #include <QDateTime>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlField>
-#include <QSqlIndex>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -31,12 +25,6 @@
 
 namespace agi {
 namespace {
-
-QString nextConnectionName()
-{
-    static QAtomicInt counter;
-    return QStringLiteral("agi-odbc-%1").arg(counter.fetchAndAddRelaxed(1));
-}
 
 // A value that could end its attribute early (or start another) goes in
 // ODBC's braced form, an inner "}" doubled; any other value as it is, since
@@ -50,70 +38,6 @@ QString braced(const QString &value)
     QString inner = value;
     inner.replace(QStringLiteral("}"), QStringLiteral("}}"));
     return u'{' + inner + u'}';
-}
-
-// The ODBC SQL type codes that QSqlField::typeID() reports.
-enum OdbcType {
-    SqlChar = 1, SqlNumeric = 2, SqlDecimal = 3, SqlInteger = 4, SqlSmallint = 5, SqlFloat = 6, SqlReal = 7,
-    SqlDouble = 8, SqlDatetime = 9, SqlTimestampOld = 11, SqlVarchar = 12, SqlTypeDate = 91, SqlTypeTimestamp = 93,
-    SqlLongvarchar = -1, SqlBigint = -5, SqlTinyint = -6, SqlBit = -7, SqlWchar = -8, SqlWvarchar = -9,
-    SqlWlongvarchar = -10,
-};
-
-ColumnInfo columnOf(const QSqlField &field)
-{
-    ColumnInfo column;
-    column.name = field.name();
-    column.nullable = field.requiredStatus() != QSqlField::Required;
-    auto integer = [&](qint64 minimum, qint64 maximum) {
-        column.type = ColumnType::Integer;
-        column.minimum = minimum;
-        column.maximum = maximum;
-    };
-    switch (field.typeID()) {
-    case SqlBit:
-        column.type = ColumnType::Bit;
-        break;
-    case SqlTinyint:
-        integer(0, 255);
-        break;
-    case SqlSmallint:
-        integer(std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
-        break;
-    case SqlInteger:
-        integer(std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
-        break;
-    case SqlBigint:
-        integer(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
-        break;
-    case SqlNumeric:
-    case SqlDecimal:
-    case SqlFloat:
-    case SqlReal:
-    case SqlDouble:
-        column.type = ColumnType::Float;
-        break;
-    case SqlDatetime:
-    case SqlTimestampOld:
-    case SqlTypeDate:
-    case SqlTypeTimestamp:
-        column.type = ColumnType::DateTime;
-        break;
-    case SqlChar:
-    case SqlVarchar:
-    case SqlWchar:
-    case SqlWvarchar:
-        column.type = ColumnType::Text;
-        column.length = field.length() > 0 ? field.length() : -1;
-        break;
-    case SqlLongvarchar:
-    case SqlWlongvarchar:
-        column.type = ColumnType::Text;
-        break;
-    default:
-        column.type = ColumnType::Other;
-    }
-    return column;
 }
 
 } // namespace
@@ -147,8 +71,7 @@ QString fillOdbcTemplate(const QString &odbcTemplate, const QString &server, con
 // One table reached over ODBC, with the statements it has prepared.
 class OdbcTable : public TableBackend {
 public:
-    OdbcTable(OdbcDatabase &database, QSqlDatabase db, std::shared_ptr<const TableInfo> info)
-        : database_(&database), db_(std::move(db)), info_(std::move(info))
+    OdbcTable(OdbcDatabase &database, std::shared_ptr<const TableInfo> info) : database_(&database), info_(std::move(info))
     {
     }
 
@@ -157,7 +80,6 @@ public:
         lookups_.clear();
         inserts_.clear();
         updates_.clear();
-        db_ = QSqlDatabase();
         database_ = nullptr;
     }
 
@@ -269,7 +191,7 @@ private:
     }
     QString quoted(const QString &identifier) const
     {
-        return db_.driver() ? db_.driver()->escapeIdentifier(identifier, QSqlDriver::FieldName) : identifier;
+        return database_->quoted(identifier);
     }
     std::unique_ptr<OdbcStatement> prepare(const QString &sql) { return database_->prepare(sql); }
     // A value the driver gave, made the column's type again, so that a bit
@@ -290,7 +212,6 @@ private:
     };
 
     OdbcDatabase *database_;
-    QSqlDatabase db_;
     std::shared_ptr<const TableInfo> info_;
     std::unordered_map<QString, Lookup> lookups_;
     StatementCache<OdbcStatement> inserts_; // by the assigned columns
@@ -300,19 +221,15 @@ private:
 
 OdbcDatabase::OdbcDatabase(const QString &odbcTemplate, const QString &server, const QString &database,
                            const QString &user, const QString &password, int waitSeconds)
-    : connectionName_(nextConnectionName()), waitSeconds_(waitSeconds), server_(server), database_(database),
-      password_(password)
+    : waitSeconds_(waitSeconds), server_(server), database_(database), password_(password)
 {
-    db_ = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connectionName_);
-    // A host that does not answer must not hold the login, or any later
-    // request of the connection, for ever.
-    db_.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(waitSeconds));
     const StatementTimer::Scope timing;
-    db_.setDatabaseName(fillOdbcTemplate(odbcTemplate, server, database, user, password));
-    if (!db_.open()) {
-        const QString why = db_.lastError().text();
-        close();
-        throw Error(ErrorKind::DatabaseUnreachable, scrubbed(QStringLiteral("%1 (%2)").arg(target(), why)));
+    const Scrub scrub = [this](const QString &message) { return scrubbed(message); };
+    try {
+        connection_ = std::make_unique<OdbcConnection>(fillOdbcTemplate(odbcTemplate, server, database, user, password),
+                                                       waitSeconds, scrub);
+    } catch (const Error &e) {
+        throw Error(ErrorKind::DatabaseUnreachable, scrubbed(QStringLiteral("%1 (%2)").arg(target(), e.message())));
     }
     // A line's lookup and its insert must be one unit that no other session
     // can come between: serializable for the whole session, set once here.
@@ -320,18 +237,17 @@ OdbcDatabase::OdbcDatabase(const QString &odbcTemplate, const QString &server, c
     // session's insert of the same number waits, or is a deadlock victim);
     // PostgreSQL fails one of two such sessions at its commit. Either is
     // tried again by the run.
-    const char *isolation = nullptr;
-    if (db_.driver()->dbmsType() == QSqlDriver::PostgreSQL)
-        isolation = "SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL SERIALIZABLE";
-    else if (db_.driver()->dbmsType() == QSqlDriver::MSSqlServer)
-        isolation = "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE";
-    if (isolation) {
-        QSqlQuery query(db_);
-        if (!query.exec(QString::fromLatin1(isolation))) {
-            const QString why = query.lastError().text();
-            query = QSqlQuery();
+    QString isolation;
+    if (connection_->server() == OdbcServer::PostgreSQL)
+        isolation = QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL SERIALIZABLE");
+    else if (connection_->server() == OdbcServer::SqlServer)
+        isolation = QStringLiteral("SET TRANSACTION ISOLATION LEVEL SERIALIZABLE");
+    if (!isolation.isEmpty()) {
+        try {
+            OdbcStatement(connection_->handle(), isolation, waitSeconds_, scrub).execute({});
+        } catch (const Error &e) {
             close();
-            throw Error(ErrorKind::DatabaseUnreachable, scrubbed(QStringLiteral("%1 (%2)").arg(target(), why)));
+            throw Error(ErrorKind::DatabaseUnreachable, scrubbed(QStringLiteral("%1 (%2)").arg(target(), e.message())));
         }
     }
 }
@@ -369,44 +285,34 @@ QString OdbcDatabase::scrubbed(const QString &message) const
 std::shared_ptr<TableBackend> OdbcDatabase::table(const QString &name)
 {
     const StatementTimer::Scope timing;
-    if (!db_.isOpen())
-        throw Error(ErrorKind::Database, QStringLiteral("De verbinding met de database is gesloten"));
     auto &slot = tables_[name.toLower()];
     if (!slot) {
-        auto info = std::make_shared<TableInfo>();
-        info->name = name;
-        const QSqlRecord record = db_.record(name);
-        for (int i = 0; i < record.count(); ++i)
-            info->addColumn(columnOf(record.field(i)));
-        if (info->columns.empty()) {
+        std::shared_ptr<TableInfo> info = connection().describe(name);
+        if (!info) {
             tables_.remove(name.toLower());
             throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De tabel %1 ontbreekt in de database %2").arg(name, target()));
         }
-        const QSqlIndex primary = db_.primaryIndex(name);
-        for (int i = 0; i < primary.count(); ++i) {
-            if (const int column = info->indexOf(primary.fieldName(i)); column >= 0)
-                info->keyColumns.push_back(column);
-        }
-        slot = std::make_shared<OdbcTable>(*this, db_, std::move(info));
+        slot = std::make_shared<OdbcTable>(*this, std::move(info));
     }
     return slot;
 }
 
-SQLHDBC OdbcDatabase::connectionHandle() const
+OdbcConnection &OdbcDatabase::connection() const
 {
-    const QVariant handle = db_.driver() ? db_.driver()->handle() : QVariant();
-    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<void *>())
-        throw Error(ErrorKind::Database, QStringLiteral("De ODBC-verbinding geeft geen handle"));
-    return *static_cast<const SQLHDBC *>(handle.constData());
+    if (!connection_)
+        throw Error(ErrorKind::Database, QStringLiteral("De verbinding met de database is gesloten"));
+    return *connection_;
+}
+
+QString OdbcDatabase::quoted(const QString &identifier) const
+{
+    return connection_ ? connection_->quoted(identifier) : identifier;
 }
 
 void OdbcDatabase::endTransaction(SQLSMALLINT completion)
 {
     const StatementTimer::Scope timing;
-    if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, connectionHandle(), completion))) {
-        const OdbcDiagnostic diagnostic = diagnosticOf(SQL_HANDLE_DBC, connectionHandle());
-        throw Error(kindOf(diagnostic), scrubbed(diagnostic.text));
-    }
+    connection().endTransaction(completion);
 }
 
 void OdbcDatabase::begin()
@@ -417,11 +323,7 @@ void OdbcDatabase::begin()
     // switch back and forth for every line.
     if (!manualCommit_) {
         const StatementTimer::Scope timing;
-        if (!SQL_SUCCEEDED(SQLSetConnectAttr(connectionHandle(), SQL_ATTR_AUTOCOMMIT,
-                                             reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER))) {
-            const OdbcDiagnostic diagnostic = diagnosticOf(SQL_HANDLE_DBC, connectionHandle());
-            throw Error(ErrorKind::Database, scrubbed(diagnostic.text));
-        }
+        connection().setAttribute(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
         manualCommit_ = true;
     }
     inTransaction_ = true;
@@ -443,15 +345,13 @@ void OdbcDatabase::rollback()
 
 std::unique_ptr<OdbcStatement> OdbcDatabase::prepare(const QString &sql)
 {
-    return std::make_unique<OdbcStatement>(connectionHandle(), sql, waitSeconds_,
+    return std::make_unique<OdbcStatement>(connection().handle(), sql, waitSeconds_,
                                            [this](const QString &message) { return scrubbed(message); });
 }
 
 void OdbcDatabase::execute(const QString &sql)
 {
     const StatementTimer::Scope timing;
-    if (!db_.isOpen())
-        throw Error(ErrorKind::Database, QStringLiteral("De verbinding met de database is gesloten"));
     auto &statement = statements_[sql];
     if (!statement)
         statement = prepare(sql);
@@ -461,19 +361,19 @@ void OdbcDatabase::execute(const QString &sql)
 // SQL Server names savepoints its own way and releases them with the transaction.
 void OdbcDatabase::savepoint()
 {
-    const bool sqlServer = db_.driver()->dbmsType() == QSqlDriver::MSSqlServer;
+    const bool sqlServer = connection().server() == OdbcServer::SqlServer;
     execute(sqlServer ? QStringLiteral("SAVE TRANSACTION line") : QStringLiteral("SAVEPOINT line"));
 }
 
 void OdbcDatabase::releaseSavepoint()
 {
-    if (db_.driver()->dbmsType() != QSqlDriver::MSSqlServer)
+    if (connection().server() != OdbcServer::SqlServer)
         execute(QStringLiteral("RELEASE SAVEPOINT line"));
 }
 
 void OdbcDatabase::rollbackToSavepoint()
 {
-    const bool sqlServer = db_.driver()->dbmsType() == QSqlDriver::MSSqlServer;
+    const bool sqlServer = connection().server() == OdbcServer::SqlServer;
     execute(sqlServer ? QStringLiteral("ROLLBACK TRANSACTION line") : QStringLiteral("ROLLBACK TO SAVEPOINT line"));
     releaseSavepoint();
 }
@@ -488,11 +388,22 @@ void OdbcDatabase::wrote()
 
 bool OdbcDatabase::answers()
 {
-    if (!db_.isOpen())
+    if (!connection_)
         return false;
-    QSqlQuery query(db_);
     const StatementTimer::Scope timing;
-    return query.exec(QStringLiteral("SELECT 1")) && query.next();
+    try {
+        OdbcStatement probe(connection_->handle(), QStringLiteral("SELECT 1"), waitSeconds_,
+                            [this](const QString &message) { return scrubbed(message); });
+        probe.execute({});
+        const bool answered = probe.fetch();
+        probe.close();
+        // The probe opened no transaction of the run's.
+        if (manualCommit_ && !inTransaction_)
+            connection_->endTransaction(SQL_ROLLBACK);
+        return answered;
+    } catch (const Error &) {
+        return false;
+    }
 }
 
 void OdbcDatabase::close()
@@ -501,11 +412,9 @@ void OdbcDatabase::close()
         table->release();
     tables_.clear();
     statements_.clear();
-    if (db_.isOpen())
-        db_.close();
-    db_ = QSqlDatabase();
-    if (QSqlDatabase::contains(connectionName_))
-        QSqlDatabase::removeDatabase(connectionName_);
+    connection_.reset();
+    manualCommit_ = false;
+    inTransaction_ = false;
 }
 
 } // namespace agi

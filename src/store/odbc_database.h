@@ -4,8 +4,6 @@
 #include "values/text.h"
 
 #include <QHash>
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QString>
 
 #include <memory>
@@ -15,6 +13,7 @@
 
 namespace agi {
 
+class OdbcConnection;
 class OdbcTable;
 class OdbcStatement;
 
@@ -29,8 +28,7 @@ QString fillOdbcTemplate(const QString &odbcTemplate, const QString &server, con
 QString messageWithoutPassword(const QString &message, const QString &password);
 
 // A database reached through an ODBC driver (SQL Server through FreeTDS, or
-// any other): logged in through QtSql's ODBC driver, the statements run
-// straight on the ODBC API.
+// any other), on the ODBC API alone.
 class OdbcDatabase : public Database {
 public:
     // Connects. Fails with DatabaseUnreachable when the server cannot be reached.
@@ -59,15 +57,17 @@ public:
     // A statement prepared on this connection.
     std::unique_ptr<OdbcStatement> prepare(const QString &sql);
 
+    // A column or table name quoted as the driver wants it.
+    QString quoted(const QString &identifier) const;
+
 private:
-    SQLHDBC connectionHandle() const;
+    OdbcConnection &connection() const;
     void endTransaction(SQLSMALLINT completion);
     void execute(const QString &sql);
 
-    QString connectionName_;
     int waitSeconds_;
     QString server_, database_, password_;
-    QSqlDatabase db_;
+    std::unique_ptr<OdbcConnection> connection_;
     bool manualCommit_ = false; // autocommit switched off, for good
     bool inTransaction_ = false;
     QHash<QString, std::shared_ptr<OdbcTable>> tables_; // by lower-case name

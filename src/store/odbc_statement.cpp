@@ -11,10 +11,6 @@
 namespace agi {
 namespace {
 
-// SQLWCHAR is two bytes on every ODBC this tool meets (unixODBC, iODBC in its
-// UTF-16 build, Windows), as QString's units are.
-static_assert(sizeof(SQLWCHAR) == sizeof(char16_t));
-
 // Longer texts go as long data: SQL Server refuses an nvarchar over 4,000.
 constexpr qsizetype kLongText = 4000;
 
@@ -27,65 +23,24 @@ void store(QByteArray &bytes, const T &value)
 
 } // namespace
 
-OdbcDiagnostic diagnosticOf(SQLSMALLINT handleType, SQLHANDLE handle)
+OdbcStatement::OdbcStatement(SQLHDBC connection, const QString &sql, int timeoutSeconds, Scrub scrub)
+    : scrub_(std::move(scrub)), statement_(SQL_HANDLE_STMT, connection, scrub_), text_(4096)
 {
-    OdbcDiagnostic diagnostic;
-    SQLWCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLWCHAR text[2048] = {};
-    SQLSMALLINT length = 0;
-    const SQLRETURN rc = SQLGetDiagRecW(handleType, handle, 1, state, &native, text, SQLSMALLINT(std::size(text)), &length);
-    if (!SQL_SUCCEEDED(rc))
-        return {QString(), QString(), QStringLiteral("de ODBC-driver gaf geen melding")};
-    diagnostic.state = QString::fromUtf16(reinterpret_cast<const char16_t *>(state), 5);
-    diagnostic.native = QString::number(native);
-    const qsizetype shown = qMin<qsizetype>(length, qsizetype(std::size(text)) - 1);
-    diagnostic.text = QStringLiteral("[%1] %2").arg(diagnostic.state,
-                                                    QString::fromUtf16(reinterpret_cast<const char16_t *>(text), shown));
-    return diagnostic;
-}
-
-ErrorKind kindOf(const OdbcDiagnostic &diagnostic)
-{
-    const QString &code = diagnostic.native;
-    const QString &text = diagnostic.text;
-    if (code == u"1205" || code == u"3960" || diagnostic.state == u"40001" || diagnostic.state == u"40P01"
-        || text.contains(QStringLiteral("could not serialize access")) || text.contains(QStringLiteral("deadlock detected")))
-        return ErrorKind::Conflict;
-    if (code == u"1105" || code == u"9002" || text.contains(QStringLiteral("No space left on device"))
-        || text.contains(QStringLiteral("could not extend file")))
-        return ErrorKind::StorageFailed;
-    return ErrorKind::Database;
-}
-
-OdbcStatement::OdbcStatement(SQLHDBC connection, const QString &sql, int timeoutSeconds,
-                             std::function<QString(const QString &)> scrub)
-    : scrub_(std::move(scrub)), text_(4096)
-{
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement_))) {
-        const OdbcDiagnostic diagnostic = diagnosticOf(SQL_HANDLE_DBC, connection);
-        statement_ = SQL_NULL_HSTMT;
-        throw Error(kindOf(diagnostic), scrub_(diagnostic.text));
-    }
     // The driver gives up on a run after the wait time (FreeTDS does so itself).
-    SQLSetStmtAttr(statement_, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
-    const SQLRETURN rc = SQLPrepareW(statement_, const_cast<SQLWCHAR *>(reinterpret_cast<const SQLWCHAR *>(sql.utf16())), SQLINTEGER(sql.size()));
+    SQLSetStmtAttr(statement_.get(), SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
+    const SQLRETURN rc = SQLPrepareW(statement_.get(), wide(sql), SQLINTEGER(sql.size()));
     if (!SQL_SUCCEEDED(rc))
         fail(rc);
 }
 
-OdbcStatement::~OdbcStatement()
-{
-    if (statement_ != SQL_NULL_HSTMT)
-        SQLFreeHandle(SQL_HANDLE_STMT, statement_);
-}
-
 void OdbcStatement::fail(SQLRETURN rc)
 {
-    const OdbcDiagnostic diagnostic = rc == SQL_INVALID_HANDLE ? OdbcDiagnostic{{}, {}, QStringLiteral("ongeldige ODBC-handle")}
-                                                               : diagnosticOf(SQL_HANDLE_STMT, statement_);
-    SQLFreeStmt(statement_, SQL_CLOSE);
-    throw Error(kindOf(diagnostic), scrub_(diagnostic.text));
+    try {
+        statement_.fail(rc, scrub_);
+    } catch (...) {
+        SQLFreeStmt(statement_.get(), SQL_CLOSE);
+        throw;
+    }
 }
 
 void OdbcStatement::bindValue(SQLUSMALLINT position, const QVariant &value)
@@ -159,7 +114,7 @@ void OdbcStatement::bindValue(SQLUSMALLINT position, const QVariant &value)
     buffer.indicator = isNullValue(value, type) ? SQL_NULL_DATA : SQLLEN(buffer.bytes.size());
     if (buffer.indicator == SQL_NULL_DATA && buffer.bytes.isEmpty())
         buffer.bytes.resize(1);
-    const SQLRETURN rc = SQLBindParameter(statement_, position, SQL_PARAM_INPUT, cType, sqlType, size, digits, buffer.bytes.data(),
+    const SQLRETURN rc = SQLBindParameter(statement_.get(), position, SQL_PARAM_INPUT, cType, sqlType, size, digits, buffer.bytes.data(),
                                           SQLLEN(buffer.bytes.size()), &buffer.indicator);
     if (!SQL_SUCCEEDED(rc))
         fail(rc);
@@ -171,7 +126,7 @@ void OdbcStatement::execute(const std::vector<QVariant> &values)
         buffers_.resize(values.size());
     for (size_t i = 0; i < values.size(); ++i)
         bindValue(SQLUSMALLINT(i + 1), values[i]);
-    const SQLRETURN rc = SQLExecute(statement_);
+    const SQLRETURN rc = SQLExecute(statement_.get());
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
         fail(rc);
 }
@@ -179,7 +134,7 @@ void OdbcStatement::execute(const std::vector<QVariant> &values)
 qint64 OdbcStatement::rowsAffected()
 {
     SQLLEN rows = 0;
-    if (!SQL_SUCCEEDED(SQLRowCount(statement_, &rows)))
+    if (!SQL_SUCCEEDED(SQLRowCount(statement_.get(), &rows)))
         return 0;
     return rows;
 }
@@ -188,15 +143,14 @@ std::vector<QString> OdbcStatement::columnNames()
 {
     std::vector<QString> names;
     SQLSMALLINT count = 0;
-    if (!SQL_SUCCEEDED(SQLNumResultCols(statement_, &count)))
+    if (!SQL_SUCCEEDED(SQLNumResultCols(statement_.get(), &count)))
         return names;
     for (SQLUSMALLINT i = 1; i <= SQLUSMALLINT(count); ++i) {
         SQLWCHAR name[256] = {};
         SQLSMALLINT length = 0, sqlType = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
-        SQLDescribeColW(statement_, i, name, SQLSMALLINT(std::size(name)), &length, &sqlType, &size, &digits, &nullable);
-        names.push_back(QString::fromUtf16(reinterpret_cast<const char16_t *>(name),
-                                           qMin<qsizetype>(length, qsizetype(std::size(name)) - 1)));
+        SQLDescribeColW(statement_.get(), i, name, SQLSMALLINT(std::size(name)), &length, &sqlType, &size, &digits, &nullable);
+        names.push_back(fromWide(name, qMin<qsizetype>(length, qsizetype(std::size(name)) - 1)));
     }
     return names;
 }
@@ -207,7 +161,7 @@ QVariant OdbcStatement::readText(SQLUSMALLINT column, bool &isNull)
     isNull = false;
     for (;;) {
         SQLLEN got = 0;
-        const SQLRETURN rc = SQLGetData(statement_, column, SQL_C_WCHAR, text_.data(), SQLLEN(text_.size() * sizeof(char16_t)), &got);
+        const SQLRETURN rc = SQLGetData(statement_.get(), column, SQL_C_WCHAR, text_.data(), SQLLEN(text_.size() * sizeof(char16_t)), &got);
         if (rc == SQL_NO_DATA)
             break;
         if (!SQL_SUCCEEDED(rc))
@@ -228,7 +182,7 @@ QVariant OdbcStatement::readText(SQLUSMALLINT column, bool &isNull)
 
 bool OdbcStatement::fetchInto(RowValues &row, const std::vector<int> &toRow, const std::vector<ColumnInfo> &columns)
 {
-    const SQLRETURN fetched = SQLFetch(statement_);
+    const SQLRETURN fetched = SQLFetch(statement_.get());
     if (fetched == SQL_NO_DATA)
         return false;
     if (!SQL_SUCCEEDED(fetched))
@@ -243,28 +197,28 @@ bool OdbcStatement::fetchInto(RowValues &row, const std::vector<int> &toRow, con
         switch (columns[size_t(target)].type) {
         case ColumnType::Bit: {
             unsigned char bit = 0;
-            rc = SQLGetData(statement_, column, SQL_C_BIT, &bit, 0, &got);
+            rc = SQLGetData(statement_.get(), column, SQL_C_BIT, &bit, 0, &got);
             if (SQL_SUCCEEDED(rc) && got != SQL_NULL_DATA)
                 row.set(target, QVariant(bit != 0));
             break;
         }
         case ColumnType::Integer: {
             SQLBIGINT whole = 0;
-            rc = SQLGetData(statement_, column, SQL_C_SBIGINT, &whole, 0, &got);
+            rc = SQLGetData(statement_.get(), column, SQL_C_SBIGINT, &whole, 0, &got);
             if (SQL_SUCCEEDED(rc) && got != SQL_NULL_DATA)
                 row.setInteger(target, whole);
             break;
         }
         case ColumnType::Float: {
             double number = 0;
-            rc = SQLGetData(statement_, column, SQL_C_DOUBLE, &number, 0, &got);
+            rc = SQLGetData(statement_.get(), column, SQL_C_DOUBLE, &number, 0, &got);
             if (SQL_SUCCEEDED(rc) && got != SQL_NULL_DATA)
                 row.setFloat(target, number);
             break;
         }
         case ColumnType::DateTime: {
             SQL_TIMESTAMP_STRUCT stamp{};
-            rc = SQLGetData(statement_, column, SQL_C_TYPE_TIMESTAMP, &stamp, sizeof stamp, &got);
+            rc = SQLGetData(statement_.get(), column, SQL_C_TYPE_TIMESTAMP, &stamp, sizeof stamp, &got);
             if (SQL_SUCCEEDED(rc) && got != SQL_NULL_DATA)
                 // Read to the millisecond, as the column's type is compared.
                 row.set(target, QDateTime(QDate(stamp.year, stamp.month, stamp.day),
@@ -287,9 +241,19 @@ bool OdbcStatement::fetchInto(RowValues &row, const std::vector<int> &toRow, con
     return true;
 }
 
+bool OdbcStatement::fetch()
+{
+    const SQLRETURN fetched = SQLFetch(statement_.get());
+    if (fetched == SQL_NO_DATA)
+        return false;
+    if (!SQL_SUCCEEDED(fetched))
+        fail(fetched);
+    return true;
+}
+
 void OdbcStatement::close()
 {
-    SQLFreeStmt(statement_, SQL_CLOSE);
+    SQLFreeStmt(statement_.get(), SQL_CLOSE);
 }
 
 } // namespace agi

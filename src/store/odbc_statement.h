@@ -1,5 +1,6 @@
 #pragma once
 
+#include "odbc_handle.h"
 #include "row_values.h"
 #include "table_info.h"
 #include "values/error.h"
@@ -7,28 +8,11 @@
 #include <QString>
 #include <QVariant>
 
-#include <functional>
 #include <vector>
 
 #include <sql.h>
 
 namespace agi {
-
-// What a failed ODBC call left in the diagnostics: the first record's
-// SQLSTATE, the driver's own error number and its text, with the state in
-// front ("[40001] ...") as QtSql gives it.
-struct OdbcDiagnostic {
-    QString state;
-    QString native;
-    QString text;
-};
-OdbcDiagnostic diagnosticOf(SQLSMALLINT handleType, SQLHANDLE handle);
-
-// What a driver's error means for the run: a concurrent session's
-// serialization failure or deadlock may be tried again; a full or failing
-// storage stops every later write too. SQL Server reports these by number,
-// PostgreSQL by state and text.
-ErrorKind kindOf(const OdbcDiagnostic &diagnostic);
 
 // One statement prepared once on an ODBC connection and run many times
 // straight on the ODBC API: each run binds its values from buffers of its
@@ -39,8 +23,7 @@ class OdbcStatement {
 public:
     // Prepares sql on the connection; every run may take timeoutSeconds.
     // scrub takes the password out of a driver's message.
-    OdbcStatement(SQLHDBC connection, const QString &sql, int timeoutSeconds, std::function<QString(const QString &)> scrub);
-    ~OdbcStatement();
+    OdbcStatement(SQLHDBC connection, const QString &sql, int timeoutSeconds, Scrub scrub);
     OdbcStatement(const OdbcStatement &) = delete;
     OdbcStatement &operator=(const OdbcStatement &) = delete;
 
@@ -54,6 +37,8 @@ public:
     // The next row of the result, each result column i into row column
     // toRow[i] (unless -1) in the type of columns[toRow[i]]; false at the end.
     bool fetchInto(RowValues &row, const std::vector<int> &toRow, const std::vector<ColumnInfo> &columns);
+    // The next row of the result, its values unread; false at the end.
+    bool fetch();
     // Lets go of the result, so that no read lock outlives the lookup.
     void close();
 
@@ -62,8 +47,8 @@ private:
     void bindValue(SQLUSMALLINT position, const QVariant &value);
     QVariant readText(SQLUSMALLINT column, bool &isNull);
 
-    SQLHSTMT statement_ = SQL_NULL_HSTMT;
-    std::function<QString(const QString &)> scrub_;
+    Scrub scrub_;
+    OdbcHandle statement_;
     // Per placeholder: the bytes bound and their length or Null indicator,
     // kept until the next run.
     struct Buffer {

@@ -33,9 +33,11 @@ QStringList statementsOf(const QString &script)
     return statements;
 }
 
+// Debian's entry for the driver switches its communication log on (a file
+// in /tmp per process); the tests switch it off where they connect.
 QString postgresOdbc(const QString &server, const QString &database, const QString &user, const QString &password)
 {
-    return QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5;BoolsAsChar=0;Protocol=7.4-0;")
+    return QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5;BoolsAsChar=0;Protocol=7.4-0;CommLog=0;Debug=0;")
         .arg(server, qEnvironmentVariable("AGI_PG_PORT"), database, user, password);
 }
 
