@@ -151,7 +151,7 @@ TestDryRun::Outcome TestDryRun::runOn(bool dryRun, const QString &interruption, 
         frontEnd.map(entry, QString::number(entry));
     frontEnd.map(4, QStringLiteral("3"));
     frontEnd.map(15, QStringLiteral("4")); // Webgroep
-    frontEnd.checks[QStringLiteral("CheckOmschrijvingOverschrijven")] = 1;
+    frontEnd.checks[agi::Option::OmschrijvingOverschrijven] = 1;
     frontEnd.path = source_;
     frontEnd.onEvents = [&] {
         if (interruption == u"stop")
@@ -392,7 +392,7 @@ void TestDryRun::groupLostByTheDriverIsNotReportedAsStored()
             QVERIFY2(outcome.message.startsWith(QStringLiteral("De regels 101 tot en met 150 konden niet worden vastgelegd")),
                      qPrintable(outcome.message));
             QCOMPARE(counters.created, 100);
-            QCOMPARE(frontEnd.captions.value(labelName(Counter::Created)), QStringLiteral("100"));
+            QCOMPARE(frontEnd.captions.value(Counter::Created), QStringLiteral("100"));
         }
         QCOMPARE(db_->count(), 100);
     }

@@ -268,8 +268,8 @@ void TestImport::wholeLines()
     for (const QString &sql : setup)
         db_->exec(sql);
     applyMapping(frontEnd_, mapping);
-    frontEnd_.checks[QStringLiteral("CheckOmschrijvingOverschrijven")] = (checks & 1) ? 1 : 0;
-    frontEnd_.checks[QStringLiteral("CheckAldoccodesVervangen")] = (checks & 2) ? 1 : 0;
+    frontEnd_.checks[Option::OmschrijvingOverschrijven] = (checks & 1) ? 1 : 0;
+    frontEnd_.checks[Option::AldoccodesVervangen] = (checks & 2) ? 1 : 0;
 
     const RunOutcome outcome = run(lines);
     QCOMPARE(int(outcome.end), int(RunEnd::Completed));
@@ -304,10 +304,10 @@ void TestImport::wholeLines()
     QCOMPARE(told(report_, true).join(u' '), expectedTold.second);
     QCOMPARE(column(expression), expected);
     // The counters shown equal the counters kept.
-    QCOMPARE(frontEnd_.captions.value(QStringLiteral("lblProgress")), QString::number(counters[0]));
-    QCOMPARE(frontEnd_.captions.value(QStringLiteral("lblAangemaakt")), QString::number(counters[1]));
-    QCOMPARE(frontEnd_.captions.value(QStringLiteral("lblGeupdate")), QString::number(counters[2]));
-    QCOMPARE(frontEnd_.captions.value(QStringLiteral("lblAfgekeurd")), QString::number(counters[3]));
+    QCOMPARE(frontEnd_.captions.value(Counter::LinesRead), QString::number(counters[0]));
+    QCOMPARE(frontEnd_.captions.value(Counter::Created), QString::number(counters[1]));
+    QCOMPARE(frontEnd_.captions.value(Counter::Updated), QString::number(counters[2]));
+    QCOMPARE(frontEnd_.captions.value(Counter::Skipped), QString::number(counters[3]));
 }
 
 void TestImport::allFieldsMapped()
@@ -386,7 +386,7 @@ void TestImport::unreachableDatabaseEndsTheRun()
     QVERIFY(!outcome.message.contains(db_->settings().Wachtwoord));
     QCOMPARE((QList<int>{counters_.linesRead, counters_.created, counters_.updated, counters_.skipped}),
              (QList<int>{1, 0, 0, 1}));
-    QCOMPARE(frontEnd_.captions.value(QStringLiteral("lblProgress")), QStringLiteral("1"));
+    QCOMPARE(frontEnd_.captions.value(Counter::LinesRead), QStringLiteral("1"));
 }
 
 void TestImport::refusedQueryCountsEveryStep()

@@ -627,12 +627,20 @@ void TestReliability::serverStoppedMidRun()
     const BatchResult stopped = finishBatch(process);
     QVERIFY(TestDatabase::serverCtl(QStringLiteral("start")));
     QCOMPARE(stopped.exitCode, 4);
-    QVERIFY2(stopped.err.startsWith(QStringLiteral("De database is niet bereikbaar: ")), qPrintable(stopped.err));
+    // The server stops between two statements, or while a line's commit is
+    // on its way: then that one line may be stored, and the message says so.
+    const bool uncertain = stopped.err.contains(QStringLiteral("of die regel is opgeslagen, is niet bekend"));
+    QVERIFY2(uncertain || stopped.err.startsWith(QStringLiteral("De database is niet bereikbaar: ")), qPrintable(stopped.err));
     QVERIFY(!(stopped.out + stopped.err).contains(pg.settings().Wachtwoord));
 
-    // Every row counted as created is stored, and none besides.
+    // Every row counted as created is stored, and none besides (but for
+    // the line whose commit was under way).
     QVERIFY(pg.other().open());
-    QCOMPARE(pg.count(), stopped.counter(QStringLiteral("Aangemaakt")));
+    const int created = stopped.counter(QStringLiteral("Aangemaakt"));
+    if (uncertain)
+        QVERIFY2(pg.count() == created || pg.count() == created + 1, qPrintable(stopped.out));
+    else
+        QCOMPARE(pg.count(), created);
 
     // A new run completes the file; the table then equals one uninterrupted run's.
     const BatchResult resumed = runBatch(pg.installationFolder(), path, allThree);

@@ -38,6 +38,12 @@ bool sameValue(const QVariant &actual, const QVariant &expected)
     }
 }
 
+// A column's index in the recordset's table, -1 for a name it lacks.
+int columnOf(const Recordset &rs, const char *name)
+{
+    return rs.table() ? rs.table()->indexOf(QString::fromLatin1(name)) : -1;
+}
+
 } // namespace
 
 class TestStore : public QObject {
@@ -106,9 +112,9 @@ void TestStore::insertGroup(int number, const QString &merk)
     Recordset rs(*store_);
     rs.Open(kLookup, db_->connectionText(), {number});
     rs.AddNew();
-    rs.Collect(QStringLiteral("artg_Artikelgroep"), number);
-    rs.Collect(QStringLiteral("artg_Merk"), merk);
-    rs.Collect(QStringLiteral("TmsUpdate"), QDateTime::currentDateTime());
+    rs.Collect(columnOf(rs, "artg_Artikelgroep"), number);
+    rs.Collect(columnOf(rs, "artg_Merk"), merk);
+    rs.Collect(columnOf(rs, "TmsUpdate"), QDateTime::currentDateTime());
     rs.Update();
 }
 
@@ -173,8 +179,8 @@ void TestStore::conversions()
     Recordset rs(*store_);
     rs.Open(kLookup, db_->connectionText(), {77});
     rs.AddNew();
-    rs.Collect(QStringLiteral("artg_Artikelgroep"), 77);
-    const auto failure = errorKindOf([&] { rs.Collect(column, value); });
+    rs.Collect(columnOf(rs, "artg_Artikelgroep"), 77);
+    const auto failure = errorKindOf([&] { rs.Collect(rs.table()->indexOf(column), value); });
     QCOMPARE(failure.has_value(), !ok);
     rs.Update();
     QCOMPARE(db_->count(), 1);
@@ -190,9 +196,9 @@ void TestStore::readsNull()
     Recordset rs(*store_);
     rs.Open(kLookup, db_->connectionText(), {5});
     QCOMPARE(rs.RecordCount(), 1);
-    QVERIFY(rs.Fields(QStringLiteral("artg_AldocLeverancierskode")).Value.isNull());
-    QCOMPARE(rs.Fields(QStringLiteral("artg_merk")).Value.toString(), QStringLiteral("A1"));
-    QVERIFY(errorKindOf([&] { rs.Fields(QStringLiteral("nope")); }).has_value());
+    QVERIFY(rs.Fields(columnOf(rs, "artg_AldocLeverancierskode")).Value.isNull());
+    QCOMPARE(rs.Fields(columnOf(rs, "artg_merk")).Value.toString(), QStringLiteral("A1"));
+    QVERIFY(errorKindOf([&] { rs.Fields(columnOf(rs, "nope")); }).has_value());
 }
 
 void TestStore::insertThenUpdate()
@@ -201,9 +207,9 @@ void TestStore::insertThenUpdate()
     Recordset rs(*store_);
     rs.Open(kLookup, db_->connectionText(), {10});
     QCOMPARE(rs.RecordCount(), 1);
-    QCOMPARE(rs.Fields(QStringLiteral("artg_Merk")).Value.toString(), QStringLiteral("Eerste"));
-    rs.Collect(QStringLiteral("artg_Omschrijving"), QStringLiteral("Banden"));
-    rs.Collect(QStringLiteral("TmsUpdate"), QDateTime::currentDateTime().addSecs(5));
+    QCOMPARE(rs.Fields(columnOf(rs, "artg_Merk")).Value.toString(), QStringLiteral("Eerste"));
+    rs.Collect(columnOf(rs, "artg_Omschrijving"), QStringLiteral("Banden"));
+    rs.Collect(columnOf(rs, "TmsUpdate"), QDateTime::currentDateTime().addSecs(5));
     rs.Update();
 
     const auto rows = db_->rows(QStringLiteral("SELECT artg_Artikelgroep, artg_Merk, artg_Omschrijving FROM ArtikelGroepstam"));
@@ -214,8 +220,8 @@ void TestStore::insertThenUpdate()
 
     // A second update on the same recordset starts from the stored values:
     // the row is found by the time stamp the first one wrote.
-    rs.Collect(QStringLiteral("artg_Merk"), QStringLiteral("Tweede"));
-    rs.Collect(QStringLiteral("TmsUpdate"), QDateTime::currentDateTime().addSecs(10));
+    rs.Collect(columnOf(rs, "artg_Merk"), QStringLiteral("Tweede"));
+    rs.Collect(columnOf(rs, "TmsUpdate"), QDateTime::currentDateTime().addSecs(10));
     rs.Update();
     QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Merk FROM ArtikelGroepstam")).toString(), QStringLiteral("Tweede"));
 }
@@ -238,7 +244,7 @@ void TestStore::optimisticLockingRefusesChangedRow()
     Recordset rs(*store_);
     rs.Open(kLookup, db_->connectionText(), {20});
     db_->exec(QStringLiteral("UPDATE ArtikelGroepstam SET artg_Merk = 'Ander programma'"));
-    rs.Collect(QStringLiteral("artg_Merk"), QStringLiteral("Import"));
+    rs.Collect(columnOf(rs, "artg_Merk"), QStringLiteral("Import"));
     QCOMPARE(errorKindOf([&] { rs.Update(); }), std::optional(ErrorKind::RowNotLocated));
     QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Merk FROM ArtikelGroepstam")).toString(),
              QStringLiteral("Ander programma"));
@@ -250,7 +256,7 @@ void TestStore::optimisticLockingRefusesDeletedRow()
     Recordset rs(*store_);
     rs.Open(kLookup, db_->connectionText(), {21});
     db_->exec(QStringLiteral("DELETE FROM ArtikelGroepstam"));
-    rs.Collect(QStringLiteral("artg_Merk"), QStringLiteral("Import"));
+    rs.Collect(columnOf(rs, "artg_Merk"), QStringLiteral("Import"));
     QCOMPARE(errorKindOf([&] { rs.Update(); }), std::optional(ErrorKind::RowNotLocated));
     QCOMPARE(db_->count(), 0);
 }
@@ -264,18 +270,18 @@ void TestStore::unchangedValuesAreNotWritten()
     db_->exec(QStringLiteral("UPDATE ArtikelGroepstam SET artg_Merk = 'Ander programma'"));
     // Assigning the value the row had when read changes nothing, so the other
     // program's change is neither overwritten nor a conflict.
-    rs.Collect(QStringLiteral("artg_Merk"), merk);
-    rs.Collect(QStringLiteral("artg_Omschrijving"), QStringLiteral("Nieuw"));
+    rs.Collect(columnOf(rs, "artg_Merk"), merk);
+    rs.Collect(columnOf(rs, "artg_Omschrijving"), QStringLiteral("Nieuw"));
     rs.Update();
     QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Merk || '|' || artg_Omschrijving FROM ArtikelGroepstam")).toString(),
              QStringLiteral("Ander programma|Nieuw"));
     // The current row holds what was assigned, and what was read elsewhere.
-    QCOMPARE(rs.Fields(QStringLiteral("artg_Omschrijving")).Value.toString(), QStringLiteral("Nieuw"));
-    QCOMPARE(rs.Fields(QStringLiteral("artg_Merk")).Value.toString(), merk);
-    QCOMPARE(rs.Fields(QStringLiteral("artg_Artikelgroep")).Value.toInt(), 22);
+    QCOMPARE(rs.Fields(columnOf(rs, "artg_Omschrijving")).Value.toString(), QStringLiteral("Nieuw"));
+    QCOMPARE(rs.Fields(columnOf(rs, "artg_Merk")).Value.toString(), merk);
+    QCOMPARE(rs.Fields(columnOf(rs, "artg_Artikelgroep")).Value.toInt(), 22);
 
     // A second change of the same row is located by the values it now holds.
-    rs.Collect(QStringLiteral("artg_Omschrijving"), QStringLiteral("Nieuwer"));
+    rs.Collect(columnOf(rs, "artg_Omschrijving"), QStringLiteral("Nieuwer"));
     rs.Update();
     QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Omschrijving FROM ArtikelGroepstam")).toString(), QStringLiteral("Nieuwer"));
 }
@@ -289,7 +295,7 @@ void TestStore::yesNoChangesAreWritten()
     for (bool value : {true, true, false, true}) {
         Recordset rs(*store_);
         rs.Open(kLookup, db_->connectionText(), {23});
-        rs.Collect(QStringLiteral("artg_NietInBudget"), value);
+        rs.Collect(columnOf(rs, "artg_NietInBudget"), value);
         rs.Update();
         QCOMPARE(db_->scalar(read).toString(), value ? QStringLiteral("ja") : QStringLiteral("nee"));
     }
@@ -300,11 +306,11 @@ void TestStore::operationsFailOnUnopenedRecordset()
     Recordset rs(*store_);
     QVERIFY(errorKindOf([&] { rs.RecordCount(); }).has_value());
     QVERIFY(errorKindOf([&] { rs.AddNew(); }).has_value());
-    QVERIFY(errorKindOf([&] { rs.Collect(QStringLiteral("artg_Merk"), QStringLiteral("x")); }).has_value());
+    QVERIFY(errorKindOf([&] { rs.Collect(columnOf(rs, "artg_Merk"), QStringLiteral("x")); }).has_value());
     QVERIFY(errorKindOf([&] { rs.Update(); }).has_value());
     // An opened recordset without rows has no current row to change.
     rs.Open(kLookup, db_->connectionText(), {99});
-    QVERIFY(errorKindOf([&] { rs.Collect(QStringLiteral("artg_Merk"), QStringLiteral("x")); }).has_value());
+    QVERIFY(errorKindOf([&] { rs.Collect(columnOf(rs, "artg_Merk"), QStringLiteral("x")); }).has_value());
 }
 
 void TestStore::refusedQueryFails()
@@ -366,7 +372,7 @@ void TestStore::lockedSqliteDatabase()
     insertGroup(30);
     Recordset rs(*store_);
     rs.Open(kLookup, db_->connectionText(), {30});
-    rs.Collect(QStringLiteral("artg_Merk"), QStringLiteral("Import"));
+    rs.Collect(columnOf(rs, "artg_Merk"), QStringLiteral("Import"));
 
     // Another program holds the write lock for longer than the busy timeout.
     QSqlQuery lock(db_->other());
@@ -425,10 +431,10 @@ void TestStore::recordsetOutlivesReconnect()
     store_->reconnect();
 
     // What was read stays readable; nothing reaches the closed connection.
-    QCOMPARE(found.Fields(QStringLiteral("artg_Merk")).Value.toString(), QStringLiteral("Oud"));
-    found.Collect(QStringLiteral("artg_Merk"), QStringLiteral("Nieuw"));
+    QCOMPARE(found.Fields(columnOf(found, "artg_Merk")).Value.toString(), QStringLiteral("Oud"));
+    found.Collect(columnOf(found, "artg_Merk"), QStringLiteral("Nieuw"));
     QCOMPARE(errorKindOf([&] { found.Update(); }), std::optional(ErrorKind::Database));
-    adding.Collect(QStringLiteral("artg_Artikelgroep"), 41);
+    adding.Collect(columnOf(adding, "artg_Artikelgroep"), 41);
     QCOMPARE(errorKindOf([&] { adding.Update(); }), std::optional(ErrorKind::Database));
     QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Merk FROM ArtikelGroepstam WHERE artg_Artikelgroep = 40")).toString(),
              QStringLiteral("Oud"));
@@ -436,7 +442,7 @@ void TestStore::recordsetOutlivesReconnect()
 
     // A recordset opened again works on the new connection.
     found.Open(kLookup, db_->connectionText(), {40});
-    found.Collect(QStringLiteral("artg_Merk"), QStringLiteral("Nieuw"));
+    found.Collect(columnOf(found, "artg_Merk"), QStringLiteral("Nieuw"));
     found.Update();
     QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Merk FROM ArtikelGroepstam WHERE artg_Artikelgroep = 40")).toString(),
              QStringLiteral("Nieuw"));
@@ -453,7 +459,7 @@ void TestStore::unitOfWorkKeepsOnlyWhatItCommitted()
         Recordset rs(*store_);
         rs.Open(kLookup, db_->connectionText(), {51});
         rs.AddNew();
-        rs.Collect(QStringLiteral("artg_Artikelgroep"), 51);
+        rs.Collect(columnOf(rs, "artg_Artikelgroep"), 51);
         // not written: the line's unit is left open
     }
     {
@@ -508,7 +514,7 @@ void TestStore::unchangedColumnsAreNotWritten()
     {
         Recordset rs(*store_);
         rs.Open(kLookup, db_->connectionText(), {60});
-        rs.Collect(column, value);
+        rs.Collect(rs.table()->indexOf(column), value);
         rs.Update();
     }
     const QVariant before = db_->scalar(check + QStringLiteral(" FROM ArtikelGroepstam"));
@@ -517,8 +523,8 @@ void TestStore::unchangedColumnsAreNotWritten()
     db_->exec(QStringLiteral("UPDATE ArtikelGroepstam SET ") + otherProgram);
     const QVariant changedByOther = db_->scalar(check + QStringLiteral(" FROM ArtikelGroepstam"));
     QVERIFY(changedByOther != before);
-    rs.Collect(column, value);
-    rs.Collect(QStringLiteral("artg_Merk"), QStringLiteral("Import"));
+    rs.Collect(rs.table()->indexOf(column), value);
+    rs.Collect(columnOf(rs, "artg_Merk"), QStringLiteral("Import"));
     rs.Update();
     QCOMPARE(db_->scalar(check + QStringLiteral(" FROM ArtikelGroepstam")), changedByOther);
     QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Merk FROM ArtikelGroepstam")).toString(), QStringLiteral("Import"));
@@ -547,8 +553,8 @@ void TestStore::finerDateTimesAreLocated()
     rs.Open(kLookup, db_->connectionText(), {70});
     if (changedByOther)
         db_->exec(QStringLiteral("UPDATE ArtikelGroepstam SET TmsUpdate = '2026-12-30 10:11:13.5'"));
-    rs.Collect(QStringLiteral("artg_Merk"), QStringLiteral("Nieuw"));
-    rs.Collect(QStringLiteral("TmsUpdate"), QDateTime::currentDateTime());
+    rs.Collect(columnOf(rs, "artg_Merk"), QStringLiteral("Nieuw"));
+    rs.Collect(columnOf(rs, "TmsUpdate"), QDateTime::currentDateTime());
     if (changedByOther) {
         QCOMPARE(errorKindOf([&] { rs.Update(); }), std::optional(ErrorKind::RowNotLocated));
         QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Merk FROM ArtikelGroepstam")).toString(), QStringLiteral("Oud"));

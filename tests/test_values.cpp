@@ -30,7 +30,6 @@ private slots:
     void strictNumber();
     void rounding_data();
     void rounding();
-    void roundingToInt16Overflows();
     void splitCells_data();
     void splitCells();
     void cellBeyondLastFails();
@@ -270,13 +269,6 @@ void TestValues::rounding()
         QVERIFY(!ok);
         QCOMPARE(e.kind(), ErrorKind::Overflow);
     }
-}
-
-void TestValues::roundingToInt16Overflows()
-{
-    QCOMPARE(roundToInt16(32767.4), std::int16_t(32767));
-    QCOMPARE(roundToInt16(-32768.0), std::int16_t(-32768));
-    QVERIFY_THROWS_EXCEPTION(Error, roundToInt16(32767.5));
 }
 
 void TestValues::splitCells_data()

@@ -142,8 +142,11 @@ void MainWindow::buildControls()
 
     for (const CounterPlace &counter : kCounterPlaces) {
         place(new QLabel(QString::fromUtf8(counter.caption), this), counter.captionLabel, twips(11400, counter.top, 1095, 255));
-        counterLabels_.insert(QString::fromLatin1(counter.valueLabel),
-                              place(new QLabel(QStringLiteral("0"), this), counter.valueLabel, twips(12720, counter.top, 1095, 255)));
+        QLabel *value = place(new QLabel(QStringLiteral("0"), this), counter.valueLabel, twips(12720, counter.top, 1095, 255));
+        if (counter.counter < 0)
+            lblTotalcount_ = value;
+        else
+            counterLabels_[size_t(counter.counter)] = value;
     }
     // Aligned with Start's left edge and width.
     progress_ = place(new QProgressBar(this), "prgVoortgang", twips(11280, 5580, 2070, 240));
@@ -196,11 +199,8 @@ QString MainWindow::sourcePath() const
 
 void MainWindow::setCaption(Counter counter, const QString &text)
 {
-    const QString name = labelName(counter);
-    if (QLabel *label = counterLabels_.value(name)) {
-        label->setText(text);
-        emit counterShown(name, text);
-    }
+    counterLabels_[size_t(counter)]->setText(text);
+    emit counterShown(labelName(counter), text);
 }
 
 void MainWindow::processEvents()
@@ -216,7 +216,7 @@ void MainWindow::repaint()
 
 void MainWindow::updateProgressBar()
 {
-    const qint64 done = counterLabels_.value(QStringLiteral("lblProgress"))->text().toLongLong();
+    const qint64 done = counterLabels_[size_t(Counter::LinesRead)]->text().toLongLong();
     const qint64 total = std::max<qint64>(lineCount_, done);
     progress_->setRange(0, int(std::min<qint64>(std::max<qint64>(total, 1), INT_MAX)));
     progress_->setValue(int(std::min<qint64>(done, INT_MAX)));
@@ -293,7 +293,7 @@ void MainWindow::toonVoorbeeld()
     ListView1_->setRowCount(0);
     ListView1_->setColumnCount(0);
     lineCount_ = 0;
-    counterLabels_.value(QStringLiteral("lblTotalcount"))->setText(QStringLiteral("0"));
+    lblTotalcount_->setText(QStringLiteral("0"));
     updateProgressBar();
 
     const QString path = lblBestand_->text();
@@ -345,7 +345,7 @@ void MainWindow::toonVoorbeeld()
         }
     }
     lineCount_ = preview.lineCount;
-    counterLabels_.value(QStringLiteral("lblTotalcount"))->setText(QString::number(lineCount_));
+    lblTotalcount_->setText(QString::number(lineCount_));
     updateProgressBar();
 }
 

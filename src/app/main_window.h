@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/field_catalogue.h"
 #include "import/front_end.h"
 #include "import/import_run.h"
 #include "import/change_list.h"
@@ -126,8 +127,9 @@ private:
     QCheckBox *chkAanhalingstekens_ = nullptr;
     QHash<QString, ClickableLabel *> fieldLabels_;
     QHash<QString, QLineEdit *> boxes_;
-    std::array<QLineEdit *, 27> boxOfEntry_{}; // by catalogue number - 1
-    QHash<QString, QLabel *> counterLabels_;
+    std::array<QLineEdit *, kFieldCount> boxOfEntry_{}; // by catalogue number - 1
+    std::array<QLabel *, kCounterCount> counterLabels_{}; // by Counter
+    QLabel *lblTotalcount_ = nullptr;
 };
 
 } // namespace agi

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "import/field_catalogue.h"
+#include "import/front_end.h"
+
 #include <QRect>
 
 #include <array>
@@ -29,7 +32,7 @@ inline constexpr int kFieldLabelWidth = 2175, kFieldLabelHeight = 255;
 inline constexpr int kFieldBoxWidth = 500, kFieldBoxHeight = 285;
 inline constexpr int kLeftLabel = 240, kLeftBox = 2640, kRightLabel = 7320, kRightBox = 9720;
 
-inline constexpr std::array<FieldPlace, 27> kFieldPlaces = {{
+inline constexpr std::array<FieldPlace, kFieldCount> kFieldPlaces = {{
     {"lblKolArtikelgroep", false, 3720},
     {"lblKolOmschrijving", false, 4080},
     {"lblKolMerk", false, 4440},
@@ -61,7 +64,7 @@ inline constexpr std::array<FieldPlace, 27> kFieldPlaces = {{
 
 // The order in which a run locks the field labels (and then their boxes) and
 // unlocks them again.
-inline constexpr std::array<const char *, 27> kLockOrder = {{
+inline constexpr std::array<const char *, kFieldCount> kLockOrder = {{
     "lblKolArtikelgroep", "lblKolOmschrijving", "lblKolMerk", "lblKolMerkcode", "lblKolWebgroep",
     "lblKolAssortimentsgroep", "lblKolGrootboekOmzetHoog", "lblKolGrootboekOmzetLaag", "lblKolGrootboekOmzetNul",
     "lblKolGrootboekVoorraad", "lblKolGrootboekNietVoorraad", "lblKolGrootboekKostprijs", "lblKolUitgeslotenVoorBudget",
@@ -77,14 +80,15 @@ struct CounterPlace {
     const char *caption;
     const char *valueLabel;
     int top;
+    int counter; // the run's Counter shown, or -1 for the file's line count
 };
 
 inline constexpr std::array<CounterPlace, 5> kCounterPlaces = {{
-    {"Label15", "Aantal regels", "lblTotalcount", 3840},
-    {"Label1", "Voortgang", "lblProgress", 4200},
-    {"Label3", "Overgeslagen", "lblAfgekeurd", 4560},
-    {"label4", "Aangemaakt", "lblAangemaakt", 4920},
-    {"lblAangepast", "Ge\xC3\xBCpdatet", "lblGeupdate", 5280},
+    {"Label15", "Aantal regels", "lblTotalcount", 3840, -1},
+    {"Label1", "Voortgang", "lblProgress", 4200, int(Counter::LinesRead)},
+    {"Label3", "Overgeslagen", "lblAfgekeurd", 4560, int(Counter::Skipped)},
+    {"label4", "Aangemaakt", "lblAangemaakt", 4920, int(Counter::Created)},
+    {"lblAangepast", "Ge\xC3\xBCpdatet", "lblGeupdate", 5280, int(Counter::Updated)},
 }};
 
 } // namespace agi

@@ -10,7 +10,7 @@ volatile std::sig_atomic_t BatchFrontEnd::stopSignalled_ = 0;
 volatile std::sig_atomic_t BatchFrontEnd::forcedEndTaken_ = 0;
 volatile std::sig_atomic_t BatchFrontEnd::forcedEnd_ = 0;
 
-BatchFrontEnd::BatchFrontEnd(std::array<QString, 27> boxes, QHash<QString, int> checks, QString path, QString separator)
+BatchFrontEnd::BatchFrontEnd(std::array<QString, kFieldCount> boxes, Checks checks, QString path, QString separator)
     : boxes_(std::move(boxes)), checks_(std::move(checks)), path_(std::move(path)), separator_(std::move(separator))
 {
     clock_.start();
@@ -42,7 +42,7 @@ void BatchFrontEnd::repaint()
 {
     if (totalLines_ <= 0)
         return;
-    const qint64 done = captions_.value(QStringLiteral("lblProgress")).toLongLong();
+    const qint64 done = shown(Counter::LinesRead);
     const double seconds = clock_.elapsed() / 1000.0;
     const double rate = seconds > 0 ? done / seconds : 0;
     const qint64 left = rate > 0 ? qint64((totalLines_ - done) / rate) : 0;

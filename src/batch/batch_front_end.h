@@ -4,7 +4,6 @@
 #include "import/front_end.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QString>
 
 #include <array>
@@ -19,16 +18,17 @@ namespace agi {
 class BatchFrontEnd : public FrontEnd {
 public:
     // The box texts by catalogue number - 1.
-    BatchFrontEnd(std::array<QString, 27> boxes, QHash<QString, int> checks, QString path, QString separator);
+    // The check boxes' values by Option.
+    using Checks = std::array<int, kOptionCount>;
+    BatchFrontEnd(std::array<QString, kFieldCount> boxes, Checks checks, QString path, QString separator);
 
     QString mappingText(const CatalogueEntry &entry) const override { return boxes_[size_t(entry.number - 1)]; }
-    int checkBoxValue(Option option) const override { return checks_.value(checkBoxName(option)); }
+    int checkBoxValue(Option option) const override { return checks_[size_t(option)]; }
     QString sourcePath() const override { return path_; }
     QString separator() const override { return separator_; }
     std::int16_t stopRequested() const override { return stop_; }
     void setCaption(Counter counter, const QString &text) override
     {
-        captions_[labelName(counter)] = text;
         shown_[size_t(counter)].store(text.toInt(), std::memory_order_relaxed);
     }
     // The counter as last shown, for another thread.
@@ -50,13 +50,12 @@ public:
     static bool forcedEndRequested() { return forcedEnd_ != 0; }
 
 private:
-    std::array<QString, 27> boxes_;
-    QHash<QString, int> checks_;
+    std::array<QString, kFieldCount> boxes_;
+    Checks checks_;
     QString path_;
     QString separator_;
     std::int16_t stop_ = 0;
-    QHash<QString, QString> captions_;
-    std::array<std::atomic<int>, 4> shown_{}; // by Counter
+    std::array<std::atomic<int>, kCounterCount> shown_{}; // by Counter
     qint64 totalLines_ = 0;
     bool progressShown_ = false;
     QElapsedTimer clock_;

@@ -336,7 +336,7 @@ int main(int argc, char *argv[])
     const SourceFormat &format = installation.sourceFormat;
     // The boxes: from a mapping file, then from the title line's names,
     // then single --kolom flags over both.
-    std::array<QString, 27> boxes;
+    std::array<QString, kFieldCount> boxes;
     bool replaceDescription = parser.isSet(descriptionOption);
     bool replaceCodes = parser.isSet(codesOption);
     if (parser.isSet(mappingOption)) {
@@ -369,9 +369,9 @@ int main(int argc, char *argv[])
             usage(QStringLiteral("Onbekend veld in --kolom %1").arg(assignment));
         boxes[size_t(entry->number - 1)] = assignment.mid(equals + 1);
     }
-    QHash<QString, int> checks;
-    checks[QStringLiteral("CheckOmschrijvingOverschrijven")] = replaceDescription ? 1 : 0;
-    checks[QStringLiteral("CheckAldoccodesVervangen")] = replaceCodes ? 1 : 0;
+    BatchFrontEnd::Checks checks{};
+    checks[size_t(Option::OmschrijvingOverschrijven)] = replaceDescription ? 1 : 0;
+    checks[size_t(Option::AldoccodesVervangen)] = replaceCodes ? 1 : 0;
 
     ConnectionSettings settings;
     try {

@@ -7,7 +7,7 @@ namespace agi {
 using R = ValueRule;
 using D = NewRowDefault;
 
-const std::array<CatalogueEntry, 27> Veldcatalogus = {{
+const std::array<CatalogueEntry, kFieldCount> Veldcatalogus = {{
     {1, "lblKolArtikelgroep", "Kolom Artikelgroep", "txtKolomArtikelgroep", "artg_Artikelgroep", R::GroupNumber, 0, D::None},
     {2, "lblKolOmschrijving", "Kolom Omschrijving", "txtKolomOmschrijving", "artg_Omschrijving", R::Text, 50, D::Unknown},
     {3, "lblKolAldocCodes", "Kolom AldocLevcodes", "txtKolomAldocCodes", "artg_AldocLeverancierskode", R::Text, 200, D::EmptyText},
@@ -37,9 +37,9 @@ const std::array<CatalogueEntry, 27> Veldcatalogus = {{
     {27, "lblKolActieprijzenCAB", "Kolom Actieprijzen CAB aanm.", "txtKolomActieprijzenCAB", "artg_ActieprijzenAanmakenCAB", R::YesNo, 0, D::IntegerZero},
 }};
 
-std::array<CatalogueEntry::Texts, 27> CatalogueEntry::makeTexts()
+std::array<CatalogueEntry::Texts, kFieldCount> CatalogueEntry::makeTexts()
 {
-    std::array<Texts, 27> made;
+    std::array<Texts, kFieldCount> made;
     for (size_t i = 0; i < made.size(); ++i) {
         const CatalogueEntry &e = Veldcatalogus[i];
         made[i] = {QString::fromLatin1(e.label), QString::fromLatin1(e.caption), QString::fromLatin1(e.box),

@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include <array>
+#include <cstddef>
 
 namespace agi {
 
@@ -19,6 +20,9 @@ enum class ValueRule {
 
 // What a new row gets in a field that is not mapped.
 enum class NewRowDefault { None, Unknown, EmptyText, IntegerZero };
+
+// The number of fields a column of the source file can be mapped to.
+inline constexpr std::size_t kFieldCount = 27;
 
 struct CatalogueEntry {
     int number;           // 1 to 27, the catalogue order
@@ -42,17 +46,17 @@ private:
     struct Texts {
         QString label, caption, box, column;
     };
-    static std::array<Texts, 27> makeTexts();
+    static std::array<Texts, kFieldCount> makeTexts();
     const Texts &texts() const
     {
-        static const std::array<Texts, 27> all = makeTexts();
+        static const std::array<Texts, kFieldCount> all = makeTexts();
         return all[size_t(number - 1)];
     }
 };
 
 // The 27 fields a column of the source file can be mapped to, in the order in
 // which they are assigned.
-extern const std::array<CatalogueEntry, 27> Veldcatalogus;
+extern const std::array<CatalogueEntry, kFieldCount> Veldcatalogus;
 
 inline const CatalogueEntry &catalogueEntry(int number) { return Veldcatalogus[size_t(number - 1)]; }
 

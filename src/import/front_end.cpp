@@ -17,15 +17,4 @@ QString labelName(Counter counter)
     return {};
 }
 
-QString checkBoxName(Option option)
-{
-    switch (option) {
-    case Option::OmschrijvingOverschrijven:
-        return QStringLiteral("CheckOmschrijvingOverschrijven");
-    case Option::AldoccodesVervangen:
-        return QStringLiteral("CheckAldoccodesVervangen");
-    }
-    return {};
-}
-
 } // namespace agi

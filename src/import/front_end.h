@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace agi {
@@ -10,13 +11,14 @@ struct CatalogueEntry;
 
 // The counters a run shows, each in its own label.
 enum class Counter { LinesRead, Created, Updated, Skipped };
+inline constexpr std::size_t kCounterCount = 4;
 // The two options the update path reads.
 enum class Option { OmschrijvingOverschrijven, AldoccodesVervangen };
+inline constexpr std::size_t kOptionCount = 2;
 
-// The window's names for them: lblProgress, lblAangemaakt, lblGeupdate,
-// lblAfgekeurd; CheckOmschrijvingOverschrijven, CheckAldoccodesVervangen.
+// The window's names for the counters' labels: lblProgress, lblAangemaakt,
+// lblGeupdate, lblAfgekeurd.
 QString labelName(Counter counter);
-QString checkBoxName(Option option);
 
 // All the import run reads of, and does to, what the user sees: the window
 // implements it, and so do the batch command and the tests.

@@ -14,7 +14,7 @@ namespace agi {
 // A mapping ("koppeling"): the texts of the mapping boxes the user filled
 // and the two options, as the window holds them.
 struct Mapping {
-    std::array<std::optional<QString>, 27> boxes; // by catalogue number - 1; unset: not named
+    std::array<std::optional<QString>, kFieldCount> boxes; // by catalogue number - 1; unset: not named
     bool replaceDescription = false;
     bool replaceCodes = false;
 };
@@ -43,7 +43,7 @@ void writeMappingFile(const QString &path, const Mapping &mapping);
 // without case and surrounding blanks, gives that field the cell's column
 // number. A cell that matches two fields fills neither.
 struct TitleMatch {
-    std::array<int, 27> columns{}; // by catalogue number - 1; 0: no match
+    std::array<int, kFieldCount> columns{}; // by catalogue number - 1; 0: no match
     QStringList ambiguous;         // the cells that matched more than one field
 };
 TitleMatch matchTitleNames(const Cells &titles);

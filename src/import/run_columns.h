@@ -13,7 +13,7 @@ namespace agi {
 // The columns of the article-group table that a run writes, resolved to
 // their indices once for the table as it was opened, not for every value.
 struct RunColumns {
-    std::array<int, 27> field{}; // by catalogue number - 1
+    std::array<int, kFieldCount> field{}; // by catalogue number - 1
     int kladblok = -1, uid = -1, created = -1, updated = -1;
     std::shared_ptr<const TableInfo> resolvedFor;
 

@@ -124,46 +124,4 @@ QString buildConnectieString(const ConnectionSettings &settings)
         + QStringLiteral(";Use Encryption for Data=False;Tag with column collation when possible=False");
 }
 
-QHash<QString, QString> parseConnectionString(const QString &text)
-{
-    QHash<QString, QString> attributes;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n) {
-        const qsizetype equals = text.indexOf(u'=', i);
-        if (equals < 0)
-            break;
-        const QString key = text.mid(i, equals - i).trimmed().toLower();
-        i = equals + 1;
-        while (i < n && text[i] == u' ')
-            ++i;
-        QString value;
-        if (i < n && (text[i] == u'"' || text[i] == u'\'')) {
-            const QChar quote = text[i++];
-            while (i < n) {
-                if (text[i] == quote) {
-                    if (i + 1 < n && text[i + 1] == quote) {
-                        value += quote;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                value += text[i++];
-            }
-            const qsizetype semicolon = text.indexOf(u';', i);
-            i = semicolon < 0 ? n : semicolon + 1;
-        } else {
-            const qsizetype semicolon = text.indexOf(u';', i);
-            const qsizetype end = semicolon < 0 ? n : semicolon;
-            value = trimBlanks(text.mid(i, end - i));
-            i = end + 1;
-        }
-        if (!key.isEmpty())
-            attributes.insert(key, value);
-    }
-    return attributes;
-}
-
 } // namespace agi

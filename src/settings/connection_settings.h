@@ -3,7 +3,6 @@
 #include "installation.h"
 #include "source/line_reader.h"
 
-#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -39,10 +38,6 @@ void BepaalInstellingen(const Installation &installation, ConnectionSettings &se
 
 // The provider's connection string for the three settings.
 QString buildConnectieString(const ConnectionSettings &settings);
-
-// Splits a connection string into its attributes (keys lower-cased), undoing
-// the quoting that buildConnectieString applies.
-QHash<QString, QString> parseConnectionString(const QString &text);
 
 // True for an ordinary file that a directory search would list: folders and
 // hidden files do not count.

@@ -4,9 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace agi {
 namespace {
@@ -126,25 +123,10 @@ void LineReader::learnLatin1Bytes()
 
 namespace {
 
-// Whether any byte is one of 0x80-0x9F, sixteen at a time where the processor can.
+// Whether any byte is one of 0x80-0x9F (the compiler vectorises the loop).
 bool hasByteFrom80To9F(const char *bytes, qsizetype length)
 {
-    qsizetype i = 0;
-#ifdef __SSE2__
-    const __m128i bias = _mm_set1_epi8(char(0x80));
-    const __m128i last = _mm_set1_epi8(0x1F);
-    for (; i + 16 <= length; i += 16) {
-        // Shifted down by 0x80, the bytes sought are those at most 0x1F.
-        const __m128i shifted = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i)), bias);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(shifted, last), last)) != 0)
-            return true;
-    }
-#endif
-    for (; i < length; ++i) {
-        if (quint8(bytes[i] - 0x80) < 0x20)
-            return true;
-    }
-    return false;
+    return std::any_of(bytes, bytes + length, [](char byte) { return quint8(byte - 0x80) < 0x20; });
 }
 
 } // namespace
@@ -248,48 +230,20 @@ namespace {
 
 // Adds the line ends in [p, end) to ends: every CR, and every LF that no CR
 // comes just before, as CR LF is one end. afterCr carries the last byte
-// across blocks. Sixteen bytes are compared at a time where the processor
-// can, which keeps the count close to the speed of reading the file.
+// across blocks.
 void addLineEnds(const char *p, const char *end, qint64 &ends, bool &afterCr)
 {
-    auto byByte = [&](const char *to) {
-        for (; p < to; ++p) {
-            if (*p == '\n') {
-                if (!afterCr)
-                    ++ends;
-                afterCr = false;
-            } else {
-                afterCr = *p == '\r';
-                if (afterCr)
-                    ++ends;
-            }
+    for (; p < end; ++p) {
+        if (*p == '\n') {
+            if (!afterCr)
+                ++ends;
+            afterCr = false;
+        } else {
+            afterCr = *p == '\r';
+            if (afterCr)
+                ++ends;
         }
-    };
-#ifdef __SSE2__
-    if (end - p > 16) {
-        // The first byte on its own, so that the byte before each group of
-        // sixteen lies in the block.
-        byByte(p + 1);
-        const __m128i cr = _mm_set1_epi8('\r');
-        const __m128i lf = _mm_set1_epi8('\n');
-        const __m128i zero = _mm_setzero_si128();
-        while (end - p >= 16) {
-            // Per-byte counters, added up before any of them can overflow.
-            __m128i counts = zero;
-            for (int round = 0; round < 255 && end - p >= 16; ++round, p += 16) {
-                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-                const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p - 1));
-                const __m128i isCr = _mm_cmpeq_epi8(bytes, cr);
-                const __m128i loneLf = _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(bytes, lf));
-                counts = _mm_sub_epi8(counts, _mm_or_si128(isCr, loneLf));
-            }
-            const __m128i sums = _mm_sad_epu8(counts, zero);
-            ends += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
-        }
-        afterCr = p[-1] == '\r';
     }
-#endif
-    byByte(end);
 }
 
 } // namespace

@@ -77,24 +77,10 @@ void Recordset::failNoCurrentRow() const
     throw Error(ErrorKind::InvalidUse, QStringLiteral("Er is geen huidige rij"));
 }
 
-int Recordset::columnIndex(const QString &column) const
-{
-    const int index = table_->indexOf(column);
-    if (index < 0)
-        throw Error(ErrorKind::InvalidUse, QStringLiteral("Onbekende kolom: %1").arg(column));
-    return index;
-}
-
 void Recordset::requireColumn(int column) const
 {
     if (column < 0 || size_t(column) >= table_->columns.size())
         throw Error(ErrorKind::InvalidUse, QStringLiteral("Onbekende kolom: %1").arg(column));
-}
-
-void Recordset::Collect(const QString &column, QVariant value)
-{
-    requireCurrentRow();
-    Collect(columnIndex(column), std::move(value));
 }
 
 void Recordset::Collect(int column, QVariant value)
@@ -107,12 +93,6 @@ void Recordset::Collect(int column, QVariant value)
     convertInPlace(table_->columns[size_t(column)], value);
     values_[size_t(column)] = std::move(value);
     assigned_[column] = 1;
-}
-
-Field Recordset::Fields(const QString &column) const
-{
-    requireCurrentRow();
-    return Fields(columnIndex(column));
 }
 
 Field Recordset::Fields(int column) const

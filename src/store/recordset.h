@@ -24,8 +24,8 @@ struct Field {
 // writes the current row with optimistic locking: a row that another program
 // changed or deleted since it was read is not overwritten.
 //
-// Columns are named, or given by their index in table()->columns, which a
-// caller resolves once rather than for every row.
+// Columns are given by their index in table()->columns, which a caller
+// resolves once rather than for every row.
 class Recordset {
 public:
     explicit Recordset(Store &store);
@@ -41,11 +41,9 @@ public:
     void AddNew();
 
     // Sets a column of the current row, converted to the column's type.
-    void Collect(const QString &column, QVariant value);
     void Collect(int column, QVariant value);
 
     // The current value of a column of the current row; it may be Null.
-    Field Fields(const QString &column) const;
     Field Fields(int column) const;
 
     // Writes the new or changed current row; when this returns, it is stored.
@@ -71,7 +69,6 @@ private:
             failNoCurrentRow();
     }
     [[noreturn]] void failNoCurrentRow() const;
-    int columnIndex(const QString &column) const;
     void requireColumn(int column) const;
     void keepAssigned(RowValues &row);
     void updateRow();

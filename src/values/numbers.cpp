@@ -219,11 +219,6 @@ std::int32_t roundToInt32(double value)
     return roundTo<std::int32_t>(value);
 }
 
-std::int16_t roundToInt16(double value)
-{
-    return roundTo<std::int16_t>(value);
-}
-
 void increment(std::int32_t &counter)
 {
     if (counter == std::numeric_limits<std::int32_t>::max())

@@ -24,7 +24,6 @@ double strictNumber(QStringView text);
 // Rounds to the nearest whole number, a half to the even neighbour; a result
 // outside the type's range fails with an overflow.
 std::int32_t roundToInt32(double value);
-std::int16_t roundToInt16(double value);
 
 // Adds one to a 32-bit counter, failing with an overflow at its limit.
 void increment(std::int32_t &counter);

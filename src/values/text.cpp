@@ -23,11 +23,6 @@ QString trimBlanks(const QString &text)
     return trimmed.size() == text.size() ? text : trimmed.toString();
 }
 
-QString leftCut(const QString &text, qsizetype n)
-{
-    return text.size() <= n ? text : text.left(n);
-}
-
 QStringView leftCut(QStringView text, qsizetype n)
 {
     return text.size() <= n ? text : text.first(n);

@@ -11,7 +11,6 @@ QString trimBlanks(const QString &text);
 QStringView trimBlanks(QStringView text);
 
 // The first n characters of a text, or all of it when it is shorter.
-QString leftCut(const QString &text, qsizetype n);
 QStringView leftCut(QStringView text, qsizetype n);
 
 // The cells of one line: views into the line's text, which must outlive them.

@@ -17,7 +17,7 @@ public:
     void map(int entry, const QString &text) { boxes[agi::catalogueEntry(entry).boxName()] = text; }
 
     QString mappingText(const agi::CatalogueEntry &entry) const override { return boxes.value(entry.boxName()); }
-    int checkBoxValue(agi::Option option) const override { return checks.value(agi::checkBoxName(option)); }
+    int checkBoxValue(agi::Option option) const override { return checks.value(option); }
     QString sourcePath() const override { return path; }
     QString separator() const override { return separatorText; }
     // Asked once before each line is read (and at the end).
@@ -29,7 +29,7 @@ public:
     }
     void setCaption(agi::Counter counter, const QString &text) override
     {
-        captions[agi::labelName(counter)] = text;
+        captions[counter] = text;
         ++captionWrites;
     }
     void processEvents() override
@@ -41,11 +41,11 @@ public:
     void repaint() override { ++repaints; }
 
     QHash<QString, QString> boxes;
-    QHash<QString, int> checks;
+    QHash<agi::Option, int> checks;
     QString path;
     QString separatorText = QStringLiteral(";");
     std::int16_t stop = 0;
-    QHash<QString, QString> captions;
+    QHash<agi::Counter, QString> captions;
     int captionWrites = 0;
     int eventRounds = 0;
     int repaints = 0;
