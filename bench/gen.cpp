@@ -1,7 +1,10 @@
 // bench-gen: writes a deterministic source file of N lines (default
 // 1,000,000) with all 27 fields in realistic shapes, semicolon-separated,
 // CR LF, Windows-1252.
-//   bench-gen UITVOER [N]
+//   bench-gen UITVOER [N] [--deels-gewijzigd]
+// With --deels-gewijzigd, the same groups in the same order, each line with
+// another value in a random half of its fields: an update pass over the
+// plain file in which nearly every line changes another set of columns.
 
 #include <cstdint>
 #include <cstdio>
@@ -41,6 +44,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     const long count = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 1000000;
+    const bool partlyChanged = argc > 3 && std::string(argv[3]) == "--deels-gewijzigd";
     std::FILE *out = std::fopen(argv[1], "wb");
     if (!out || count <= 0) {
         std::perror(argv[1]);
@@ -53,49 +57,65 @@ int main(int argc, char *argv[])
     for (long i = count - 1; i > 0; --i)
         std::swap(numbers[size_t(i)], numbers[random.below(std::uint32_t(i + 1))]);
 
-    std::string line;
+    // The fields after the group number, drawn from one sequence.
     char buffer[64];
-    for (long i = 0; i < count; ++i) {
-        line.clear();
-        auto field = [&](const std::string &text) {
-            line += text;
-            line += ';';
-        };
+    auto makeFields = [&](Sequence &draw, std::vector<std::string> &fields) {
+        fields.clear();
         auto number = [&](const char *format, auto... values) {
             std::snprintf(buffer, sizeof buffer, format, values...);
-            field(buffer);
+            fields.emplace_back(buffer);
         };
-        number("%u", numbers[size_t(i)]);
         std::string description;
-        for (int w = 0, words = 2 + int(random.below(4)); w < words; ++w) {
+        for (int w = 0, words = 2 + int(draw.below(4)); w < words; ++w) {
             if (w)
                 description += ' ';
-            description += kWords[random.below(sizeof kWords / sizeof *kWords)];
+            description += kWords[draw.below(sizeof kWords / sizeof *kWords)];
         }
-        field(description);
+        fields.push_back(description);
         std::string codes;
-        for (int c = 0, n = int(random.below(4)); c < n; ++c) {
-            std::snprintf(buffer, sizeof buffer, "%s%c%c%03u", c ? "," : "", 'A' + random.below(26), 'A' + random.below(26),
-                          random.below(1000));
+        for (int c = 0, n = int(draw.below(4)); c < n; ++c) {
+            std::snprintf(buffer, sizeof buffer, "%s%c%c%03u", c ? "," : "", 'A' + draw.below(26), 'A' + draw.below(26),
+                          draw.below(1000));
             codes += buffer;
         }
-        field(codes);
-        const char *brand = kBrands[random.below(sizeof kBrands / sizeof *kBrands)];
-        field(brand);
-        field(std::string(brand).substr(0, 4));
-        number("%u", 1 + random.below(40));
-        number("%u.%u", random.below(40), random.below(100));
+        fields.push_back(codes);
+        const char *brand = kBrands[draw.below(sizeof kBrands / sizeof *kBrands)];
+        fields.emplace_back(brand);
+        fields.push_back(std::string(brand).substr(0, 4));
+        number("%u", 1 + draw.below(40));
+        number("%u.%u", draw.below(40), draw.below(100));
         for (int ledger = 0; ledger < 6; ++ledger)
-            number("%u", 8000 + random.below(2000));
-        number("%u.%u", 5 + random.below(40), random.below(10));
-        number("%u", 1 + random.below(60));
-        number("%u", 100 + random.below(900));
-        number("%u dagen", 30 * (1 + random.below(12)));
-        number("%u", 1 + random.below(9));
+            number("%u", 8000 + draw.below(2000));
+        number("%u.%u", 5 + draw.below(40), draw.below(10));
+        number("%u", 1 + draw.below(60));
+        number("%u", 100 + draw.below(900));
+        number("%u dagen", 30 * (1 + draw.below(12)));
+        number("%u", 1 + draw.below(9));
         for (int flag = 0; flag < 9; ++flag)
-            field(kYesNo[random.below(sizeof kYesNo / sizeof *kYesNo)]);
-        line.back() = '\r';
-        line += '\n';
+            fields.emplace_back(kYesNo[draw.below(sizeof kYesNo / sizeof *kYesNo)]);
+    };
+
+    Sequence other, pick;
+    other.state = 0xD1B54A32D192ED03ULL;
+    pick.state = 0x2545F4914F6CDD1DULL;
+    std::vector<std::string> fields, otherFields;
+    std::string line;
+    for (long i = 0; i < count; ++i) {
+        makeFields(random, fields);
+        if (partlyChanged) {
+            makeFields(other, otherFields);
+            for (size_t f = 0; f < fields.size(); ++f) {
+                if (pick.below(2))
+                    fields[f] = otherFields[f];
+            }
+        }
+        std::snprintf(buffer, sizeof buffer, "%u", numbers[size_t(i)]);
+        line = buffer;
+        for (const std::string &field : fields) {
+            line += ';';
+            line += field;
+        }
+        line += "\r\n";
         std::fwrite(line.data(), 1, line.size(), out);
     }
     return std::fclose(out) == 0 ? 0 : 1;

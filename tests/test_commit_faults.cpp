@@ -4,6 +4,7 @@
 #include "import/change_list.h"
 #include "import/import_run.h"
 #include "import/run_report.h"
+#include "support/batch_process.h"
 #include "support/fake_front_end.h"
 #include "support/test_database.h"
 
@@ -13,7 +14,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <thread>
+#include <tuple>
+
+#include <sys/types.h>
 
 using namespace agi;
 using Backend = TestDatabase::Backend;
@@ -56,6 +61,8 @@ private slots:
     void faultsMidRun();
     void concurrentGroupedRuns_data();
     void concurrentGroupedRuns();
+    void killedInEveryMode_data();
+    void killedInEveryMode();
 
 private:
     struct Result {
@@ -295,6 +302,77 @@ void TestCommitFaults::concurrentGroupedRuns()
     QCOMPARE(created, distinct);
     QCOMPARE(created + updated, runs * kPerRun);
     QCOMPARE(db.count(), distinct);
+}
+
+void TestCommitFaults::killedInEveryMode_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<int>("lines"); // enough that the kill strikes mid-run
+    for (const auto &[name, backend, lines] :
+         {std::tuple{"sqlite", Backend::Sqlite, 20000}, std::tuple{"postgresql", Backend::Postgres, 5000}}) {
+        QTest::addRow("%s, per line", name) << backend << QStringList() << lines;
+        QTest::addRow("%s, per 100", name) << backend << QStringList{QStringLiteral("--vastleggen"), QStringLiteral("per-100")} << lines;
+        QTest::addRow("%s, dry run", name) << backend << QStringList{QStringLiteral("--proef")} << lines;
+    }
+}
+
+// The batch killed outright (kill -9) while it stores: nothing but whole
+// commits is kept (whole groups of 100 under per-100, nothing in a dry run),
+// no report file stands cut short under its name, and a new run completes
+// the file exactly.
+void TestCommitFaults::killedInEveryMode()
+{
+    QFETCH(Backend, backend);
+    QFETCH(QStringList, flags);
+    QFETCH(int, lines);
+    AGI_REQUIRE_BACKEND(backend);
+    QTemporaryDir dir;
+    TestDatabase db(backend, dir.filePath(QStringLiteral("installatie")));
+    db.writeConnectionFile();
+    const int total = lines;
+    const QString source = dir.filePath(QStringLiteral("bron.csv"));
+    {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(numberedLines(total));
+    }
+    const QString changes = dir.filePath(QStringLiteral("wijzigingen.csv"));
+    const bool dryRun = flags.contains(QStringLiteral("--proef"));
+    QProcess process;
+    startBatch(process, db.installationFolder(), source,
+               groupAndDescription() + flags + QStringList{QStringLiteral("--wijzigingen"), changes});
+    QVERIFY(process.waitForStarted());
+    if (dryRun) {
+        // Nothing shows in the table: the run is given time to be well under way.
+        QTest::qWait(400);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(db.count() >= 300, 60000);
+    }
+    QCOMPARE(process.state(), QProcess::Running);
+    ::kill(pid_t(process.processId()), SIGKILL);
+    QVERIFY(process.waitForFinished(30000));
+
+    if (backend == Backend::Postgres) {
+        // The server ends the session it lost; what it committed stays.
+        QTRY_VERIFY_WITH_TIMEOUT(db.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = 'SA' "
+                                                          "AND pid <> pg_backend_pid()")).toInt() == 0, 20000);
+    } else {
+        QCOMPARE(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+    const int stored = db.count();
+    if (dryRun)
+        QCOMPARE(stored, 0);
+    else
+        QVERIFY2(stored >= 300 && stored < total, qPrintable(QString::number(stored)));
+    if (flags.contains(QStringLiteral("per-100")))
+        QCOMPARE(stored % 100, 0);
+    QVERIFY2(!QFile::exists(changes), "a change list cut short stands under its name");
+
+    const BatchResult again = runBatch(db.installationFolder(), source);
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.counter(QStringLiteral("Aangemaakt")), total - stored);
+    QCOMPARE(db.count(), total);
 }
 
 QTEST_GUILESS_MAIN(TestCommitFaults)

@@ -1,11 +1,13 @@
 #include "import/field_values.h"
 #include "import/import_run.h"
+#include "import/local_clock.h"
 #include "import/mapping_file.h"
 #include "import/report_csv.h"
 #include "import/run_report.h"
 #include "source/preview.h"
 #include "values/cleaners.h"
 #include "support/csv_reader.h"
+#include "support/engine_fixture.h"
 #include "support/fake_front_end.h"
 #include "support/test_database.h"
 
@@ -13,6 +15,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <time.h>
 
 using namespace agi;
 
@@ -37,12 +41,14 @@ QString longCodes(int length)
 
 } // namespace
 
-class TestImport : public QObject {
+class TestImport : public QObject, EngineFixture {
     Q_OBJECT
 
 private slots:
     void init();
     void cleanup();
+    void localClockKeepsTheZonesOffset_data();
+    void localClockKeepsTheZonesOffset();
 
     void wholeLines_data();
     void wholeLines();
@@ -72,33 +78,16 @@ private:
     RunOutcome run(const QStringList &lines, const QString &lineEnd = QStringLiteral("\r\n"), const SourceFormat &format = {});
     QStringList column(const QString &expression);
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<TestDatabase> db_;
-    std::unique_ptr<Store> store_;
-    FakeFrontEnd frontEnd_;
-    RunCounters counters_;
-    std::function<QDateTime()> clock_;
-    ReportCollector report_;
 };
 
 void TestImport::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    db_ = std::make_unique<TestDatabase>(TestDatabase::Backend::Sqlite, dir_->path());
-    store_ = std::make_unique<Store>(db_->installation(), db_->settings());
-    frontEnd_ = FakeFrontEnd();
-    counters_ = RunCounters();
-    clock_ = nullptr;
-    report_.clear();
+    setUpEngine();
 }
 
 void TestImport::cleanup()
 {
-    // Whatever a test did: every step counted as skipped is one entry of the report.
-    QCOMPARE(report_.failures(), qint64(counters_.skipped));
-    store_.reset();
-    db_.reset();
-    dir_.reset();
+    tearDownEngine();
 }
 
 RunOutcome TestImport::run(const QStringList &lines, const QString &lineEnd, const SourceFormat &format)
@@ -112,12 +101,7 @@ RunOutcome TestImport::run(const QStringList &lines, const QString &lineEnd, con
     file.close();
     if (frontEnd_.path.isNull())
         frontEnd_.path = path;
-    ImportContext context{frontEnd_, *store_, db_->settings(), counters_};
-    if (clock_)
-        context.clock = clock_;
-    context.report = &report_;
-    context.format = format;
-    return ImporteerBestand(context);
+    return runEngineWith(format);
 }
 
 // The report's entries as "line:field:code", failures and warnings apart.
@@ -760,6 +744,42 @@ void TestImport::readingOptions()
     if (format.decimalComma)
         QVERIFY2(!told(report_, true).join(u' ').contains(QStringLiteral("Kolom Inkoopkorting:getal-opgeschoond")),
                  qPrintable(told(report_, true).join(u' ')));
+}
+
+// The clock every run stamps its rows with keeps the wall time and offset
+// of the zone the program runs in, for zones east and west of UTC and those
+// off by a half or three quarters of an hour.
+void TestImport::localClockKeepsTheZonesOffset_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("UTC") << QByteArray("UTC0");
+    QTest::newRow("Central Europe") << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3");
+    QTest::newRow("+05:45") << QByteArray("<+0545>-5:45");
+    QTest::newRow("-03:30") << QByteArray("<-0330>+3:30");
+}
+
+void TestImport::localClockKeepsTheZonesOffset()
+{
+    QFETCH(QByteArray, zone);
+    const bool wasSet = qEnvironmentVariableIsSet("TZ");
+    const QByteArray before = qgetenv("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    agi::LocalClock clock;
+    const QDateTime stamped = clock.now();
+    // Made a fixed offset at once: a local time reads the zone when asked.
+    const QDateTime expected = QDateTime::currentDateTime().toOffsetFromUtc(QDateTime::currentDateTime().offsetFromUtc());
+    if (wasSet)
+        qputenv("TZ", before);
+    else
+        qunsetenv("TZ");
+    tzset();
+    QCOMPARE(stamped.offsetFromUtc(), expected.offsetFromUtc());
+    // The wall time as the zone shows it, not only the same moment.
+    const QDateTime wall(stamped.date(), stamped.time(), Qt::UTC);
+    const QDateTime expectedWall(expected.date(), expected.time(), Qt::UTC);
+    QVERIFY2(qAbs(wall.msecsTo(expectedWall)) < 2000, qPrintable(wall.toString(Qt::ISODateWithMs)));
+    QVERIFY(qAbs(stamped.msecsTo(expected)) < 2000);
 }
 
 QTEST_GUILESS_MAIN(TestImport)

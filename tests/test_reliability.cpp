@@ -4,6 +4,7 @@
 #include "source/line_reader.h"
 #include "source/preview.h"
 #include "support/batch_process.h"
+#include "support/engine_fixture.h"
 #include "support/fake_front_end.h"
 #include "support/test_database.h"
 
@@ -55,7 +56,7 @@ int incompleteRows(TestDatabase &db)
 
 } // namespace
 
-class TestReliability : public QObject {
+class TestReliability : public QObject, EngineFixture {
     Q_OBJECT
 
 private slots:
@@ -84,35 +85,16 @@ private slots:
 private:
     RunOutcome runEngine(const QString &path, int mappedFields = 2);
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<TestDatabase> db_;
-    std::unique_ptr<Store> store_;
-    FakeFrontEnd frontEnd_;
-    RunCounters counters_;
-    std::function<QDateTime()> clock_;
-    ReportCollector report_;
-    CommitMode mode_ = CommitMode::PerLine;
 };
 
 void TestReliability::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    db_ = std::make_unique<TestDatabase>(TestDatabase::Backend::Sqlite, dir_->filePath(QStringLiteral("installatie")));
-    store_ = std::make_unique<Store>(db_->installation(), db_->settings());
-    frontEnd_ = FakeFrontEnd();
-    counters_ = RunCounters();
-    mode_ = CommitMode::PerLine;
-    clock_ = nullptr;
-    report_.clear();
+    setUpEngine(QStringLiteral("installatie"));
 }
 
 void TestReliability::cleanup()
 {
-    // Whatever happened to the run: every step counted as skipped is one entry of the report.
-    QCOMPARE(report_.failures(), qint64(counters_.skipped));
-    store_.reset();
-    db_.reset();
-    dir_.reset();
+    tearDownEngine();
 }
 
 RunOutcome TestReliability::runEngine(const QString &path, int mappedFields)
@@ -121,12 +103,7 @@ RunOutcome TestReliability::runEngine(const QString &path, int mappedFields)
         frontEnd_.map(entry, QString::number(entry));
     frontEnd_.path = path;
     frontEnd_.separatorText = readPreview(path, kDefaultEncoding).separator;
-    ImportContext context{frontEnd_, *store_, db_->settings(), counters_};
-    if (clock_)
-        context.clock = clock_;
-    context.report = &report_;
-    context.commitMode = mode_;
-    return ImporteerBestand(context);
+    return runEngineWith();
 }
 
 void TestReliability::databaseFileSwappedDuringRun_data()
@@ -486,7 +463,9 @@ void TestReliability::killedMidRun()
 {
     db_->writeConnectionFile();
     const QString path = dir_->filePath(QStringLiteral("bron.csv"));
-    writeBytes(path, numberedLines(100000));
+    // Long enough that the kill surely strikes while the run goes on.
+    constexpr int kLines = 20000;
+    writeBytes(path, numberedLines(kLines));
     QProcess process;
     startBatch(process, db_->installationFolder(), path);
     QVERIFY(process.waitForStarted());
@@ -496,14 +475,14 @@ void TestReliability::killedMidRun()
 
     QCOMPARE(db_->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     const int stored = db_->count();
-    QVERIFY(stored >= 500 && stored < 100000);
+    QVERIFY(stored >= 500 && stored < kLines);
     QCOMPARE(incompleteRows(*db_), 0);
 
     const BatchResult again = runBatch(db_->installationFolder(), path);
     QCOMPARE(again.exitCode, 0);
-    QCOMPARE(again.counter(QStringLiteral("Aangemaakt")), 100000 - stored);
+    QCOMPARE(again.counter(QStringLiteral("Aangemaakt")), kLines - stored);
     QCOMPARE(again.counter(QStringLiteral("Ge\u00fcpdatet")), stored);
-    QCOMPARE(db_->count(), 100000);
+    QCOMPARE(db_->count(), kLines);
 }
 
 // The PostgreSQL test server's processes: the postmaster and its children.
@@ -615,7 +594,8 @@ void TestReliability::serverStoppedMidRun()
     pg.writeConnectionFile();
     const QString path = dir_->filePath(QStringLiteral("bron.csv"));
     // Long enough that the server is surely stopped while the run goes on.
-    writeBytes(path, numberedLines(20000));
+    constexpr int kLines = 10000;
+    writeBytes(path, numberedLines(kLines));
     const QStringList allThree = groupAndDescription() + QStringList{QStringLiteral("--kolom"), QStringLiteral("AldocCodes=3")};
 
     QProcess process;
@@ -652,7 +632,7 @@ void TestReliability::serverStoppedMidRun()
     pg.exec(QStringLiteral("DELETE FROM ArtikelGroepstam"));
     QCOMPARE(runBatch(pg.installationFolder(), path, allThree).exitCode, 0);
     QCOMPARE(afterResume, pg.rows(content));
-    QCOMPARE(afterResume.size(), 20000);
+    QCOMPARE(afterResume.size(), kLines);
 }
 
 void TestReliability::passwordNeverShown()

@@ -1,5 +1,6 @@
 #include "import/import_run.h"
 #include "source/line_reader.h"
+#include "support/engine_fixture.h"
 #include "support/fake_front_end.h"
 #include "support/test_database.h"
 
@@ -25,7 +26,7 @@ long peakKiB()
 
 // Longer runs, behind the "soak" label: memory stays bounded on large files,
 // and a line beyond the limit is skipped whole without being held.
-class TestSoak : public QObject {
+class TestSoak : public QObject, EngineFixture {
     Q_OBJECT
 
 private slots:
@@ -36,39 +37,27 @@ private slots:
 
 private:
     RunOutcome run(const QString &path);
-
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<TestDatabase> db_;
-    std::unique_ptr<Store> store_;
-    FakeFrontEnd frontEnd_;
-    RunCounters counters_;
 };
 
 void TestSoak::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    db_ = std::make_unique<TestDatabase>(TestDatabase::Backend::Sqlite, dir_->path());
-    store_ = std::make_unique<Store>(db_->installation(), db_->settings());
-    frontEnd_ = FakeFrontEnd();
+    setUpEngine();
     frontEnd_.map(1, QStringLiteral("1"));
     frontEnd_.map(2, QStringLiteral("2"));
     frontEnd_.map(4, QStringLiteral("3"));
-    counters_ = RunCounters();
 }
 
 void TestSoak::cleanup()
 {
-    store_.reset();
-    db_.reset();
-    dir_.reset();
+    tearDownEngine(false);
 }
 
 RunOutcome TestSoak::run(const QString &path)
 {
     frontEnd_.path = path;
     counters_ = RunCounters();
-    ImportContext context{frontEnd_, *store_, db_->settings(), counters_};
-    return ImporteerBestand(context);
+    // No report: the memory a run needs must not grow with the file.
+    return runEngineWith({}, false);
 }
 
 void TestSoak::memoryDoesNotGrowWithTheFile()

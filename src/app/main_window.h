@@ -7,7 +7,7 @@
 #include "import/run_report.h"
 #include "settings/connection_settings.h"
 #include "settings/installation.h"
-#include "source/dialogs.h"
+#include "dialogs.h"
 #include "store/store.h"
 
 #include <QHash>

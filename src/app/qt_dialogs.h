@@ -1,6 +1,6 @@
 #pragma once
 
-#include "source/dialogs.h"
+#include "dialogs.h"
 
 class QWidget;
 

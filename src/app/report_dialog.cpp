@@ -2,7 +2,7 @@
 
 #include "import/report_csv.h"
 #include "qt_dialogs.h"
-#include "source/dialogs.h"
+#include "dialogs.h"
 #include "values/error.h"
 
 #include <QComboBox>
