@@ -72,6 +72,7 @@ private slots:
     void databaseFolderVanished();
     void badInput_data();
     void badInput();
+    void brokenZipIsRefused();
     void fullDisk_data();
     void fullDisk();
     void fullDiskForAReportFile_data();
@@ -304,8 +305,6 @@ void TestReliability::badInput_data()
     for (char &c : noise)
         c = char(random.bounded(256));
     QByteArray nuls("1;A\0B;C\r\n2;\0\0\0\r\n\0\0\0;x\r\n", 23);
-    QByteArray zip("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10);
-    zip += noise.left(5000);
     QByteArray wide = "1;Breed";
     for (int i = 0; i < 10000; ++i)
         wide += ";" + QByteArray::number(i);
@@ -313,7 +312,6 @@ void TestReliability::badInput_data()
 
     QTest::newRow("random bytes") << noise << -1;
     QTest::newRow("NUL bytes") << nuls << 2;
-    QTest::newRow("a ZIP file") << zip << -1;
     QTest::newRow("10,000 cells in one line") << wide << 1;
     QTest::newRow("cells of 32,766 characters") << QByteArray("1;" + QByteArray(32766, 'd') + ";" + QByteArray(32766, '7') + "\r\n") << 1;
     QTest::newRow("cells of 32,767 characters") << QByteArray("1;" + QByteArray(32767, 'd') + ";" + QByteArray(32767, '7') + "\r\n") << 1;
@@ -324,6 +322,25 @@ void TestReliability::badInput_data()
     QTest::newRow("UTF-8 with byte-order mark") << QByteArray("\xEF\xBB\xBF" "1;Caf\xC3\xA9\r\n") << 1;
     QTest::newRow("UTF-8 without byte-order mark") << QByteArray("1;Caf\xC3\xA9\r\n") << 1;
     QTest::newRow("all 27 fields, twice") << QByteArray(row + row) << 1;
+}
+
+// A file that looks like a zip archive is read as a workbook: one that is
+// broken is refused whole, with nothing stored.
+void TestReliability::brokenZipIsRefused()
+{
+    QByteArray zip("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10);
+    QRandomGenerator random(20261230);
+    for (int i = 0; i < 5000; ++i)
+        zip += char(random.bounded(256));
+    const QString path = dir_->filePath(QStringLiteral("bron.csv"));
+    writeBytes(path, zip);
+    frontEnd_.map(1, QStringLiteral("1"));
+    frontEnd_.map(2, QStringLiteral("2"));
+    frontEnd_.path = path;
+    const RunOutcome outcome = runEngineWith();
+    QCOMPARE(int(outcome.end), int(RunEnd::FileNotOpened));
+    QVERIFY2(outcome.message.startsWith(QStringLiteral("Het werkboek kan niet worden gelezen: ")), qPrintable(outcome.message));
+    QCOMPARE(db_->count(), 0);
 }
 
 void TestReliability::badInput()

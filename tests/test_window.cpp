@@ -6,6 +6,7 @@
 #include "platform/translations.h"
 #include "support/csv_reader.h"
 #include "support/test_database.h"
+#include "support/workbook_files.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -121,6 +122,7 @@ private slots:
     void closeDuringRunStopsThenEnds_data();
     void closeDuringRunStopsThenEnds();
     void readingOptionsStartFromTheInstallationAndRereadThePreview();
+    void workbookFillsThePreviewAndTheSheetChoice();
 
 private:
     template <typename T>
@@ -211,6 +213,50 @@ void TestWindow::readingOptionsStartFromTheInstallationAndRereadThePreview()
     QCOMPARE(db_->count(), 1);
     QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Omschrijving FROM ArtikelGroepstam")).toString(), QStringLiteral("Banden; zomer"));
     QCOMPARE(caption(QStringLiteral("lblAfgekeurd")), QStringLiteral("0"));
+}
+
+// A workbook: its sheets to choose from, the text file's options disabled,
+// the preview from the sheet chosen, and the run storing that sheet's rows.
+void TestWindow::workbookFillsThePreviewAndTheSheetChoice()
+{
+    const QString path = dir_->filePath(QStringLiteral("groepen.xlsx"));
+    workbook_files::writeXlsx(path, {{QStringLiteral("Voorblad"), workbook_files::xlsxTextRow(1, {QStringLiteral("Overzicht")})},
+                                     {QStringLiteral("Groepen"), workbook_files::xlsxTextRow(1, {QStringLiteral("7"), QStringLiteral("Zeven; \"7\"")})
+                                                                    + workbook_files::xlsxTextRow(3, {QStringLiteral("9"), QStringLiteral("Negen")})}});
+    dialogs_->choices.append({FileChoice::Result::Chosen, path, {}});
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
+    auto *sheet = child<QComboBox>(QStringLiteral("cboWerkblad"));
+    QVERIFY(sheet->isEnabled());
+    QCOMPARE(sheet->count(), 2);
+    QCOMPARE(sheet->currentText(), QStringLiteral("Voorblad"));
+    for (const char *name : {"cboScheidingsteken", "cboDecimaalteken", "chkAanhalingstekens"})
+        QVERIFY2(!child<QWidget>(QString::fromLatin1(name))->isEnabled(), name);
+    QVERIFY(child<QSpinBox>(QStringLiteral("spnKopregels"))->isEnabled());
+    auto *grid = child<QTableWidget>(QStringLiteral("ListView1"));
+    QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("Overzicht"));
+
+    // Back to a text file: the choice is emptied, the options usable again.
+    choose("1;A\r\n");
+    QVERIFY(!sheet->isEnabled());
+    QCOMPARE(sheet->count(), 0);
+    QVERIFY(child<QComboBox>(QStringLiteral("cboScheidingsteken"))->isEnabled());
+    dialogs_->choices.append({FileChoice::Result::Chosen, path, {}});
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
+    QVERIFY(sheet->isEnabled());
+
+    sheet->setCurrentIndex(1);
+    QCOMPARE(grid->rowCount(), 3);
+    QCOMPARE(grid->item(0, 2)->text(), QStringLiteral("Zeven; \"7\""));
+    QCOMPARE(caption(QStringLiteral("lblTotalcount")), QStringLiteral("3"));
+    child<QLineEdit>(QStringLiteral("txtKolomArtikelgroep"))->setText(QStringLiteral("1"));
+    child<QLineEdit>(QStringLiteral("txtKolomOmschrijving"))->setText(QStringLiteral("2"));
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
+    QCOMPARE(dialogs_->texts(), QStringList{"Gereed!"});
+    QCOMPARE(db_->count(), 2);
+    // Read whole, the separator inside it; the text cleaner drops the quotes as from any cell.
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Omschrijving FROM ArtikelGroepstam WHERE artg_Artikelgroep = 7")).toString(),
+             QStringLiteral("Zeven; 7"));
+
 }
 
 void TestWindow::cleanup()
@@ -813,17 +859,18 @@ void TestWindow::stopDuringRun()
     QVERIFY(gridUsable);
     // The window's own boxes, labels, check boxes and Start, the dry run's button (locked like Start), the
     // three mapping buttons (like the mapping boxes) and the reading group
-    // with its four controls (and the spin box's own line edit); not the report's.
-    QCOMPARE(lockedDuringRun.size(), 27 + 27 + 2 + 2 + 1 + 3 + 6);
+    // with its five controls (and the spin box's own line edit); not the report's.
+    QCOMPARE(lockedDuringRun.size(), 27 + 27 + 2 + 2 + 1 + 3 + 7);
     QVERIFY(!lockedDuringRun.contains(QStringLiteral("cmdVerslag")));
     for (const char *name : {"lblKolArtikelgroep", "txtKolomActieprijzenCAB", "CheckAldoccodesVervangen", "cmdZoekBestand", "cmd", "cmdProef",
                              "fraLezen", "cboScheidingsteken", "cboDecimaalteken", "spnKopregels", "chkAanhalingstekens"})
         QVERIFY2(lockedDuringRun.contains(QString::fromLatin1(name)), name);
-    // Idle again: everything enabled but Stop, the run's counters back to 0
-    // except the skipped count; the line count is untouched.
+    // Idle again: everything enabled but Stop (and the sheet choice, which
+    // a text file has none of), the run's counters back to 0 except the
+    // skipped count; the line count is untouched.
     QVERIFY(window_->findChildren<QWidget *>().size() > 60);
     for (QWidget *widget : window_->findChildren<QWidget *>()) {
-        if (!widget->objectName().isEmpty() && widget != stop)
+        if (!widget->objectName().isEmpty() && widget != stop && widget->objectName() != u"cboWerkblad")
             QVERIFY2(widget->isEnabled(), qPrintable(widget->objectName()));
     }
     QVERIFY(!stop->isEnabled());

@@ -25,7 +25,7 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libsqlite3-dev
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libsqlite3-dev libzip-dev zlib1g-dev
                 unixodbc unixodbc-dev tdsodbc sqlite3 qt6-translations-l10n)
 # The tests play "another program" on the database through Qt's SQLite and ODBC drivers.
 TEST_PACKAGES=(postgresql odbc-postgresql libqt6sql6-sqlite libqt6sql6-odbc xvfb xauth python3 desktop-file-utils appstream)

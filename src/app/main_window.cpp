@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QSignalBlocker>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QCloseEvent>
@@ -233,7 +234,7 @@ void MainWindow::cmdZoekBestand_Click()
 // fields: set from the installation, and changing one reads the preview again.
 void MainWindow::buildReadingControls()
 {
-    fraLezen_ = place(new QGroupBox(QStringLiteral("Bestand lezen"), this), "fraLezen", twips(7320, 7440, 3780, 1860));
+    fraLezen_ = place(new QGroupBox(QStringLiteral("Bestand lezen"), this), "fraLezen", twips(7320, 7440, 3780, 2220));
     auto row = [&](const char *caption, QWidget *control, const char *name, int top) {
         auto *label = new QLabel(QString::fromUtf8(caption), fraLezen_);
         label->setGeometry(twips(120, top + 30, 1500, 255));
@@ -263,6 +264,10 @@ void MainWindow::buildReadingControls()
     chkAanhalingstekens_->setGeometry(twips(120, 1380, 3500, 300));
     chkAanhalingstekens_->setToolTip(QStringLiteral("Een cel die met \" begint loopt tot het sluitende \"; een scheidingsteken "
                                                     "daarin splitst niet, \"\" is een \""));
+    cboWerkblad_ = new QComboBox(fraLezen_);
+    cboWerkblad_->setToolTip(QStringLiteral("Het werkblad van een werkboek (.xlsx, .ods) dat wordt geïmporteerd"));
+    row("Werkblad", cboWerkblad_, "cboWerkblad", 1740);
+    cboWerkblad_->setEnabled(false);
 
     const SourceFormat &format = installation_.sourceFormat;
     cboScheidingsteken_->setCurrentIndex(cboScheidingsteken_->findData(int(format.separator)));
@@ -273,6 +278,7 @@ void MainWindow::buildReadingControls()
     connect(cboDecimaalteken_, &QComboBox::currentIndexChanged, this, &MainWindow::toonVoorbeeld);
     connect(spnKopregels_, &QSpinBox::valueChanged, this, &MainWindow::toonVoorbeeld);
     connect(chkAanhalingstekens_, &QCheckBox::toggled, this, &MainWindow::toonVoorbeeld);
+    connect(cboWerkblad_, &QComboBox::currentIndexChanged, this, &MainWindow::toonVoorbeeld);
 }
 
 SourceFormat MainWindow::sourceFormat() const
@@ -300,12 +306,31 @@ void MainWindow::toonVoorbeeld()
     if (path.isEmpty())
         return;
     Preview preview;
+    const QString sheet = sheetsOf_ == path ? cboWerkblad_->currentText() : QString();
     try {
-        preview = readPreview(path, installation_.sourceEncoding, sourceFormat());
-    } catch (const Error &) {
-        dialogs_->showMessage(QStringLiteral("Het bestand kan niet worden geopend: %1").arg(path), MessageIcon::Information);
+        preview = readPreview(path, installation_.sourceEncoding, sourceFormat(), kPreviewRows, sheet);
+    } catch (const Error &e) {
+        // A workbook says what is wrong with it.
+        const bool workbook = e.message().startsWith(QStringLiteral("Het werkboek")) || e.message().startsWith(QStringLiteral("Sla het werkboek"));
+        dialogs_->showMessage(workbook ? e.message() : QStringLiteral("Het bestand kan niet worden geopend: %1").arg(path),
+                              MessageIcon::Information);
         return;
     }
+    // A workbook: its sheets to choose from; the text file's options do not apply.
+    if (preview.workbook && sheetsOf_ != path) {
+        const QSignalBlocker quiet(cboWerkblad_);
+        cboWerkblad_->clear();
+        cboWerkblad_->addItems(preview.sheets);
+        sheetsOf_ = path;
+    } else if (!preview.workbook && !sheetsOf_.isEmpty()) {
+        const QSignalBlocker quiet(cboWerkblad_);
+        cboWerkblad_->clear();
+        sheetsOf_.clear();
+    }
+    cboWerkblad_->setEnabled(preview.workbook && !running_);
+    for (QWidget *textOnly : {static_cast<QWidget *>(cboScheidingsteken_), static_cast<QWidget *>(cboDecimaalteken_),
+                              static_cast<QWidget *>(chkAanhalingstekens_)})
+        textOnly->setEnabled(!preview.workbook);
     Scheidingsteken = preview.separator;
     if (!preview.rows.isEmpty()) {
         const int columns = int(preview.headerCells) + 1;
@@ -463,6 +488,8 @@ void MainWindow::startRun(bool dryRun)
     context.changes = &changes_;
     context.commitMode = commitModeFor(dryRun, installation_.groupedCommits);
     context.format = sourceFormat();
+    if (!sheetsOf_.isEmpty() && sheetsOf_ == lblBestand_->text())
+        context.sheet = cboWerkblad_->currentText();
     const RunOutcome outcome = ImporteerBestand(context);
     running_ = false;
 

@@ -125,6 +125,8 @@ private:
     QComboBox *cboDecimaalteken_ = nullptr;
     QSpinBox *spnKopregels_ = nullptr;
     QCheckBox *chkAanhalingstekens_ = nullptr;
+    QComboBox *cboWerkblad_ = nullptr; // a workbook's sheets
+    QString sheetsOf_;                 // the file whose sheets the choice lists
     QHash<QString, ClickableLabel *> fieldLabels_;
     QHash<QString, QLineEdit *> boxes_;
     std::array<QLineEdit *, kFieldCount> boxOfEntry_{}; // by catalogue number - 1

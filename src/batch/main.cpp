@@ -15,6 +15,7 @@
 #include "platform/translations.h"
 #include "source/line_reader.h"
 #include "source/preview.h"
+#include "source/workbook.h"
 #include "store/odbc_logging.h"
 #include "store/statement_timer.h"
 #include "store/store.h"
@@ -50,7 +51,7 @@ const char *kUsage =
     "                            [--omschrijving-vervangen] [--codes-vervangen] [--verslag BESTAND] [--streng]\n"
     "                            [--proef] [--wijzigingen BESTAND] [--koppeling BESTAND] [--koppel-op-kolomnamen]\n"
     "                            [--vastleggen per-regel|per-100] [--scheidingsteken TEKEN] [--aanhalingstekens]\n"
-    "                            [--decimaalteken TEKEN] [--kopregels N]\n"
+    "                            [--decimaalteken TEKEN] [--kopregels N] [--werkblad NAAM|N]\n"
     "VELD is de naam van een kolomvak zonder 'txtKolom', bijvoorbeeld Artikelgroep, Omschrijving,\n"
     "AldocCodes, Merk, Merkcode, Assortimentsgroep; TEKST is wat u in dat vak zou typen.\n"
     "Meer uitleg: artikelgroep-batch --help\n";
@@ -90,6 +91,8 @@ QString helpText()
         "  --decimaalteken TEKEN      , : in getalvelden is , het decimaalteken en groepeert . duizendtallen\n"
         "                             (\"1.234,5\" is 1234,5); niet in het artikelgroepnummer\n"
         "  --kopregels N              de eerste N regels zijn kopregels: gelezen en geteld, niet geïmporteerd\n"
+        "  --werkblad NAAM|N          bij een werkboek (.xlsx, .ods): het werkblad met die naam of dat nummer\n"
+        "                             (standaard het eerste; uit [bron] werkblad)\n"
         "  --vastleggen WIJZE         per-regel (standaard): elke regel wordt meteen vastgelegd;\n"
         "                             per-100: de regels worden per 100 samen vastgelegd, wat veel sneller is;\n"
         "                             breekt de import af (stroomuitval, afgebroken proces), dan gaan de\n"
@@ -124,12 +127,11 @@ QString helpText()
 // The source file's first line, which decides the separator and may hold
 // column titles; empty when the file is empty or cannot be read (the run
 // itself reports a file that cannot be opened).
-QString firstLineOf(const QString &path, const QByteArray &encoding)
+QString firstLineOf(const QString &path, const QByteArray &encoding, const QString &sheet)
 {
     try {
-        LineReader reader(encoding);
-        reader.open(path);
-        return reader.atEnd() ? QString() : reader.readLine();
+        const auto reader = openLineSource(path, encoding, sheet);
+        return reader->atEnd() ? QString() : reader->readLine();
     } catch (const Error &) {
         return {};
     }
@@ -284,9 +286,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption quotesOption(QStringLiteral("aanhalingstekens"));
     const QCommandLineOption decimalOption(QStringLiteral("decimaalteken"), QString(), QStringLiteral("TEKEN"));
     const QCommandLineOption titleLinesOption(QStringLiteral("kopregels"), QString(), QStringLiteral("N"));
+    const QCommandLineOption sheetOption(QStringLiteral("werkblad"), QString(), QStringLiteral("NAAM"));
     parser.addOptions({folderOption, fileOption, columnOption, descriptionOption, codesOption, reportOption, strictOption,
                        dryRunOption, changesOption, mappingOption, titlesOption, connectionTestOption, commitOption,
-                       separatorOption, quotesOption, decimalOption, titleLinesOption});
+                       separatorOption, quotesOption, decimalOption, titleLinesOption, sheetOption});
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption helpOption(QStringLiteral("help"));
     const QCommandLineOption versionOption(QStringLiteral("version"));
@@ -330,8 +333,27 @@ int main(int argc, char *argv[])
             format.decimalComma = parseDecimalComma(parser.value(decimalOption), QStringLiteral("--decimaalteken"));
         if (parser.isSet(titleLinesOption))
             format.titleLines = parseTitleLines(parser.value(titleLinesOption), QStringLiteral("--kopregels"));
+        if (parser.isSet(sheetOption))
+            installation.sheet = parser.value(sheetOption).trimmed();
     } catch (const Error &e) {
         usage(e.message());
+    }
+    // A workbook: its sheet must be there, and the text file's reading
+    // options do not apply to it.
+    if (const QString source = parser.value(fileOption); !source.isEmpty() && isWorkbook(sourceKindOf(source))) {
+        try {
+            WorkbookReader(installation.sheet).open(source);
+        } catch (const Error &e) {
+            print(stderr, e.message() + u'\n');
+            return e.kind() == ErrorKind::InvalidUse ? UsageError : FileError;
+        }
+        const std::pair<const QCommandLineOption *, const char *> textOnly[] = {
+            {&separatorOption, "--scheidingsteken"}, {&quotesOption, "--aanhalingstekens"}, {&decimalOption, "--decimaalteken"}};
+        for (const auto &[option, name] : textOnly) {
+            if (parser.isSet(*option))
+                print(stderr, QStringLiteral("Let op: %1 geldt niet voor een werkboek.\n").arg(QLatin1String(name)));
+        }
+        installation.sourceFormat = workbookFormat(installation.sourceFormat);
     }
     const SourceFormat &format = installation.sourceFormat;
     // The boxes: from a mapping file, then from the title line's names,
@@ -351,7 +373,7 @@ int main(int argc, char *argv[])
             return UsageError;
         }
     }
-    const QString firstLine = firstLineOf(parser.value(fileOption), installation.sourceEncoding);
+    const QString firstLine = firstLineOf(parser.value(fileOption), installation.sourceEncoding, installation.sheet);
     if (parser.isSet(titlesOption)) {
         CellSplitter splitter(format.quotedCells);
         const TitleMatch match = matchTitleNames(splitter.split(firstLine, separatorFor(format, firstLine)));
@@ -395,7 +417,7 @@ int main(int argc, char *argv[])
         print(stderr, unusableMappingWarning(mapping) + u'\n');
     if (stderrIsTerminal()) {
         try {
-            frontEnd.showProgressAgainst(countLines(path));
+            frontEnd.showProgressAgainst(countSourceLines(path, installation.sheet));
         } catch (const Error &) {
         }
     }
@@ -426,6 +448,7 @@ int main(int argc, char *argv[])
     context.committed = [&outputs](const RunCounters &kept) { return outputs.committed(kept); };
     context.commitMode = commitModeFor(parser.isSet(dryRunOption), installation.groupedCommits);
     context.format = format;
+    context.sheet = installation.sheet;
     std::optional<int> statementLimit;
     if (installation.storeKind == StoreKind::Odbc) {
         if (const QStringList logging = driverLogging(installation.odbcTemplate); !logging.isEmpty())

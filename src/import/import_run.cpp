@@ -4,6 +4,7 @@
 #include "group_paths.h"
 #include "pending_entries.h"
 #include "source/line_reader.h"
+#include "source/workbook.h"
 #include "step_guard.h"
 #include "store/recordset.h"
 #include "store/statement_timer.h"
@@ -73,6 +74,7 @@ void pauseBeforeAttempt(int attempt)
 struct KeptLine {
     QString text;
     std::optional<Error> readFailure; // the line could not be read: the same failure again
+    QStringList notes;                // what the source said of the line
 };
 
 // One run over the source file.
@@ -120,7 +122,7 @@ private:
     PendingChanges pendingChanges_;
     StepGuard guard_;
     UnitOfWork unit_;
-    LineReader *reader_ = nullptr;
+    LineSource *reader_ = nullptr;
     RunColumns columns_;
     std::optional<CellSplitter> splitter_;
     RunCounters kept_;              // as the last commit left them
@@ -310,6 +312,8 @@ void Run::importLine(const QString &query, const QString &connectionText)
                 throw *kept.readFailure;
             line = kept.text;
         });
+        for (const QString &note : kept.notes)
+            guard_.warn(Reason::CellError, note);
     } else {
         std::optional<Error> readFailure;
         guard_.step([&] {
@@ -320,8 +324,12 @@ void Run::importLine(const QString &query, const QString &connectionText)
                 throw;
             }
         });
+        // A workbook cell that held an error value is read as empty, and said.
+        const QStringList notes = readFailure ? QStringList() : reader_->notes();
+        for (const QString &note : notes)
+            guard_.warn(Reason::CellError, note);
         if (grouped()) {
-            group_.push_back(KeptLine{line, readFailure});
+            group_.push_back(KeptLine{line, readFailure, notes});
             replayAt_ = group_.size();
         }
     }
@@ -423,15 +431,35 @@ RunOutcome Run::run()
         counters_.sinceRefresh = 0;
     };
 
-    LineReader reader(context_.sourceEncoding);
-    reader_ = &reader;
     const QString path = frontEnd_.sourcePath();
-    if (!guard_.step([&] { reader.open(path); })) {
+    std::unique_ptr<LineSource> source;
+    QString openFailure;
+    if (!guard_.step([&] {
+            try {
+                // A workbook is read through once first: one that cannot be
+                // read to its end stores nothing.
+                if (isWorkbook(sourceKindOf(path)))
+                    countSourceLines(path, context_.sheet);
+                source = openLineSource(path, context_.sourceEncoding, context_.sheet);
+            } catch (const Error &e) {
+                openFailure = e.message();
+                throw;
+            }
+        })) {
         guard_.endLine();
         pendingReport_.passTo(report_);
         finish();
+        // A workbook says what is wrong with it; a text file that cannot be opened is named.
+        if (openFailure.startsWith(QStringLiteral("Het werkboek")) || openFailure.startsWith(QStringLiteral("Het werkblad"))
+            || openFailure.startsWith(QStringLiteral("Sla het werkboek")))
+            return {RunEnd::FileNotOpened, openFailure};
         return {RunEnd::FileNotOpened, QStringLiteral("Het bestand kan niet worden geopend: %1").arg(path)};
     }
+    LineSource &reader = *source;
+    reader_ = &reader;
+    const bool workbook = dynamic_cast<WorkbookReader *>(source.get()) != nullptr;
+    if (workbook)
+        context_.format = workbookFormat(context_.format);
 
     const QString query = lookupQuery();
     splitter_.emplace(context_.format.quotedCells);

@@ -44,8 +44,11 @@ struct ImportContext {
     // run with that message (a report file that cannot be written).
     std::function<QString(const RunCounters &)> committed = nullptr;
     // How cells are cut (quotes), which lines are titles and how numbers are
-    // written; the separator is the front end's.
+    // written; the separator is the front end's. A workbook's lines are cut
+    // in their own form, only the title lines taken from here.
     SourceFormat format = {};
+    // The sheet of a workbook source, by name or number; empty: the first.
+    QString sheet;
 };
 
 inline CommitMode commitModeFor(bool dryRun, bool grouped)

@@ -34,6 +34,7 @@ constexpr ReasonNames kNames[kReasonCount] = {
     {"tekens-verwijderd", "niet toegestane tekens verwijderd"},
     {"kopregel", "lijkt een kopregel (geen cijfer in het groepnummer)"},
     {"teruggedraaid", "niet opgeslagen: teruggedraaid"},
+    {"celfout", "de cel van het werkboek bevat een foutwaarde; gelezen als leeg"},
 };
 
 } // namespace

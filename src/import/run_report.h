@@ -33,8 +33,9 @@ enum class Reason {
     CharactersRemoved, // the text cleaner removed characters
     TitleLine,         // the group cell holds no digit at all
     RolledBack,        // the line was done, but its group could not be committed: nothing of it is stored
+    CellError,         // a workbook cell held an error value, read as empty
 };
-inline constexpr int kReasonCount = int(Reason::RolledBack) + 1;
+inline constexpr int kReasonCount = int(Reason::CellError) + 1;
 
 bool isWarning(Reason reason);
 // A stable short code, for files and filters: "geen-cel", "niet-om-te-zetten", ...

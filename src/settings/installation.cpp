@@ -100,6 +100,7 @@ Installation readInstallation(const QString &folder)
                                             where("decimaalteken"));
     format.titleLines = parseTitleLines(ini.value(QStringLiteral("bron"), QStringLiteral("kopregels"), QStringLiteral("0")),
                                         where("kopregels"));
+    installation.sheet = ini.value(QStringLiteral("bron"), QStringLiteral("werkblad"), QString()).trimmed();
     installation.ReserveWachtwoord = qEnvironmentVariable(kReservePasswordVariable);
     return installation;
 }

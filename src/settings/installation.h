@@ -23,6 +23,7 @@ struct Installation {
     QString varnixFolder;           // holds the product's own settings files
     QByteArray sourceEncoding;      // the code page of source files
     SourceFormat sourceFormat;      // how source files are read ([bron] scheidingsteken, aanhalingstekens, ...)
+    QString sheet;                  // a workbook's sheet, by name or number ([bron] werkblad); empty: the first
     QString ReserveWachtwoord;      // the password when no settings source gives one
     int busyTimeoutMs = 5000;       // how long a write waits for another writer of an SQLite file
     int waitSeconds = 30;           // how long a login or a statement over ODBC may take ([opslag] wachttijd)

@@ -230,20 +230,25 @@ namespace {
 
 // Adds the line ends in [p, end) to ends: every CR, and every LF that no CR
 // comes just before, as CR LF is one end. afterCr carries the last byte
-// across blocks.
+// across blocks. The loop has no branch, so the compiler compares many
+// bytes at a time.
 void addLineEnds(const char *p, const char *end, qint64 &ends, bool &afterCr)
 {
-    for (; p < end; ++p) {
-        if (*p == '\n') {
-            if (!afterCr)
-                ++ends;
-            afterCr = false;
-        } else {
-            afterCr = *p == '\r';
-            if (afterCr)
-                ++ends;
-        }
+    if (p == end)
+        return;
+    qint64 found = (*p == '\n' && !afterCr) ? 1 : 0;
+    // Each byte adds at most one (a CR, or an LF after another byte), so a
+    // byte-wide sum holds 255 of them: the width the compares come in.
+    for (const char *q = p; end - q > 1;) {
+        const qsizetype n = std::min<qsizetype>(255, end - q - 1);
+        quint8 sum = 0;
+        for (qsizetype i = 0; i < n; ++i)
+            sum += quint8((q[i] == '\r') | ((q[i + 1] == '\n') & (q[i] != '\r')));
+        found += sum;
+        q += n;
     }
+    afterCr = end[-1] == '\r';
+    ends += found + (afterCr ? 1 : 0);
 }
 
 } // namespace

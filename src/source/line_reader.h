@@ -1,5 +1,7 @@
 #pragma once
 
+#include "line_source.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -22,7 +24,7 @@ inline constexpr qsizetype kMaxSettingsLineBytes = qsizetype(1) << 20;
 // needs no end, and an end at the very end of the file starts no further line.
 // Bytes are decoded in the given code page, or as UTF-8 when the file begins
 // with the UTF-8 byte-order mark (the mark itself is dropped).
-class LineReader {
+class LineReader : public LineSource {
 public:
     explicit LineReader(QByteArray encoding = kDefaultEncoding, qsizetype maxLineBytes = kMaxLineBytes);
 
@@ -30,18 +32,18 @@ public:
     // or the code page is unknown.
     void open(const QString &path);
     bool isOpen() const { return file_.isOpen(); }
-    void close();
+    void close() override;
 
     // True when no further line can be read; a read error also ends the file.
-    bool atEnd();
+    bool atEnd() override;
 
     // The next line; fails with a File error when the file cannot be read,
     // and with a LineTooLong error for a line of more than maxLineBytes,
     // after which the reader stands after that line's end, at the next line.
-    QString readLine();
+    QString readLine() override;
 
     // Whether reading the file failed (which atEnd() takes as its end).
-    bool readFailed() const { return readFailed_; }
+    bool readFailed() const override { return readFailed_; }
 
     // How many bytes of the file the lines read so far took, line ends included.
     qint64 bytesConsumed() const { return consumed_; }

@@ -1,6 +1,7 @@
 #include "preview.h"
 
 #include "line_reader.h"
+#include "workbook.h"
 #include "values/error.h"
 #include "values/text.h"
 
@@ -8,7 +9,7 @@ namespace agi {
 namespace {
 
 // A line too long to hold is shown as the run takes it: empty.
-QString readOrEmpty(LineReader &reader)
+QString readOrEmpty(LineSource &reader)
 {
     try {
         return reader.readLine();
@@ -26,9 +27,31 @@ QString decideSeparator(const QString &firstLine)
     return firstLine.contains(u';') ? QStringLiteral(";") : QStringLiteral("\t");
 }
 
-Preview readPreview(const QString &path, const QByteArray &encoding, const SourceFormat &format, int maxRows)
+Preview readPreview(const QString &path, const QByteArray &encoding, const SourceFormat &format, int maxRows,
+                    const QString &sheet)
 {
     Preview preview;
+    if (isWorkbook(sourceKindOf(path))) {
+        preview.workbook = true;
+        preview.sheets = workbookSheets(path);
+        const SourceFormat lines = workbookFormat(format);
+        preview.separator = QStringLiteral(";");
+        preview.titleLines = lines.titleLines;
+        WorkbookReader reader(sheet);
+        reader.open(path);
+        CellSplitter splitter(true);
+        for (int j = 1; j <= maxRows && !reader.atEnd(); ++j) {
+            const Cells cells = splitter.split(reader.readLine(), preview.separator);
+            if (j == 1)
+                preview.headerCells = cells.size();
+            preview.rows.append(cellTexts(cells));
+        }
+        if (reader.readFailed())
+            throw Error(ErrorKind::File, reader.failure());
+        reader.close();
+        preview.lineCount = countSourceLines(path, sheet);
+        return preview;
+    }
     LineReader reader(encoding);
     reader.open(path);
     const QString firstLine = reader.atEnd() ? QString() : readOrEmpty(reader);

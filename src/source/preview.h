@@ -19,13 +19,17 @@ struct Preview {
     qsizetype headerCells = 0; // the number of cells of the first line
     qint64 lineCount = 0;
     int titleLines = 0;        // the first rows that are titles, not imported
+    bool workbook = false;     // the file is a workbook, read in its own form
+    QStringList sheets;        // a workbook's sheets
 };
 
 inline constexpr int kPreviewRows = 25;
 
 // Fails with a File error when the file cannot be opened or read. The cells
 // are cut as the run cuts them, under the same format.
+// A workbook is previewed from its sheet (by name or number; empty: the
+// first), its cells as the run reads them.
 Preview readPreview(const QString &path, const QByteArray &encoding, const SourceFormat &format = {},
-                    int maxRows = kPreviewRows);
+                    int maxRows = kPreviewRows, const QString &sheet = {});
 
 } // namespace agi

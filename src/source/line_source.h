@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace agi {
+
+// Where the run and the preview read their lines from: a text file, or one
+// sheet of a workbook, whose rows come as lines of one fixed form (see
+// workbook.h). Every failure is an Error of kind File (a line beyond the
+// bound: LineTooLong, after which the source stands at the next line).
+class LineSource {
+public:
+    virtual ~LineSource() = default;
+    // True when no further line can be read; a read error also ends the source.
+    virtual bool atEnd() = 0;
+    virtual QString readLine() = 0;
+    // Whether reading failed (which atEnd() takes as the end).
+    virtual bool readFailed() const = 0;
+    virtual void close() = 0;
+    // What the last line read holds that its text does not say: the cells
+    // of a workbook row that held an error value ("B5: #N/A").
+    virtual QStringList notes() const { return {}; }
+};
+
+// What a chosen file is, by its content rather than its name.
+enum class SourceKind { Text, Xlsx, Ods, Xls };
+// Unreadable or unknown content counts as text: opening it says what is wrong.
+SourceKind sourceKindOf(const QString &path);
+inline bool isWorkbook(SourceKind kind) { return kind != SourceKind::Text; }
+
+// Opens the file as what it is: a text file in the code page, or the sheet
+// of a workbook (by name or number, from 1; empty: the first).
+std::unique_ptr<LineSource> openLineSource(const QString &path, const QByteArray &encoding, const QString &sheet = {});
+
+// The number of lines the run will read: a text file's lines, counted
+// without decoding, or the rows of the workbook's sheet, read through.
+qint64 countSourceLines(const QString &path, const QString &sheet = {});
+
+} // namespace agi

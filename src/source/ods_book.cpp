@@ -1,0 +1,256 @@
+// OpenDocument spreadsheets (.ods): content.xml holds every sheet, each a
+// table of rows and cells, both of which may stand repeated; trailing
+// repeats of empty rows and cells (written by the million) are counted,
+// never expanded.
+#include "cell_text.h"
+#include "streamed_xml.h"
+#include "workbook.h"
+#include "zip_archive.h"
+
+#include "values/error.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace agi::workbook_detail {
+namespace {
+
+using Token = QXmlStreamReader::TokenType;
+
+const QString kContent = QStringLiteral("content.xml");
+
+QStringView attribute(const QXmlStreamReader &xml, QStringView localName)
+{
+    for (const QXmlStreamAttribute &a : xml.attributes()) {
+        if (a.name() == localName)
+            return a.value();
+    }
+    return {};
+}
+
+qint64 repeatOf(const QXmlStreamReader &xml, QStringView name)
+{
+    const QStringView text = attribute(xml, name);
+    if (text.isEmpty())
+        return 1;
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    return ok && n > 0 ? n : 1;
+}
+
+// The text of a cell: its paragraphs one per line, with the spaces, tabs and
+// line breaks they mark.
+QString cellText(StreamedXml &xml)
+{
+    QString text;
+    int paragraphs = 0;
+    for (int depth = 1; depth > 0;) {
+        const Token t = xml.next();
+        if (t == Token::EndDocument)
+            break;
+        if (t == Token::EndElement) {
+            --depth;
+            continue;
+        }
+        if (t == Token::Characters && depth >= 2) {
+            text += xml.reader().text();
+            continue;
+        }
+        if (t != Token::StartElement)
+            continue;
+        const QStringView name = xml.reader().name();
+        if (depth == 1 && name == u"p") {
+            if (paragraphs++ > 0)
+                text += u'\n';
+            ++depth;
+        } else if (name == u"s") {
+            text += QString(qsizetype(std::clamp<qint64>(repeatOf(xml.reader(), u"c"), 1, 1000)), u' ');
+            ++depth;
+        } else if (name == u"tab") {
+            text += u'\t';
+            ++depth;
+        } else if (name == u"line-break") {
+            text += u'\n';
+            ++depth;
+        } else if (depth == 1 || name == u"annotation" || name == u"note") {
+            xml.skipElement(); // comments and the like are not the cell's text
+        } else {
+            ++depth; // spans, links: their text is the cell's
+        }
+    }
+    return text;
+}
+
+// "PT14H05M00S" as "14:05:00".
+QString durationText(const QString &value)
+{
+    static const QRegularExpression pattern(QStringLiteral("^-?P(?:(\\d+)D)?T?(?:(\\d+)H)?(?:(\\d+)M)?(?:(\\d+)(?:[.,]\\d+)?S)?$"));
+    const auto match = pattern.match(value);
+    if (!match.hasMatch())
+        return value;
+    const qint64 hours = match.captured(1).toLongLong() * 24 + match.captured(2).toLongLong();
+    return QStringLiteral("%1:%2:%3")
+        .arg(hours, 2, 10, QChar(u'0'))
+        .arg(match.captured(3).toInt(), 2, 10, QChar(u'0'))
+        .arg(match.captured(4).toInt(), 2, 10, QChar(u'0'));
+}
+
+class OdsRows : public SheetRows {
+public:
+    // The reader stands just inside the sheet's table element.
+    explicit OdsRows(std::unique_ptr<StreamedXml> xml) : xml_(std::move(xml)) {}
+
+    bool next(SheetRow &row) override
+    {
+        if (ended_)
+            return false;
+        for (;;) {
+            const Token t = xml_->next();
+            if (t == Token::EndDocument) {
+                ended_ = true;
+                return false;
+            }
+            if (t == Token::EndElement && xml_->reader().name() == u"table") {
+                ended_ = true;
+                return false;
+            }
+            if (t != Token::StartElement)
+                continue;
+            const QStringView name = xml_->reader().name();
+            // Header rows and row groups only wrap rows.
+            if (name == u"table-header-rows" || name == u"table-rows" || name == u"table-row-group")
+                continue;
+            if (name != u"table-row") {
+                xml_->skipElement();
+                continue;
+            }
+            row.number = nextRow_;
+            row.repeat = std::min(repeatOf(xml_->reader(), u"number-rows-repeated"), kMostSheetRows);
+            row.cells.clear();
+            row.errors.clear();
+            readRow(row);
+            nextRow_ += row.repeat;
+            if (row.number > kMostSheetRows) {
+                ended_ = true;
+                return false;
+            }
+            row.repeat = std::min(row.repeat, kMostSheetRows - row.number + 1);
+            return true;
+        }
+    }
+
+private:
+    void readRow(SheetRow &row)
+    {
+        qint64 column = 0; // the next cell's column
+        for (;;) {
+            const Token t = xml_->next();
+            if (t == Token::EndDocument || (t == Token::EndElement && xml_->reader().name() == u"table-row"))
+                return;
+            if (t != Token::StartElement)
+                continue;
+            const QStringView name = xml_->reader().name();
+            if (name != u"table-cell" && name != u"covered-table-cell") {
+                xml_->skipElement();
+                continue;
+            }
+            const bool covered = name == u"covered-table-cell";
+            const qint64 repeat = repeatOf(xml_->reader(), u"number-columns-repeated");
+            const QString type = attribute(xml_->reader(), u"value-type").toString();
+            QString value;
+            bool error = false;
+            for (const QXmlStreamAttribute &a : xml_->reader().attributes()) {
+                if (a.name() == u"value-type" && a.value() == u"error")
+                    error = true;
+            }
+            if (type == u"float" || type == u"currency") {
+                value = plainDecimal(attribute(xml_->reader(), u"value").toDouble());
+            } else if (type == u"percentage") {
+                value = plainDecimal(attribute(xml_->reader(), u"value").toDouble(), 2);
+            } else if (type == u"date") {
+                value = attribute(xml_->reader(), u"date-value").toString().replace(u'T', u' ');
+                if (const qsizetype dot = value.indexOf(u'.'); dot > 0)
+                    value.truncate(dot);
+            } else if (type == u"time") {
+                value = durationText(attribute(xml_->reader(), u"time-value").toString());
+            } else if (type == u"boolean") {
+                value = attribute(xml_->reader(), u"boolean-value") == u"true" ? QStringLiteral("1") : QStringLiteral("0");
+            }
+            const bool typed = !value.isEmpty();
+            QString text = cellText(*xml_);
+            if (error) {
+                row.errors.append(QStringLiteral("%1%2: %3").arg(columnName(column)).arg(nextRow_).arg(text));
+                column += repeat;
+                continue;
+            }
+            if (!typed)
+                value = covered ? QString() : text;
+            if (value.isEmpty()) {
+                column += repeat;
+                continue;
+            }
+            // Cells with a value are given in full, up to the sheet's width.
+            const qint64 until = std::min<qint64>(column + repeat, kMostSheetColumns);
+            if (until > column) {
+                row.cells.resize(size_t(until));
+                for (qint64 c = column; c < until; ++c)
+                    row.cells[size_t(c)] = value;
+            }
+            column += repeat;
+        }
+    }
+
+    static QString columnName(qint64 column)
+    {
+        QString name;
+        for (qint64 n = column + 1; n > 0; n = (n - 1) / 26)
+            name.prepend(QChar(char16_t(u'A' + (n - 1) % 26)));
+        return name;
+    }
+
+    std::unique_ptr<StreamedXml> xml_;
+    qint64 nextRow_ = 1;
+    bool ended_ = false;
+};
+
+class OdsBook : public Book {
+public:
+    explicit OdsBook(const ZipArchive &zip) : zip_(zip)
+    {
+        // The sheet names: one pass over the tables, their rows skipped.
+        StreamedXml xml(zip.open(kContent), kContent);
+        for (Token t = xml.next(); t != Token::EndDocument; t = xml.next()) {
+            if (t == Token::StartElement && xml.reader().name() == u"table") {
+                sheets.append(attribute(xml.reader(), u"name").toString());
+                xml.skipElement();
+            }
+        }
+    }
+
+    std::unique_ptr<SheetRows> rows(int index) override
+    {
+        auto xml = std::make_unique<StreamedXml>(zip_.open(kContent), kContent);
+        int seen = 0;
+        for (Token t = xml->next(); t != Token::EndDocument; t = xml->next()) {
+            if (t != Token::StartElement || xml->reader().name() != u"table")
+                continue;
+            if (seen++ == index)
+                return std::make_unique<OdsRows>(std::move(xml));
+            xml->skipElement();
+        }
+        throw Error(ErrorKind::File, QStringLiteral("het werkblad is verdwenen"));
+    }
+
+private:
+    const ZipArchive &zip_;
+};
+
+} // namespace
+
+std::unique_ptr<Book> openOds(const ZipArchive &archive)
+{
+    return std::make_unique<OdsBook>(archive);
+}
+
+} // namespace agi::workbook_detail

@@ -1,0 +1,247 @@
+#include "workbook.h"
+
+#include "line_reader.h"
+#include "zip_archive.h"
+
+#include "values/error.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace agi {
+namespace {
+
+using namespace workbook_detail;
+
+// The start of an OLE compound file: an old binary workbook, or an Office
+// file encrypted with a password (its package sits inside one).
+constexpr char kCompoundFileMagic[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+
+// Why a compound file is refused: an Office file encrypted with a password
+// keeps its package in a stream named EncryptedPackage; anything else is an
+// old binary workbook.
+Error compoundFileRefusal(const QString &path)
+{
+    QFile file(path);
+    QByteArray head;
+    if (file.open(QIODevice::ReadOnly))
+        head = file.read(qint64(1) << 20);
+    const QString name = QStringLiteral("EncryptedPackage");
+    const QByteArray utf16(reinterpret_cast<const char *>(name.utf16()), name.size() * 2);
+    if (head.contains(utf16))
+        return Error(ErrorKind::File, workbookFailure(QStringLiteral("het werkboek is met een wachtwoord beveiligd; "
+                                                                     "sla het zonder wachtwoord op")));
+    return Error(ErrorKind::File, QStringLiteral("Sla het werkboek op als .xlsx of .ods; een .xls-bestand kan niet worden gelezen."));
+}
+
+std::unique_ptr<Book> openBook(const ZipArchive &archive)
+{
+    if (archive.contains(QStringLiteral("xl/workbook.xml")) || archive.contains(QStringLiteral("_rels/.rels")))
+        return openXlsx(archive);
+    if (archive.contains(QStringLiteral("content.xml")))
+        return openOds(archive);
+    throw Error(ErrorKind::File, QStringLiteral("het zip-archief is geen werkboek (.xlsx of .ods)"));
+}
+
+// The index of the sheet asked for, or a message naming the sheets.
+int sheetIndex(const QStringList &sheets, const QString &wanted)
+{
+    if (sheets.isEmpty())
+        throw Error(ErrorKind::File, workbookFailure(QStringLiteral("het werkboek heeft geen werkbladen")));
+    if (wanted.isEmpty())
+        return 0;
+    bool isNumber = false;
+    const int number = wanted.toInt(&isNumber);
+    for (int i = 0; i < sheets.size(); ++i) {
+        if (sheets[i].compare(wanted.trimmed(), Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    if (isNumber && number >= 1 && number <= sheets.size())
+        return number - 1;
+    throw Error(ErrorKind::InvalidUse, QStringLiteral("Het werkblad %1 bestaat niet; het werkboek heeft: %2")
+                                           .arg(wanted, sheets.join(QStringLiteral(", "))));
+}
+
+} // namespace
+
+QString workbookFailure(const QString &reason)
+{
+    return QStringLiteral("Het werkboek kan niet worden gelezen: %1").arg(reason);
+}
+
+SourceKind sourceKindOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return SourceKind::Text;
+    const QByteArray head = file.read(8);
+    if (head == QByteArray(kCompoundFileMagic, 8))
+        return SourceKind::Xls;
+    if (!head.startsWith("PK\x03\x04"))
+        return SourceKind::Text;
+    try {
+        const ZipArchive archive(path);
+        if (archive.contains(QStringLiteral("xl/workbook.xml")) || archive.contains(QStringLiteral("_rels/.rels")))
+            return SourceKind::Xlsx;
+        if (archive.contains(QStringLiteral("content.xml")))
+            return SourceKind::Ods;
+    } catch (const Error &) {
+    }
+    // A zip that is no workbook is still not text: opening it says what it is.
+    return SourceKind::Xlsx;
+}
+
+QStringList workbookSheets(const QString &path)
+{
+    if (sourceKindOf(path) == SourceKind::Xls)
+        throw compoundFileRefusal(path);
+    try {
+        const ZipArchive archive(path);
+        return openBook(archive)->sheets;
+    } catch (const Error &e) {
+        throw Error(ErrorKind::File, workbookFailure(e.message()));
+    }
+}
+
+QString workbookLine(const std::vector<QString> &cells)
+{
+    size_t used = cells.size();
+    while (used > 0 && cells[used - 1].isEmpty())
+        --used;
+    QString line;
+    for (size_t i = 0; i < used; ++i) {
+        if (i)
+            line += u';';
+        line += u'"';
+        if (cells[i].contains(u'"'))
+            line += QString(cells[i]).replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        else
+            line += cells[i];
+        line += u'"';
+    }
+    return line;
+}
+
+SourceFormat workbookFormat(const SourceFormat &format)
+{
+    SourceFormat lines;
+    lines.separator = SeparatorChoice::Semicolon;
+    lines.quotedCells = true;
+    lines.decimalComma = false;
+    lines.titleLines = format.titleLines;
+    return lines;
+}
+
+WorkbookReader::WorkbookReader(QString sheet) : sheet_(std::move(sheet)) {}
+
+WorkbookReader::~WorkbookReader() = default;
+
+void WorkbookReader::open(const QString &path)
+{
+    close();
+    if (sourceKindOf(path) == SourceKind::Xls)
+        throw compoundFileRefusal(path);
+    try {
+        archive_ = std::make_unique<ZipArchive>(path);
+        book_ = openBook(*archive_);
+        const int index = sheetIndex(book_->sheets, sheet_);
+        rows_ = book_->rows(index);
+    } catch (const Error &e) {
+        close();
+        if (e.kind() == ErrorKind::InvalidUse || e.message().startsWith(QStringLiteral("Het werkboek kan")))
+            throw;
+        throw Error(ErrorKind::File, workbookFailure(e.message()));
+    }
+}
+
+bool WorkbookReader::fetch()
+{
+    if (!rows_ || !failure_.isEmpty())
+        return false;
+    SheetRow row;
+    try {
+        while (rows_->next(row)) {
+            const bool empty = std::all_of(row.cells.begin(), row.cells.end(), [](const QString &c) { return c.isEmpty(); });
+            if (empty && row.errors.isEmpty())
+                continue;
+            emptyBefore_ = row.number - lastLine_ - 1;
+            copiesLeft_ = row.repeat;
+            line_ = workbookLine(row.cells);
+            rowErrors_ = row.errors;
+            return true;
+        }
+    } catch (const Error &e) {
+        failure_ = workbookFailure(e.message());
+        rows_.reset();
+        throw Error(ErrorKind::File, failure_);
+    }
+    rows_.reset();
+    return false;
+}
+
+bool WorkbookReader::atEnd()
+{
+    if (emptyBefore_ > 0 || copiesLeft_ > 0)
+        return false;
+    try {
+        return !fetch();
+    } catch (const Error &) {
+        return true;
+    }
+}
+
+QString WorkbookReader::readLine()
+{
+    if (emptyBefore_ <= 0 && copiesLeft_ <= 0 && !fetch())
+        throw Error(ErrorKind::File, workbookFailure(QStringLiteral("er is geen rij meer")));
+    ++lastLine_;
+    if (emptyBefore_ > 0) {
+        --emptyBefore_;
+        notes_.clear();
+        return QString();
+    }
+    --copiesLeft_;
+    notes_ = rowErrors_;
+    return line_;
+}
+
+void WorkbookReader::close()
+{
+    rows_.reset();
+    book_.reset();
+    archive_.reset();
+    lastLine_ = emptyBefore_ = copiesLeft_ = 0;
+    notes_.clear();
+    failure_.clear();
+}
+
+qint64 countSourceLines(const QString &path, const QString &sheet)
+{
+    if (!isWorkbook(sourceKindOf(path)))
+        return countLines(path);
+    WorkbookReader reader(sheet);
+    reader.open(path);
+    qint64 lines = 0;
+    while (!reader.atEnd()) {
+        reader.readLine();
+        ++lines;
+    }
+    if (reader.readFailed())
+        throw Error(ErrorKind::File, reader.failure());
+    return lines;
+}
+
+std::unique_ptr<LineSource> openLineSource(const QString &path, const QByteArray &encoding, const QString &sheet)
+{
+    if (isWorkbook(sourceKindOf(path))) {
+        auto reader = std::make_unique<WorkbookReader>(sheet);
+        reader->open(path);
+        return reader;
+    }
+    auto reader = std::make_unique<LineReader>(encoding);
+    reader->open(path);
+    return reader;
+}
+
+} // namespace agi

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "line_source.h"
+#include "source_format.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace agi {
+
+class ZipArchive;
+namespace workbook_detail {
+struct Book;
+}
+
+// One row of a sheet as the workbook holds it: its number (from 1), how
+// many times it stands there (a spreadsheet's repeat), its cells' texts by
+// column, and the cells that held an error value ("B5: #N/A").
+struct SheetRow {
+    qint64 number = 0;
+    qint64 repeat = 1;
+    std::vector<QString> cells;
+    QStringList errors;
+};
+
+// The rows of one sheet, read as the sheet is unpacked.
+class SheetRows {
+public:
+    virtual ~SheetRows() = default;
+    // The next row that the sheet writes (rows it leaves out are empty); false at its end.
+    virtual bool next(SheetRow &row) = 0;
+};
+
+// The most rows and columns a sheet may have (those of the spreadsheet programs).
+inline constexpr qint64 kMostSheetRows = 1048576;
+inline constexpr int kMostSheetColumns = 16384;
+
+// The sheets of a workbook, in order. Fails with "Het werkboek kan niet
+// worden gelezen: …".
+QStringList workbookSheets(const QString &path);
+
+// The line form of a workbook's rows: every cell between quotes (a quote in
+// it doubled), separated by ";", trailing empty cells left out; the format
+// that cuts such lines back into the same cells.
+QString workbookLine(const std::vector<QString> &cells);
+SourceFormat workbookFormat(const SourceFormat &format);
+
+// One sheet of a workbook as lines: row n is line n, a row without values
+// between others an empty line, nothing after the last row with a value.
+class WorkbookReader : public LineSource {
+public:
+    // The sheet by name or by number (from 1); empty: the first.
+    explicit WorkbookReader(QString sheet = {});
+    ~WorkbookReader() override;
+
+    // Fails with "Het werkboek kan niet worden gelezen: …", or, for an
+    // unknown sheet, a message that names the sheets there are.
+    void open(const QString &path);
+    bool atEnd() override;
+    QString readLine() override;
+    bool readFailed() const override { return !failure_.isEmpty(); }
+    // Why reading failed: "Het werkboek kan niet worden gelezen: …".
+    QString failure() const { return failure_; }
+    void close() override;
+    QStringList notes() const override { return notes_; }
+
+private:
+    bool fetch();
+
+    QString sheet_;
+    // In this order: the rows read from the book's parts, of the archive.
+    std::unique_ptr<ZipArchive> archive_;
+    std::unique_ptr<workbook_detail::Book> book_;
+    std::unique_ptr<SheetRows> rows_;
+    qint64 lastLine_ = 0;      // the line number last given
+    qint64 emptyBefore_ = 0;   // empty lines still to give before the row at hand
+    qint64 copiesLeft_ = 0;    // times the row at hand is still to be given
+    QString line_;             // the row at hand as a line
+    QStringList rowErrors_;
+    QStringList notes_;
+    QString failure_;
+};
+
+// The message every workbook failure begins with.
+QString workbookFailure(const QString &reason);
+
+// Internal to the readers: each format's sheets and rows.
+namespace workbook_detail {
+struct Book {
+    virtual ~Book() = default;
+    QStringList sheets;
+    virtual std::unique_ptr<SheetRows> rows(int index) = 0;
+};
+std::unique_ptr<Book> openXlsx(const ZipArchive &archive);
+std::unique_ptr<Book> openOds(const ZipArchive &archive);
+// The column index (from 0) of a cell reference such as "AB12"; -1 without letters.
+int columnOfReference(QStringView reference);
+} // namespace workbook_detail
+
+} // namespace agi

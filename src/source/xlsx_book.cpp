@@ -1,0 +1,276 @@
+// Office Open XML workbooks (.xlsx, .xlsm): the workbook part names the
+// sheets, its relationships lead to their parts, the shared strings and the
+// styles (whose number formats tell dates and percentages from numbers).
+#include "cell_text.h"
+#include "streamed_xml.h"
+#include "workbook.h"
+#include "zip_archive.h"
+
+#include "values/error.h"
+
+#include <QDir>
+#include <QHash>
+
+namespace agi::workbook_detail {
+namespace {
+
+using Token = QXmlStreamReader::TokenType;
+
+QStringView attribute(const QXmlStreamReader &xml, QStringView localName)
+{
+    for (const QXmlStreamAttribute &a : xml.attributes()) {
+        if (a.name() == localName)
+            return a.value();
+    }
+    return {};
+}
+
+// A relationship's target as a member name, relative to the part's folder.
+QString memberOf(const QString &folder, const QString &target)
+{
+    if (target.startsWith(u'/'))
+        return target.mid(1);
+    return QDir::cleanPath(folder.isEmpty() ? target : folder + u'/' + target);
+}
+
+// The relationships of a part: id to member, and type to member.
+struct Relationships {
+    QHash<QString, QString> byId;
+    QHash<QString, QString> byType; // the last part of the type ("sharedStrings")
+};
+
+Relationships readRelationships(const ZipArchive &zip, const QString &member, const QString &folder)
+{
+    Relationships rels;
+    if (!zip.contains(member))
+        return rels;
+    StreamedXml xml(zip.open(member), member);
+    for (Token t = xml.next(); t != Token::EndDocument; t = xml.next()) {
+        if (t == Token::StartElement && xml.reader().name() == u"Relationship") {
+            const QString target = memberOf(folder, attribute(xml.reader(), u"Target").toString());
+            rels.byId.insert(attribute(xml.reader(), u"Id").toString(), target);
+            rels.byType.insert(attribute(xml.reader(), u"Type").toString().section(u'/', -1), target);
+        }
+    }
+    return rels;
+}
+
+class XlsxRows : public SheetRows {
+public:
+    XlsxRows(std::unique_ptr<QIODevice> device, const QString &part, const std::vector<QString> &shared,
+             const std::vector<NumberShape> &styles, bool date1904)
+        : xml_(std::move(device), part), shared_(shared), styles_(styles), date1904_(date1904)
+    {
+    }
+
+    bool next(SheetRow &row) override
+    {
+        for (Token t = xml_.next(); t != Token::EndDocument; t = xml_.next()) {
+            if (t != Token::StartElement || xml_.reader().name() != u"row")
+                continue;
+            const QStringView r = attribute(xml_.reader(), u"r");
+            row.number = r.isEmpty() ? lastRow_ + 1 : r.toLongLong();
+            if (row.number <= lastRow_ || row.number > kMostSheetRows)
+                throw Error(ErrorKind::File, QStringLiteral("rij %1 van het werkblad is ongeldig").arg(r.toString()));
+            lastRow_ = row.number;
+            row.repeat = 1;
+            row.cells.clear();
+            row.errors.clear();
+            readRow(row);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    void readRow(SheetRow &row)
+    {
+        int column = -1;
+        for (;;) {
+            const Token t = xml_.next();
+            if (t == Token::EndElement && xml_.reader().name() == u"row")
+                return;
+            if (t == Token::EndDocument)
+                return;
+            if (t != Token::StartElement)
+                continue;
+            if (xml_.reader().name() != u"c") {
+                xml_.skipElement();
+                continue;
+            }
+            // Copied: the reader's attributes change with the next token.
+            const QString reference = attribute(xml_.reader(), u"r").toString();
+            const int at = reference.isEmpty() ? column + 1 : columnOfReference(reference);
+            if (at <= column || at >= kMostSheetColumns)
+                throw Error(ErrorKind::File, QStringLiteral("cel %1 van het werkblad is ongeldig").arg(reference));
+            column = at;
+            const QString type = attribute(xml_.reader(), u"t").toString();
+            const QStringView style = attribute(xml_.reader(), u"s");
+            const int styleIndex = style.isEmpty() ? 0 : style.toInt();
+            QString value, inlineText;
+            bool hasValue = false;
+            for (;;) {
+                const Token c = xml_.next();
+                if (c == Token::EndElement && xml_.reader().name() == u"c")
+                    break;
+                if (c == Token::EndDocument)
+                    break;
+                if (c != Token::StartElement)
+                    continue;
+                if (xml_.reader().name() == u"v") {
+                    value = xml_.elementText();
+                    hasValue = true;
+                } else if (xml_.reader().name() == u"is") {
+                    inlineText = xml_.elementText(u"rPh");
+                    hasValue = true;
+                } else {
+                    xml_.skipElement();
+                }
+            }
+            if (!hasValue)
+                continue;
+            QString text;
+            if (type == u"s") {
+                bool ok = false;
+                const qsizetype index = value.toLongLong(&ok);
+                if (!ok || index < 0 || index >= qsizetype(shared_.size()))
+                    throw Error(ErrorKind::File, QStringLiteral("cel %1 verwijst naar een tekst die er niet is").arg(reference));
+                text = shared_[size_t(index)];
+            } else if (type == u"inlineStr") {
+                text = inlineText;
+            } else if (type == u"str") {
+                text = value;
+            } else if (type == u"b") {
+                text = value.trimmed() == u"1" ? QStringLiteral("1") : QStringLiteral("0");
+            } else if (type == u"e") {
+                row.errors.append(QStringLiteral("%1: %2").arg(reference, value));
+                continue;
+            } else if (type == u"d") {
+                text = value.replace(u'T', u' ');
+            } else {
+                bool ok = false;
+                const double number = value.toDouble(&ok);
+                if (!ok) {
+                    text = value;
+                } else {
+                    const NumberShape shape = styleIndex >= 0 && styleIndex < int(styles_.size()) ? styles_[size_t(styleIndex)]
+                                                                                                 : NumberShape::Plain;
+                    if (shape == NumberShape::Percent)
+                        text = plainDecimal(number, 2);
+                    else if (shape == NumberShape::Plain)
+                        text = plainDecimal(number);
+                    else
+                        text = serialDateText(number, date1904_, shape);
+                }
+            }
+            if (row.cells.size() <= size_t(column))
+                row.cells.resize(size_t(column) + 1);
+            row.cells[size_t(column)] = text;
+        }
+    }
+
+    StreamedXml xml_;
+    const std::vector<QString> &shared_;
+    const std::vector<NumberShape> &styles_;
+    bool date1904_;
+    qint64 lastRow_ = 0;
+};
+
+class XlsxBook : public Book {
+public:
+    explicit XlsxBook(const ZipArchive &zip) : zip_(zip)
+    {
+        const Relationships root = readRelationships(zip, QStringLiteral("_rels/.rels"), QString());
+        const QString workbook = root.byType.value(QStringLiteral("officeDocument"), QStringLiteral("xl/workbook.xml"));
+        const QString folder = workbook.section(u'/', 0, -2);
+        const QString relsPart = (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/")
+            + workbook.section(u'/', -1) + QStringLiteral(".rels");
+        const Relationships rels = readRelationships(zip, relsPart, folder);
+
+        StreamedXml xml(zip.open(workbook), workbook);
+        for (Token t = xml.next(); t != Token::EndDocument; t = xml.next()) {
+            if (t != Token::StartElement)
+                continue;
+            if (xml.reader().name() == u"workbookPr") {
+                const QStringView flag = attribute(xml.reader(), u"date1904");
+                date1904_ = flag == u"1" || flag == u"true";
+            } else if (xml.reader().name() == u"sheet") {
+                const QString id = attribute(xml.reader(), u"id").toString();
+                const QString part = rels.byId.value(id);
+                if (part.isEmpty())
+                    throw Error(ErrorKind::File, QStringLiteral("het werkblad %1 heeft geen onderdeel").arg(attribute(xml.reader(), u"name").toString()));
+                sheets.append(attribute(xml.reader(), u"name").toString());
+                parts_.append(part);
+            }
+        }
+        if (const QString part = rels.byType.value(QStringLiteral("sharedStrings")); !part.isEmpty() && zip.contains(part))
+            readSharedStrings(part);
+        if (const QString part = rels.byType.value(QStringLiteral("styles")); !part.isEmpty() && zip.contains(part))
+            readStyles(part);
+    }
+
+    std::unique_ptr<SheetRows> rows(int index) override
+    {
+        return std::make_unique<XlsxRows>(zip_.open(parts_[index]), parts_[index], shared_, styles_, date1904_);
+    }
+
+private:
+    void readSharedStrings(const QString &part)
+    {
+        StreamedXml xml(zip_.open(part), part);
+        for (Token t = xml.next(); t != Token::EndDocument; t = xml.next()) {
+            if (t == Token::StartElement && xml.reader().name() == u"si")
+                shared_.push_back(xml.elementText(u"rPh"));
+        }
+    }
+
+    void readStyles(const QString &part)
+    {
+        QHash<int, NumberShape> custom;
+        StreamedXml xml(zip_.open(part), part);
+        bool inCellFormats = false;
+        for (Token t = xml.next(); t != Token::EndDocument; t = xml.next()) {
+            if (t == Token::EndElement && xml.reader().name() == u"cellXfs")
+                inCellFormats = false;
+            if (t != Token::StartElement)
+                continue;
+            const QStringView name = xml.reader().name();
+            if (name == u"numFmt") {
+                custom.insert(attribute(xml.reader(), u"numFmtId").toInt(),
+                              shapeOfFormatCode(attribute(xml.reader(), u"formatCode").toString()));
+            } else if (name == u"cellXfs") {
+                inCellFormats = true;
+            } else if (name == u"xf" && inCellFormats) {
+                const int id = attribute(xml.reader(), u"numFmtId").toInt();
+                styles_.push_back(custom.contains(id) ? custom.value(id) : shapeOfBuiltInFormat(id));
+            }
+        }
+    }
+
+    const ZipArchive &zip_;
+    QStringList parts_;
+    std::vector<QString> shared_;
+    std::vector<NumberShape> styles_;
+    bool date1904_ = false;
+};
+
+} // namespace
+
+int columnOfReference(QStringView reference)
+{
+    int column = 0;
+    qsizetype i = 0;
+    for (; i < reference.size() && reference[i].isLetter(); ++i) {
+        column = column * 26 + (reference[i].toUpper().unicode() - u'A' + 1);
+        if (column > kMostSheetColumns)
+            return kMostSheetColumns;
+    }
+    return i == 0 ? -1 : column - 1;
+}
+
+std::unique_ptr<Book> openXlsx(const ZipArchive &archive)
+{
+    return std::make_unique<XlsxBook>(archive);
+}
+
+} // namespace agi::workbook_detail

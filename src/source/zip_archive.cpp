@@ -1,0 +1,127 @@
+#include "zip_archive.h"
+
+#include "values/error.h"
+
+#include <QFile>
+
+#include <zip.h>
+
+namespace agi {
+namespace {
+
+Error archiveError(const QString &reason)
+{
+    return Error(ErrorKind::File, reason);
+}
+
+// One member as a sequential device over libzip's inflater.
+class ZipMemberDevice : public QIODevice {
+public:
+    ZipMemberDevice(zip_file_t *file, qint64 packed, QString name) : file_(file), packed_(packed), name_(std::move(name))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    ~ZipMemberDevice() override
+    {
+        if (file_)
+            zip_fclose(file_);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (!file_)
+            return -1;
+        const zip_int64_t got = zip_fread(file_, data, zip_uint64_t(maxSize));
+        if (got < 0) {
+            setErrorString(QStringLiteral("%1 is beschadigd (%2)").arg(name_, QString::fromLocal8Bit(zip_file_strerror(file_))));
+            return -1;
+        }
+        unpacked_ += got;
+        if (unpacked_ > kMaxUnpackedBytes && unpacked_ > kMaxUnpackedRatio * packed_) {
+            setErrorString(QStringLiteral("%1 pakt uit tot meer dan %2 MiB, meer dan %3 keer zijn grootte in het archief "
+                                          "(een zipbom?)")
+                               .arg(name_)
+                               .arg(kMaxUnpackedBytes >> 20)
+                               .arg(kMaxUnpackedRatio));
+            zip_fclose(file_);
+            file_ = nullptr;
+            return -1;
+        }
+        return got;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    zip_file_t *file_;
+    qint64 packed_;
+    qint64 unpacked_ = 0;
+    QString name_;
+};
+
+} // namespace
+
+ZipArchive::ZipArchive(const QString &path)
+{
+    int code = 0;
+    archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!archive_) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const QString why = code == ZIP_ER_NOZIP ? QStringLiteral("het is geen zip-archief")
+                                                 : QString::fromLocal8Bit(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        throw archiveError(why);
+    }
+}
+
+ZipArchive::~ZipArchive()
+{
+    if (archive_)
+        zip_discard(archive_);
+}
+
+bool ZipArchive::contains(const QString &member) const
+{
+    return zip_name_locate(archive_, member.toUtf8().constData(), 0) >= 0;
+}
+
+std::unique_ptr<QIODevice> ZipArchive::open(const QString &member) const
+{
+    const zip_int64_t index = zip_name_locate(archive_, member.toUtf8().constData(), 0);
+    if (index < 0)
+        throw archiveError(QStringLiteral("het onderdeel %1 ontbreekt").arg(member));
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive_, zip_uint64_t(index), 0, &stat) != 0)
+        throw archiveError(QStringLiteral("het onderdeel %1 kan niet worden gelezen").arg(member));
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
+        throw archiveError(QStringLiteral("het werkboek is met een wachtwoord beveiligd"));
+    zip_file_t *file = zip_fopen_index(archive_, zip_uint64_t(index), 0);
+    if (!file)
+        throw archiveError(QStringLiteral("het onderdeel %1 kan niet worden gelezen (%2)")
+                               .arg(member, QString::fromLocal8Bit(zip_strerror(archive_))));
+    const qint64 packed = (stat.valid & ZIP_STAT_COMP_SIZE) ? qint64(stat.comp_size) : 0;
+    return std::make_unique<ZipMemberDevice>(file, packed, member);
+}
+
+QByteArray ZipArchive::readAll(const QString &member, qint64 maxBytes) const
+{
+    const auto device = open(member);
+    QByteArray bytes;
+    char block[65536];
+    for (;;) {
+        const qint64 got = device->read(block, sizeof block);
+        if (got < 0)
+            throw archiveError(device->errorString());
+        if (got == 0)
+            break;
+        bytes.append(block, got);
+        if (bytes.size() > maxBytes)
+            throw archiveError(QStringLiteral("het onderdeel %1 is groter dan %2 MiB").arg(member).arg(maxBytes >> 20));
+    }
+    return bytes;
+}
+
+} // namespace agi

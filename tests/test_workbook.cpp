@@ -1,0 +1,468 @@
+// Workbooks as sources: every kind of cell read as the value rules expect
+// it, rows as lines, the sheet chosen, the same rows as the text file of the
+// same data, and hostile workbooks refused with nothing stored.
+#include "source/cell_text.h"
+#include "source/preview.h"
+#include "source/workbook.h"
+#include "source/source_format.h"
+#include "support/batch_process.h"
+#include "support/test_database.h"
+#include "support/workbook_files.h"
+#include "values/error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace agi;
+using namespace workbook_files;
+
+namespace {
+
+// The cells of every line of the workbook's sheet, as the run cuts them.
+QList<QStringList> linesOf(const QString &path, const QString &sheet = {}, QStringList *notes = nullptr)
+{
+    WorkbookReader reader(sheet);
+    reader.open(path);
+    CellSplitter splitter(true);
+    QList<QStringList> lines;
+    while (!reader.atEnd()) {
+        lines.append(cellTexts(splitter.split(reader.readLine(), u";")));
+        if (notes)
+            *notes += reader.notes();
+    }
+    if (reader.readFailed())
+        throw Error(ErrorKind::File, reader.failure());
+    return lines;
+}
+
+// The message a workbook that cannot be read gives, or empty.
+QString failureOf(const QString &path)
+{
+    try {
+        linesOf(path);
+    } catch (const Error &e) {
+        return e.message();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestWorkbook : public QObject {
+    Q_OBJECT
+
+private slots:
+    void plainDecimals_data();
+    void plainDecimals();
+    void formatCodes_data();
+    void formatCodes();
+    void xlsxCells_data();
+    void xlsxCells();
+    void odsCells_data();
+    void odsCells();
+    void rowsAndGaps();
+    void sheetsByNameAndNumber();
+    void hugeRepeatsAreNotExpanded();
+    void hostileWorkbooks_data();
+    void hostileWorkbooks();
+    void sameRowsAsTheTextFile();
+    void unknownSheetNamesTheSheets();
+};
+
+void TestWorkbook::plainDecimals_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("shift");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("whole") << 12.0 << 0 << "12";
+    QTest::newRow("fraction") << 12.5 << 0 << "12.5";
+    QTest::newRow("negative") << -3.25 << 0 << "-3.25";
+    QTest::newRow("large") << 123456789012.0 << 0 << "123456789012";
+    QTest::newRow("tiny") << 1.5e-7 << 0 << "0.00000015";
+    QTest::newRow("a tenth, shortest") << 0.1 << 0 << "0.1";
+    QTest::newRow("zero") << 0.0 << 0 << "0";
+    QTest::newRow("percent of 0.125") << 0.125 << 2 << "12.5";
+    QTest::newRow("percent without the multiplication's rounding") << 0.07 << 2 << "7";
+    QTest::newRow("percent of 1") << 1.0 << 2 << "100";
+    QTest::newRow("far beyond any field") << 1e300 << 0 << "1e+300";
+}
+
+void TestWorkbook::plainDecimals()
+{
+    QFETCH(double, value);
+    QFETCH(int, shift);
+    QFETCH(QString, expected);
+    QCOMPARE(plainDecimal(value, shift), expected);
+}
+
+void TestWorkbook::formatCodes_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("shape");
+    QTest::newRow("general") << "General" << int(NumberShape::Plain);
+    QTest::newRow("thousands") << "#,##0.00" << int(NumberShape::Plain);
+    QTest::newRow("quoted unit with a d") << "#,##0 \"dagen\"" << int(NumberShape::Plain);
+    QTest::newRow("percent") << "0.0%" << int(NumberShape::Percent);
+    QTest::newRow("Dutch date") << "dd-mm-yyyy" << int(NumberShape::Date);
+    QTest::newRow("locale and long month") << "[$-413]d mmmm yyyy" << int(NumberShape::Date);
+    QTest::newRow("date and time") << "dd/mm/yyyy hh:mm" << int(NumberShape::DateTime);
+    QTest::newRow("minutes, not months") << "h:mm" << int(NumberShape::Time);
+    QTest::newRow("elapsed hours") << "[h]:mm:ss" << int(NumberShape::Time);
+    QTest::newRow("colour then number") << "[Red]0.00" << int(NumberShape::Plain);
+    QTest::newRow("escaped letters") << "0\\d" << int(NumberShape::Plain);
+}
+
+void TestWorkbook::formatCodes()
+{
+    QFETCH(QString, code);
+    QFETCH(int, shape);
+    QCOMPARE(int(shapeOfFormatCode(code)), shape);
+}
+
+void TestWorkbook::xlsxCells_data()
+{
+    QTest::addColumn<QByteArray>("cell"); // the <c> element in A1
+    QTest::addColumn<QStringList>("shared");
+    QTest::addColumn<int>("numberFormat"); // the numFmtId of style 1
+    QTest::addColumn<QString>("customFormat");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("note");
+    const QStringList none;
+    auto row = [&](const char *name, const QByteArray &cell, int format = 0, const QString &custom = {}) -> QTestData & {
+        return QTest::newRow(name) << cell << none << format << custom;
+    };
+    row("whole number", "<c r=\"A1\"><v>12</v></c>") << "12" << "";
+    row("fraction", "<c r=\"A1\"><v>12.5</v></c>") << "12.5" << "";
+    row("negative", "<c r=\"A1\"><v>-3.25</v></c>") << "-3.25" << "";
+    row("large", "<c r=\"A1\"><v>123456789012</v></c>") << "123456789012" << "";
+    row("tiny, in exponent form", "<c r=\"A1\"><v>1.5E-7</v></c>") << "0.00000015" << "";
+    row("binary noise", "<c r=\"A1\"><v>0.30000000000000004</v></c>") << "0.30000000000000004" << "";
+    row("percentage", "<c r=\"A1\" s=\"1\"><v>0.125</v></c>", 10) << "12.5" << "";
+    row("percentage by a custom format", "<c r=\"A1\" s=\"1\"><v>0.07</v></c>", 164, "0%") << "7" << "";
+    row("Boolean true", "<c r=\"A1\" t=\"b\"><v>1</v></c>") << "1" << "";
+    row("Boolean false", "<c r=\"A1\" t=\"b\"><v>0</v></c>") << "0" << "";
+    row("date, built-in format", "<c r=\"A1\" s=\"1\"><v>46386</v></c>", 14) << "2026-12-30" << "";
+    row("date and time, custom format", "<c r=\"A1\" s=\"1\"><v>46386.586805555555</v></c>", 164, "dd-mm-yyyy hh:mm")
+        << "2026-12-30 14:05:00" << "";
+    row("time", "<c r=\"A1\" s=\"1\"><v>0.5868055555555556</v></c>", 20) << "14:05:00" << "";
+    row("date cell in ISO form", "<c r=\"A1\" t=\"d\"><v>2026-12-30T14:05:00</v></c>") << "2026-12-30 14:05:00" << "";
+    row("number with a unit format", "<c r=\"A1\" s=\"1\"><v>30</v></c>", 164, "0 \"dagen\"") << "30" << "";
+    row("inline text with a line break and a quote", "<c r=\"A1\" t=\"inlineStr\"><is><t>205/55 \"R16\"\nZomer</t></is></c>")
+        << "205/55 \"R16\"\nZomer" << "";
+    row("accents and a separator", "<c r=\"A1\" t=\"inlineStr\"><is><t>Crème; brûlée</t></is></c>") << "Crème; brûlée" << "";
+    row("rich inline text", "<c r=\"A1\" t=\"inlineStr\"><is><r><t>Zo</t></r><r><rPr><b/></rPr><t>mer</t></r></is></c>")
+        << "Zomer" << "";
+    row("formula with its cached number", "<c r=\"A1\"><f>1+1</f><v>2</v></c>") << "2" << "";
+    row("formula with its cached text", "<c r=\"A1\" t=\"str\"><f>A2&amp;\"x\"</f><v>Bx</v></c>") << "Bx" << "";
+    row("error value", "<c r=\"A1\" t=\"e\"><v>#N/A</v></c>") << "" << "A1: #N/A";
+    row("division error", "<c r=\"A1\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>") << "" << "A1: #DIV/0!";
+    QTest::newRow("shared string") << QByteArray("<c r=\"A1\" t=\"s\"><v>1</v></c>") << QStringList{"eerste", "Zomer; \"banden\""}
+                                   << 0 << QString() << "Zomer; \"banden\"" << "";
+    QTest::newRow("shared rich text, its phonetic run left out")
+        << QByteArray("<c r=\"A1\" t=\"s\"><v>0</v></c>")
+        << QStringList{"<r><t>Win</t></r><r><rPr><i/></rPr><t>ter</t></r><rPh sb=\"0\" eb=\"1\"><t>x</t></rPh>"} << 0 << QString()
+        << "Winter" << "";
+}
+
+void TestWorkbook::xlsxCells()
+{
+    QFETCH(QByteArray, cell);
+    QFETCH(QStringList, shared);
+    QFETCH(int, numberFormat);
+    QFETCH(QString, customFormat);
+    QFETCH(QString, expected);
+    QFETCH(QString, note);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("werkboek.xlsx"));
+    XlsxStyles styles;
+    styles.cellFormats = {0, numberFormat};
+    if (!customFormat.isEmpty())
+        styles.customFormats = {{numberFormat, customFormat}};
+    // A second cell after it shows that the first is cut right.
+    writeXlsx(path, {{QStringLiteral("Blad1"), "<row r=\"1\">" + cell + "<c r=\"B1\"><v>7</v></c></row>"}}, shared, styles);
+    QCOMPARE(sourceKindOf(path), SourceKind::Xlsx);
+    QStringList notes;
+    QList<QStringList> lines;
+    try {
+        lines = linesOf(path, {}, &notes);
+    } catch (const Error &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines[0], (QStringList{expected, QStringLiteral("7")}));
+    QCOMPARE(notes, note.isEmpty() ? QStringList() : QStringList{note});
+}
+
+void TestWorkbook::odsCells_data()
+{
+    QTest::addColumn<QByteArray>("cell");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("float") << QByteArray("<table:table-cell office:value-type=\"float\" office:value=\"12.5\"><text:p>12,5</text:p></table:table-cell>")
+                           << "12.5" << "";
+    QTest::newRow("whole float") << QByteArray("<table:table-cell office:value-type=\"float\" office:value=\"2026\"/>") << "2026" << "";
+    QTest::newRow("percentage") << QByteArray("<table:table-cell office:value-type=\"percentage\" office:value=\"0.125\"><text:p>12,5%</text:p></table:table-cell>")
+                                << "12.5" << "";
+    QTest::newRow("currency") << QByteArray("<table:table-cell office:value-type=\"currency\" office:currency=\"EUR\" office:value=\"-3.25\"/>")
+                              << "-3.25" << "";
+    QTest::newRow("date") << QByteArray("<table:table-cell office:value-type=\"date\" office:date-value=\"2026-12-30\"/>") << "2026-12-30" << "";
+    QTest::newRow("date and time") << QByteArray("<table:table-cell office:value-type=\"date\" office:date-value=\"2026-12-30T14:05:00.123\"/>")
+                                   << "2026-12-30 14:05:00" << "";
+    QTest::newRow("time") << QByteArray("<table:table-cell office:value-type=\"time\" office:time-value=\"PT14H05M00S\"/>") << "14:05:00" << "";
+    QTest::newRow("boolean") << QByteArray("<table:table-cell office:value-type=\"boolean\" office:boolean-value=\"true\"><text:p>WAAR</text:p></table:table-cell>")
+                             << "1" << "";
+    QTest::newRow("text with spaces, a tab and two paragraphs")
+        << QByteArray("<table:table-cell office:value-type=\"string\"><text:p>a<text:s text:c=\"2\"/>b<text:tab/>c</text:p>"
+                      "<text:p><text:span>Crème</text:span>; \"x\"</text:p></table:table-cell>")
+        << "a  b\tc\nCrème; \"x\"" << "";
+    QTest::newRow("a comment is not the text")
+        << QByteArray("<table:table-cell office:value-type=\"string\"><office:annotation><text:p>nee</text:p></office:annotation>"
+                      "<text:p>ja</text:p></table:table-cell>")
+        << "ja" << "";
+    QTest::newRow("error value")
+        << QByteArray("<table:table-cell table:formula=\"of:=1/0\" office:value-type=\"float\" office:value=\"0\" calcext:value-type=\"error\">"
+                      "<text:p>#DIV/0!</text:p></table:table-cell>")
+        << "" << "A1: #DIV/0!";
+}
+
+void TestWorkbook::odsCells()
+{
+    QFETCH(QByteArray, cell);
+    QFETCH(QString, expected);
+    QFETCH(QString, note);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("werkboek.ods"));
+    writeOds(path, {{QStringLiteral("Blad1"), "<table:table-row>" + cell
+                                                  + "<table:table-cell office:value-type=\"float\" office:value=\"7\"/></table:table-row>"}});
+    QCOMPARE(sourceKindOf(path), SourceKind::Ods);
+    QStringList notes;
+    const QList<QStringList> lines = linesOf(path, {}, &notes);
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines[0], (QStringList{expected, QStringLiteral("7")}));
+    QCOMPARE(notes, note.isEmpty() ? QStringList() : QStringList{note});
+}
+
+// Rows are lines by their number: a row left out, or one without values,
+// is an empty line; cells left out are empty cells; nothing follows the last
+// row with a value.
+void TestWorkbook::rowsAndGaps()
+{
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath(QStringLiteral("gaten.xlsx"));
+    writeXlsx(xlsx, {{QStringLiteral("Blad1"), xlsxTextRow(2, {QStringLiteral("a"), QString(), QStringLiteral("c")})
+                                                    + "<row r=\"3\"><c r=\"A3\" s=\"0\"/></row>" + xlsxTextRow(5, {QStringLiteral("e")})
+                                                    + "<row r=\"9\"/>"}});
+    const QList<QStringList> expected = {{}, {"a", "", "c"}, {}, {}, {"e"}};
+    QCOMPARE(linesOf(xlsx), expected);
+
+    const QString ods = dir.filePath(QStringLiteral("gaten.ods"));
+    const QByteArray text = "<table:table-cell office:value-type=\"string\"><text:p>";
+    writeOds(ods, {{QStringLiteral("Blad1"),
+                    "<table:table-row><table:table-cell/></table:table-row>"
+                    "<table:table-row>" + text + "a</text:p></table:table-cell><table:table-cell/>" + text + "c</text:p></table:table-cell></table:table-row>"
+                    "<table:table-row table:number-rows-repeated=\"2\"><table:table-cell table:number-columns-repeated=\"1024\"/></table:table-row>"
+                    "<table:table-row>" + text + "e</text:p></table:table-cell>"
+                    "<table:table-cell table:number-columns-repeated=\"16384\"/></table:table-row>"
+                    "<table:table-row table:number-rows-repeated=\"2\">" + text + "r</text:p></table:table-cell></table:table-row>"
+                    "<table:table-row table:number-rows-repeated=\"1048570\"><table:table-cell/></table:table-row>"}});
+    QCOMPARE(linesOf(ods), (expected + QList<QStringList>{{"r"}, {"r"}}));
+}
+
+void TestWorkbook::sheetsByNameAndNumber()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bladen.xlsx"));
+    writeXlsx(path, {{QStringLiteral("Voorblad"), xlsxTextRow(1, {QStringLiteral("titel")})},
+                     {QStringLiteral("Artikelgroepen"), xlsxTextRow(1, {QStringLiteral("groep")})}});
+    QCOMPARE(workbookSheets(path), (QStringList{"Voorblad", "Artikelgroepen"}));
+    QCOMPARE(linesOf(path), (QList<QStringList>{{"titel"}}));
+    QCOMPARE(linesOf(path, QStringLiteral("artikelgroepen")), (QList<QStringList>{{"groep"}}));
+    QCOMPARE(linesOf(path, QStringLiteral("2")), (QList<QStringList>{{"groep"}}));
+    try {
+        linesOf(path, QStringLiteral("3"));
+        QFAIL("an unknown sheet was read");
+    } catch (const Error &e) {
+        QCOMPARE(e.message(), QStringLiteral("Het werkblad 3 bestaat niet; het werkboek heeft: Voorblad, Artikelgroepen"));
+    }
+    const Preview preview = readPreview(path, kDefaultEncoding, {}, kPreviewRows, QStringLiteral("Artikelgroepen"));
+    QVERIFY(preview.workbook);
+    QCOMPARE(preview.sheets, (QStringList{"Voorblad", "Artikelgroepen"}));
+    QCOMPARE(preview.rows, (QList<QStringList>{{"groep"}}));
+    QCOMPARE(preview.lineCount, 1);
+}
+
+// A million repeated empty rows, as spreadsheet programs write after the
+// data, and a repeated empty cell to the sheet's width, are counted, not made.
+void TestWorkbook::hugeRepeatsAreNotExpanded()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("herhaald.ods"));
+    writeOds(path, {{QStringLiteral("Blad1"),
+                     "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"1\"/>"
+                     "<table:table-cell table:number-columns-repeated=\"16383\"/></table:table-row>"
+                     "<table:table-row table:number-rows-repeated=\"1048575\"><table:table-cell table:number-columns-repeated=\"16384\"/></table:table-row>"}});
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(countSourceLines(path), 1);
+    QCOMPARE(linesOf(path), (QList<QStringList>{{"1"}}));
+}
+
+void TestWorkbook::hostileWorkbooks_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("zip bomb") << "bomb" << "Het werkboek kan niet worden gelezen: content.xml pakt uit tot meer dan 1024 MiB";
+    QTest::newRow("truncated zip") << "truncated" << "Het werkboek kan niet worden gelezen: ";
+    QTest::newRow("malformed XML") << "malformed" << "Het werkboek kan niet worden gelezen: xl/worksheets/sheet1.xml is geen geldige XML";
+    QTest::newRow("entity declarations") << "entities" << "Het werkboek kan niet worden gelezen: xl/worksheets/sheet1.xml declareert eigen entiteiten";
+    QTest::newRow("a sheet part missing") << "missing" << "Het werkboek kan niet worden gelezen: het onderdeel xl/worksheets/sheet1.xml ontbreekt";
+    QTest::newRow("a zip that is no workbook") << "nonworkbook" << "Het werkboek kan niet worden gelezen: het zip-archief is geen werkboek";
+    QTest::newRow("encrypted") << "encrypted" << "Het werkboek kan niet worden gelezen: het werkboek is met een wachtwoord beveiligd";
+    QTest::newRow("old binary workbook") << "xls" << "Sla het werkboek op als .xlsx of .ods; een .xls-bestand kan niet worden gelezen.";
+}
+
+void TestWorkbook::hostileWorkbooks()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    TestDatabase db(TestDatabase::Backend::Sqlite, dir.filePath(QStringLiteral("installatie")));
+    db.writeConnectionFile();
+    const QString path = dir.filePath(QStringLiteral("vijandig.xlsx"));
+    const QList<XlsxSheet> sheet = {{QStringLiteral("Blad1"), xlsxTextRow(1, {QStringLiteral("1"), QStringLiteral("Groep")})}};
+    Members members = xlsxMembers(sheet);
+    auto replace = [&](const QString &name, const QByteArray &bytes) {
+        for (auto &member : members) {
+            if (member.first == name)
+                member.second = bytes;
+        }
+    };
+    const QByteArray compoundMagic("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    if (kind == u"bomb") {
+        writeZipBomb(path);
+    } else if (kind == u"truncated") {
+        writeZip(path, members);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(file.size() / 2));
+    } else if (kind == u"malformed") {
+        replace(QStringLiteral("xl/worksheets/sheet1.xml"), "<worksheet><sheetData><row r=\"1\"><c></row></sheetData>");
+        writeZip(path, members);
+    } else if (kind == u"entities") {
+        replace(QStringLiteral("xl/worksheets/sheet1.xml"),
+                "<?xml version=\"1.0\"?><!DOCTYPE w [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>"
+                "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>&b;</t></is></c></row></sheetData></worksheet>");
+        writeZip(path, members);
+    } else if (kind == u"missing") {
+        members.removeIf([](const auto &m) { return m.first == u"xl/worksheets/sheet1.xml"; });
+        writeZip(path, members);
+    } else if (kind == u"nonworkbook") {
+        writeZip(path, {{QStringLiteral("leesmij.txt"), "hallo"}});
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray bytes = compoundMagic + QByteArray(504, '\0');
+        if (kind == u"encrypted") {
+            const QString stream = QStringLiteral("EncryptedPackage");
+            bytes += QByteArray(reinterpret_cast<const char *>(stream.utf16()), stream.size() * 2);
+        }
+        file.write(bytes + QByteArray(1024, '\0'));
+    }
+    // The bomb is unpacked once, by the batch: each pass takes seconds.
+    if (kind != u"bomb") {
+        const QString failure = failureOf(path);
+        QVERIFY2(failure.startsWith(message), qPrintable(failure));
+    }
+    const BatchResult result = runBatch(db.installationFolder(), path);
+    QCOMPARE(result.exitCode, 3);
+    QVERIFY2(result.err.startsWith(message), qPrintable(result.err));
+    QVERIFY(!result.out.contains(QStringLiteral("Gereed!")));
+    QCOMPARE(db.count(), 0);
+}
+
+// The same 27 fields as a text file and as a workbook: the same rows.
+void TestWorkbook::sameRowsAsTheTextFile()
+{
+    QTemporaryDir dir;
+    const QList<QStringList> data = {
+        {"101", "Zomerbanden", "AB123,CD456", "Michelin", "Mich", "3", "12.5", "8001", "8002", "8003", "8004", "8005", "8006",
+         "25.5", "7", "101", "30", "2", "Ja", "Nee", "J", "N", "1", "0", "Ja", "Nee", "Ja"},
+        {"102", "Crème \"extra\"", "", "Bosch", "Bosc", "4", "0", "9001", "9002", "9003", "9004", "9005", "9006", "10", "8", "",
+         "60", "3", "Nee", "Ja", "N", "J", "0", "1", "Nee", "Ja", "Nee"},
+    };
+    QStringList fields = {"Artikelgroep", "Omschrijving", "AldocCodes", "Merk", "Merkcode", "Assortimentsgroep", "Inkoopkorting",
+                          "GrootboekHoog", "GrootboekLaag", "GrootboekNul", "GrootboekVoorraad", "GrootboekNietVoorraad",
+                          "GrootboekKostprijsVerkoop", "MinimumWinstMarge", "Webgroep", "Voorkeurleverancier", "LaatsteverkoopDagen",
+                          "LaatsteverkoopPOP", "UitgeslotenVoorBudget", "DirectBestelschermTonen", "TonenShop", "BevatBanden",
+                          "NegeerPrijsafspraak", "AlleenPrijsbijwerken", "OverslaanCAB", "NietVoorkeurlevAanmaken", "ActieprijzenCAB"};
+    QStringList mapping;
+    for (int i = 0; i < fields.size(); ++i)
+        mapping << QStringLiteral("--kolom") << QStringLiteral("%1=%2").arg(fields[i]).arg(i + 1);
+
+    const QString text = dir.filePath(QStringLiteral("bron.csv"));
+    {
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (const QStringList &line : data) {
+            QStringList quoted;
+            for (const QString &cell : line)
+                quoted << u'"' + QString(cell).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+            file.write(quoted.join(u';').toUtf8() + "\r\n");
+        }
+    }
+    const QString xlsx = dir.filePath(QStringLiteral("bron.xlsx"));
+    QByteArray rows;
+    for (int r = 0; r < data.size(); ++r)
+        rows += xlsxTextRow(r + 1, data[r]);
+    writeXlsx(xlsx, {{QStringLiteral("Blad1"), rows}});
+
+    const QString query = QStringLiteral("SELECT * FROM ArtikelGroepstam ORDER BY artg_Artikelgroep");
+    QList<QList<QVariantList>> stored;
+    for (const auto &[source, extra] : {std::pair{text, QStringList{"--aanhalingstekens"}}, std::pair{xlsx, QStringList()}}) {
+        TestDatabase db(TestDatabase::Backend::Sqlite, dir.filePath(QFileInfo(source).suffix()));
+        db.writeConnectionFile();
+        QFile ini(QDir(db.installationFolder()).filePath(QStringLiteral("artikelgroep-import.ini")));
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write("\n[bron]\ntekenset = UTF-8\n");
+        ini.close();
+        const BatchResult result = runBatch(db.installationFolder(), source, mapping + extra);
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+        QCOMPARE(result.counter(QStringLiteral("Aangemaakt")), 2);
+        QList<QVariantList> rowsStored = db.rows(query);
+        for (QVariantList &row : rowsStored) {
+            // The stamps differ by when each run ran.
+            for (QVariant &value : row) {
+                if (value.toString().contains(u':') && value.toString().size() >= 19 && value.toString()[4] == u'-')
+                    value = QStringLiteral("stempel");
+            }
+        }
+        stored.append(rowsStored);
+    }
+    QCOMPARE(stored[1], stored[0]);
+    QCOMPARE(stored[0].size(), 2);
+}
+
+void TestWorkbook::unknownSheetNamesTheSheets()
+{
+    QTemporaryDir dir;
+    TestDatabase db(TestDatabase::Backend::Sqlite, dir.filePath(QStringLiteral("installatie")));
+    db.writeConnectionFile();
+    const QString path = dir.filePath(QStringLiteral("bladen.xlsx"));
+    writeXlsx(path, {{QStringLiteral("Voorblad"), xlsxTextRow(1, {QStringLiteral("titel")})},
+                     {QStringLiteral("Groepen"), xlsxTextRow(1, {QStringLiteral("5"), QStringLiteral("Vijf")})}});
+    BatchResult result = runBatch(db.installationFolder(), path, groupAndDescription() + QStringList{"--werkblad", "Prijzen"});
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains(QStringLiteral("Het werkblad Prijzen bestaat niet; het werkboek heeft: Voorblad, Groepen")),
+             qPrintable(result.err));
+    QCOMPARE(db.count(), 0);
+    result = runBatch(db.installationFolder(), path,
+                      groupAndDescription() + QStringList{"--werkblad", "Groepen", "--scheidingsteken", "tab"});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.err.contains(QStringLiteral("Let op: --scheidingsteken geldt niet voor een werkboek.")), qPrintable(result.err));
+    QCOMPARE(db.count(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestWorkbook)
+#include "test_workbook.moc"
