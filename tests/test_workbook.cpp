@@ -390,7 +390,7 @@ void TestWorkbook::sameRowsAsTheTextFile()
         {"101", "Zomerbanden", "AB123,CD456", "Michelin", "Mich", "3", "12.5", "8001", "8002", "8003", "8004", "8005", "8006",
          "25.5", "7", "101", "30", "2", "Ja", "Nee", "J", "N", "1", "0", "Ja", "Nee", "Ja"},
         {"102", "Crème \"extra\"", "", "Bosch", "Bosc", "4", "0", "9001", "9002", "9003", "9004", "9005", "9006", "10", "8", "",
-         "60", "3", "Nee", "Ja", "N", "J", "0", "1", "Nee", "Ja", "Nee"},
+         "60", "3", "Nee", "Ja", "N", "J", "0", "1", "Nee", "Ja", ""},
     };
     QStringList fields = {"Artikelgroep", "Omschrijving", "AldocCodes", "Merk", "Merkcode", "Assortimentsgroep", "Inkoopkorting",
                           "GrootboekHoog", "GrootboekLaag", "GrootboekNul", "GrootboekVoorraad", "GrootboekNietVoorraad",
@@ -430,6 +430,8 @@ void TestWorkbook::sameRowsAsTheTextFile()
         const BatchResult result = runBatch(db.installationFolder(), source, mapping + extra);
         QVERIFY2(result.exitCode == 0, qPrintable(result.err));
         QCOMPARE(result.counter(QStringLiteral("Aangemaakt")), 2);
+        // An empty last cell is a cell in both: nothing is missing.
+        QCOMPARE(result.counter(QStringLiteral("Overgeslagen")), 0);
         QList<QVariantList> rowsStored = db.rows(query);
         for (QVariantList &row : rowsStored) {
             // The stamps differ by when each run ran.

@@ -437,10 +437,14 @@ RunOutcome Run::run()
     if (!guard_.step([&] {
             try {
                 // A workbook is read through once first: one that cannot be
-                // read to its end stores nothing.
+                // read to its end stores nothing; its rows are then all as
+                // wide as its widest.
+                int width = 0;
                 if (isWorkbook(sourceKindOf(path)))
-                    countSourceLines(path, context_.sheet);
+                    countSourceLines(path, context_.sheet, &width);
                 source = openLineSource(path, context_.sourceEncoding, context_.sheet);
+                if (auto *workbook = dynamic_cast<WorkbookReader *>(source.get()))
+                    workbook->setWidth(width);
             } catch (const Error &e) {
                 openFailure = e.message();
                 throw;

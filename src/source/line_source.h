@@ -37,7 +37,8 @@ inline bool isWorkbook(SourceKind kind) { return kind != SourceKind::Text; }
 std::unique_ptr<LineSource> openLineSource(const QString &path, const QByteArray &encoding, const QString &sheet = {});
 
 // The number of lines the run will read: a text file's lines, counted
-// without decoding, or the rows of the workbook's sheet, read through.
-qint64 countSourceLines(const QString &path, const QString &sheet = {});
+// without decoding, or the rows of the workbook's sheet, read through (and
+// then, in width, the cells of its widest row).
+qint64 countSourceLines(const QString &path, const QString &sheet = {}, int *width = nullptr);
 
 } // namespace agi

@@ -37,8 +37,11 @@ Preview readPreview(const QString &path, const QByteArray &encoding, const Sourc
         const SourceFormat lines = workbookFormat(format);
         preview.separator = QStringLiteral(";");
         preview.titleLines = lines.titleLines;
+        int width = 0;
+        preview.lineCount = countSourceLines(path, sheet, &width);
         WorkbookReader reader(sheet);
         reader.open(path);
+        reader.setWidth(width);
         CellSplitter splitter(true);
         for (int j = 1; j <= maxRows && !reader.atEnd(); ++j) {
             const Cells cells = splitter.split(reader.readLine(), preview.separator);
@@ -49,7 +52,6 @@ Preview readPreview(const QString &path, const QByteArray &encoding, const Sourc
         if (reader.readFailed())
             throw Error(ErrorKind::File, reader.failure());
         reader.close();
-        preview.lineCount = countSourceLines(path, sheet);
         return preview;
     }
     LineReader reader(encoding);

@@ -104,13 +104,18 @@ QStringList workbookSheets(const QString &path)
     }
 }
 
-QString workbookLine(const std::vector<QString> &cells)
+QString workbookLine(const std::vector<QString> &cells, int width)
 {
     size_t used = cells.size();
     while (used > 0 && cells[used - 1].isEmpty())
         --used;
+    const size_t cellsShown = std::max(used, size_t(std::max(width, 0)));
     QString line;
-    for (size_t i = 0; i < used; ++i) {
+    for (size_t i = 0; i < cellsShown; ++i) {
+        if (i >= used) {
+            line += i ? QStringLiteral(";\"\"") : QStringLiteral("\"\"");
+            continue;
+        }
         if (i)
             line += u';';
         line += u'"';
@@ -167,7 +172,11 @@ bool WorkbookReader::fetch()
                 continue;
             emptyBefore_ = row.number - lastLine_ - 1;
             copiesLeft_ = row.repeat;
-            line_ = workbookLine(row.cells);
+            size_t used = row.cells.size();
+            while (used > 0 && row.cells[used - 1].isEmpty())
+                --used;
+            widest_ = std::max(widest_, int(used));
+            line_ = workbookLine(row.cells, width_);
             rowErrors_ = row.errors;
             return true;
         }
@@ -212,12 +221,15 @@ void WorkbookReader::close()
     book_.reset();
     archive_.reset();
     lastLine_ = emptyBefore_ = copiesLeft_ = 0;
+    widest_ = 0;
     notes_.clear();
     failure_.clear();
 }
 
-qint64 countSourceLines(const QString &path, const QString &sheet)
+qint64 countSourceLines(const QString &path, const QString &sheet, int *width)
 {
+    if (width)
+        *width = 0;
     if (!isWorkbook(sourceKindOf(path)))
         return countLines(path);
     WorkbookReader reader(sheet);
@@ -229,6 +241,8 @@ qint64 countSourceLines(const QString &path, const QString &sheet)
     }
     if (reader.readFailed())
         throw Error(ErrorKind::File, reader.failure());
+    if (width)
+        *width = reader.widest();
     return lines;
 }
 

@@ -43,9 +43,9 @@ inline constexpr int kMostSheetColumns = 16384;
 QStringList workbookSheets(const QString &path);
 
 // The line form of a workbook's rows: every cell between quotes (a quote in
-// it doubled), separated by ";", trailing empty cells left out; the format
-// that cuts such lines back into the same cells.
-QString workbookLine(const std::vector<QString> &cells);
+// it doubled), separated by ";", trailing empty cells left out beyond the
+// first width ones; the format that cuts such lines back into the same cells.
+QString workbookLine(const std::vector<QString> &cells, int width = 0);
 SourceFormat workbookFormat(const SourceFormat &format);
 
 // One sheet of a workbook as lines: row n is line n, a row without values
@@ -59,6 +59,12 @@ public:
     // Fails with "Het werkboek kan niet worden gelezen: …", or, for an
     // unknown sheet, a message that names the sheets there are.
     void open(const QString &path);
+    // Gives every row with a value at least this many cells, empty ones
+    // after its last: the sheet's width, so that a row does not lack a cell
+    // a text export would have given it.
+    void setWidth(int width) { width_ = width; }
+    // The widest row read so far.
+    int widest() const { return widest_; }
     bool atEnd() override;
     QString readLine() override;
     bool readFailed() const override { return !failure_.isEmpty(); }
@@ -82,6 +88,8 @@ private:
     QStringList rowErrors_;
     QStringList notes_;
     QString failure_;
+    int width_ = 0;
+    int widest_ = 0;
 };
 
 // The message every workbook failure begins with.
