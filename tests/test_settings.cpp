@@ -450,6 +450,15 @@ void TestSettings::badValuesInTheSettingsFile_data()
                                   << "Ongeldige waarde \";\" voor [bron] decimaalteken in artikelgroep-import.ini: kies . of ,";
     QTest::newRow("commit mode") << QByteArray("[opslag]\nvastleggen = per-1000\n")
                                  << "Ongeldige waarde \"per-1000\" voor [opslag] vastleggen in artikelgroep-import.ini: kies per-regel of per-100";
+    // A misspelt key would be ignored, and the title line imported as a group.
+    QTest::newRow("misspelt key") << QByteArray("[opslag]\nsoort = sqlite\n[bron]\nkopregel = 1\n")
+                                  << "Onbekende sleutel [bron] kopregel in artikelgroep-import.ini, regel 4";
+    QTest::newRow("a key in the wrong section") << QByteArray("; opmerking\n[opslag]\nkopregels = 1\n")
+                                                << "Onbekende sleutel [opslag] kopregels in artikelgroep-import.ini, regel 3";
+    QTest::newRow("a key before any section") << QByteArray("soort = sqlite\n")
+                                              << "Onbekende sleutel soort buiten een [sectie] in artikelgroep-import.ini, regel 1";
+    QTest::newRow("a line without =") << QByteArray("[bron]\nkopregels 1\n")
+                                      << "Regel 2 van artikelgroep-import.ini is geen \"naam = waarde\": kopregels 1";
 }
 
 void TestSettings::badValuesInTheSettingsFile()

@@ -56,7 +56,13 @@ bool isAbsoluteOnAnySystem(const QString &path)
 Installation readInstallation(const QString &folder)
 {
     const QDir dir(folder);
-    const IniFile ini = IniFile::read(dir.filePath(QString::fromLatin1(kSettingsFileName)));
+    // Every key the settings file may hold.
+    static const QStringList known = {
+        QStringLiteral("opslag/soort"),          QStringLiteral("opslag/map"),          QStringLiteral("opslag/odbc"),
+        QStringLiteral("opslag/wachttijd"),      QStringLiteral("opslag/vastleggen"),   QStringLiteral("varnix/map"),
+        QStringLiteral("bron/tekenset"),         QStringLiteral("bron/scheidingsteken"), QStringLiteral("bron/aanhalingstekens"),
+        QStringLiteral("bron/decimaalteken"),    QStringLiteral("bron/kopregels"),      QStringLiteral("bron/werkblad")};
+    const IniFile ini = IniFile::read(dir.filePath(QString::fromLatin1(kSettingsFileName)), known);
 
     Installation installation;
     installation.folder = dir.absolutePath();
