@@ -37,6 +37,7 @@ private slots:
     void dryRunStoresNothingAndListsChanges();
     void changeFileThatCannotBeMade();
     void spreadsheetExportWithReadingFlags();
+    void titleAboveTheHeader();
     void mappingFileAndTitleNames_data();
     void mappingFileAndTitleNames();
     void connectionTest_data();
@@ -379,6 +380,25 @@ void TestBatch::spreadsheetExportWithReadingFlags()
              "SELECT artg_Artikelgroep, artg_Omschrijving, artg_Inkoopkorting FROM ArtikelGroepstam ORDER BY artg_Id")))
         stored.append(QStringLiteral("%1|%2|%3").arg(row[0].toString(), row[1].toString(), row[2].toString()));
     QCOMPARE(stored, (QStringList{"12|Banden; winter|1234.5", "13|Zeg ja|-0.25"}));
+}
+
+// A title above the header: the automatic separator is decided by the
+// first line after the title lines, and the names are read from the last
+// title line.
+void TestBatch::titleAboveTheHeader()
+{
+    const QString path = writeSource("Artikelgroepen 2026\r\n"
+                                     "Omschrijving;Artikelgroep\r\n"
+                                     "Banden;12\r\n"
+                                     "Velgen;13\r\n");
+    const Result result = runBatch({QStringLiteral("--bestand"), path, QStringLiteral("--koppel-op-kolomnamen"),
+                                    QStringLiteral("--kopregels"), QStringLiteral("2")});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(result.counter(QStringLiteral("Aangemaakt")), 2);
+    QStringList stored;
+    for (const QVariantList &row : db_->rows(QStringLiteral("SELECT artg_Artikelgroep, artg_Omschrijving FROM ArtikelGroepstam ORDER BY artg_Id")))
+        stored.append(QStringLiteral("%1|%2").arg(row[0].toString(), row[1].toString()));
+    QCOMPARE(stored, (QStringList{"12|Banden", "13|Velgen"}));
 }
 
 void TestBatch::mappingFileAndTitleNames_data()

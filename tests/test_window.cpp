@@ -200,10 +200,12 @@ void TestWindow::readingOptionsStartFromTheInstallationAndRereadThePreview()
     titles->setValue(0);
     QCOMPARE(grid->horizontalHeaderItem(1)->toolTip(), QString());
     QCOMPARE(grid->item(0, 1)->foreground().color(), grid->item(1, 1)->foreground().color());
-    titles->setValue(1);
-    // Auto would split the file at tabs, as its first line holds no ";".
+    // Auto decides by the first line after the title lines: without them
+    // the title line, which holds no ";", would split the file at tabs.
     separator->setCurrentIndex(separator->findData(int(SeparatorChoice::Auto)));
     QCOMPARE(window_->Scheidingsteken, QStringLiteral("\t"));
+    titles->setValue(1);
+    QCOMPARE(window_->Scheidingsteken, QStringLiteral(";"));
     separator->setCurrentIndex(separator->findData(int(SeparatorChoice::Semicolon)));
     QCOMPARE(window_->Scheidingsteken, QStringLiteral(";"));
 

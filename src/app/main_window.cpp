@@ -581,11 +581,13 @@ void MainWindow::cmdKoppelingLaden_Click()
 
 void MainWindow::cmdKoppelOpKolomnamen_Click()
 {
-    // The grid's first row holds the file's first line, cell by cell.
+    // The names stand in the header line: the last title line, or the
+    // file's first line without title lines; the grid holds it cell by cell.
+    const int header = std::clamp(spnKopregels_->value() - 1, 0, std::max(ListView1_->rowCount() - 1, 0));
     Cells titles;
     QStringList texts;
     for (int column = 1; column < ListView1_->columnCount(); ++column)
-        texts.append(ListView1_->item(0, column) ? ListView1_->item(0, column)->text() : QString());
+        texts.append(ListView1_->item(header, column) ? ListView1_->item(header, column)->text() : QString());
     for (const QString &text : std::as_const(texts))
         titles.append(QStringView(text));
     const TitleMatch match = matchTitleNames(titles);

@@ -124,19 +124,6 @@ QString helpText()
     std::exit(UsageError);
 }
 
-// The source file's first line, which decides the separator and may hold
-// column titles; empty when the file is empty or cannot be read (the run
-// itself reports a file that cannot be opened).
-QString firstLineOf(const QString &path, const QByteArray &encoding, const QString &sheet)
-{
-    try {
-        const auto reader = openLineSource(path, encoding, sheet);
-        return reader->atEnd() ? QString() : reader->readLine();
-    } catch (const Error &) {
-        return {};
-    }
-}
-
 QString countersText(std::int32_t linesRead, std::int32_t created, std::int32_t updated, std::int32_t skipped)
 {
     return QStringLiteral("Voortgang: %1\nAangemaakt: %2\nGe\u00fcpdatet: %3\nOvergeslagen: %4\n")
@@ -373,10 +360,15 @@ int main(int argc, char *argv[])
             return UsageError;
         }
     }
-    const QString firstLine = firstLineOf(parser.value(fileOption), installation.sourceEncoding, installation.sheet);
+    HeadLines head;
+    try {
+        head = readHeadLines(parser.value(fileOption), installation.sourceEncoding, format.titleLines, installation.sheet);
+    } catch (const Error &) {
+        // The run itself reports a file that cannot be opened.
+    }
     if (parser.isSet(titlesOption)) {
         CellSplitter splitter(format.quotedCells);
-        const TitleMatch match = matchTitleNames(splitter.split(firstLine, separatorFor(format, firstLine)));
+        const TitleMatch match = matchTitleNames(splitter.split(head.header, separatorFor(format, head.decision)));
         for (size_t i = 0; i < boxes.size(); ++i) {
             if (match.columns[i] > 0)
                 boxes[i] = QString::number(match.columns[i]);
@@ -407,7 +399,7 @@ int main(int argc, char *argv[])
         return testConnection(installation, settings);
 
     const QString path = parser.value(fileOption);
-    BatchFrontEnd frontEnd(boxes, checks, path, separatorFor(format, firstLine));
+    BatchFrontEnd frontEnd(boxes, checks, path, separatorFor(format, head.decision));
     // The same check as the window's Start button.
     if (!mandatoryFieldsMapped(frontEnd)) {
         print(stderr, validationMessage().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));

@@ -22,6 +22,20 @@ QString readOrEmpty(LineSource &reader)
 
 } // namespace
 
+HeadLines readHeadLines(const QString &path, const QByteArray &encoding, int titleLines, const QString &sheet)
+{
+    const auto reader = openLineSource(path, encoding, sheet);
+    QStringList lines;
+    for (int j = 0; j <= titleLines && !reader->atEnd(); ++j)
+        lines.append(readOrEmpty(*reader));
+    HeadLines head;
+    if (lines.isEmpty())
+        return head;
+    head.decision = lines.size() > titleLines ? lines[titleLines] : lines.first();
+    head.header = titleLines > 0 && lines.size() >= titleLines ? lines[titleLines - 1] : lines.first();
+    return head;
+}
+
 QString decideSeparator(const QString &firstLine)
 {
     return firstLine.contains(u';') ? QStringLiteral(";") : QStringLiteral("\t");
@@ -57,7 +71,7 @@ Preview readPreview(const QString &path, const QByteArray &encoding, const Sourc
     LineReader reader(encoding);
     reader.open(path);
     const QString firstLine = reader.atEnd() ? QString() : readOrEmpty(reader);
-    preview.separator = separatorFor(format, firstLine);
+    preview.separator = separatorFor(format, format.titleLines > 0 ? readHeadLines(path, encoding, format.titleLines).decision : firstLine);
     preview.titleLines = format.titleLines;
     CellSplitter splitter(format.quotedCells);
     preview.headerCells = splitter.split(firstLine, preview.separator).size();

@@ -25,6 +25,17 @@ struct Preview {
 
 inline constexpr int kPreviewRows = 25;
 
+// The lines that decide how a file is cut and mapped: the first line after
+// the title lines, which chooses an automatic separator (a title such as
+// "Artikelgroepen" holds no ";"), and the header, whose cells name the
+// columns: the last title line, or line 1 without title lines. A file
+// shorter than that decides by its first line. Fails as opening the file does.
+struct HeadLines {
+    QString decision;
+    QString header;
+};
+HeadLines readHeadLines(const QString &path, const QByteArray &encoding, int titleLines, const QString &sheet = {});
+
 // Fails with a File error when the file cannot be opened or read. The cells
 // are cut as the run cuts them, under the same format.
 // A workbook is previewed from its sheet (by name or number; empty: the
