@@ -38,6 +38,7 @@ private slots:
     void changeFileThatCannotBeMade();
     void spreadsheetExportWithReadingFlags();
     void titleAboveTheHeader();
+    void lineBreakInsideAQuotedCell();
     void mappingFileAndTitleNames_data();
     void mappingFileAndTitleNames();
     void connectionTest_data();
@@ -399,6 +400,36 @@ void TestBatch::titleAboveTheHeader()
     for (const QVariantList &row : db_->rows(QStringLiteral("SELECT artg_Artikelgroep, artg_Omschrijving FROM ArtikelGroepstam ORDER BY artg_Id")))
         stored.append(QStringLiteral("%1|%2").arg(row[0].toString(), row[1].toString()));
     QCOMPARE(stored, (QStringList{"12|Banden", "13|Velgen"}));
+}
+
+// A spreadsheet's cell with a line break, exported between quotes: one
+// record, not a second group made of its second half.
+void TestBatch::lineBreakInsideAQuotedCell()
+{
+    const QString path = writeSource("12;\"Zomerbanden\n205/55 R16\";M\r\n"
+                                     "13;\"Velgen\";M\r\n"
+                                     "14;\"Zonder\r\nmerk\"\r\n");
+    const QString report = dir_->filePath(QStringLiteral("verslag.csv"));
+    const Result result = runBatch({QStringLiteral("--bestand"), path, QStringLiteral("--aanhalingstekens"), QStringLiteral("--verslag"),
+                                    report, QStringLiteral("--kolom"), QStringLiteral("Artikelgroep=1"), QStringLiteral("--kolom"),
+                                    QStringLiteral("Omschrijving=2"), QStringLiteral("--kolom"), QStringLiteral("Merk=3")});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(result.counter(QStringLiteral("Voortgang")), 3);
+    QCOMPARE(result.counter(QStringLiteral("Aangemaakt")), 3);
+    QCOMPARE(db_->count(), 3);
+    // The report counts records as Voortgang does, not the file's lines.
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QStringList> rows = readCsv(QString::fromUtf8(file.readAll().mid(3)));
+    QStringList told;
+    for (const QStringList &row : rows.mid(1))
+        told.append(row.mid(0, 2).join(u'|'));
+    // The line breaks themselves are cleaned out of the descriptions, and said.
+    QCOMPARE(told, (QStringList{"1|Kolom Omschrijving", "3|Kolom Omschrijving", "3|Kolom Merk"}));
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT count(*) FROM ArtikelGroepstam WHERE artg_Merk = 'M'")).toInt(), 2);
+    QVERIFY(db_->scalar(QStringLiteral("SELECT artg_Omschrijving FROM ArtikelGroepstam WHERE artg_Artikelgroep = 12"))
+                .toString()
+                .startsWith(QStringLiteral("Zomerbanden")));
 }
 
 void TestBatch::mappingFileAndTitleNames_data()

@@ -665,9 +665,11 @@ void TestImport::readingOptions_data()
     QTest::newRow("quotes: separator inside, doubled quote, empty quoted cell")
         << "quotes" << QStringList{"1;\"a;b\";\"\"", "2;\"x\"\"y\";5"} << QList<int>{2, 2, 0, 0}
         << "artg_Omschrijving || '|' || artg_Inkoopkorting" << QStringList{"a;b|0.0", "xy|5.0"};
-    QTest::newRow("quotes: unterminated quote runs to the line's end")
-        << "quotes" << QStringList{"1;\"open;3", "2;dicht;4"} << QList<int>{2, 2, 0, 1}
-        << "artg_Omschrijving || '|' || artg_Inkoopkorting" << QStringList{"open;3|0.0", "dicht|4.0"};
+    // A quote left open takes the rest of the file into its cell (a line
+    // break inside quotes belongs to the cell), and is warned of.
+    QTest::newRow("quotes: unterminated quote runs to the file's end")
+        << "quotes" << QStringList{"1;\"open;3", "2;dicht;4"} << QList<int>{1, 1, 0, 1}
+        << "artg_Omschrijving || '|' || artg_Inkoopkorting" << QStringList{"open;32;dicht;4|0.0"};
     QTest::newRow("quotes: a quote in the middle of a cell is a character")
         << "quotes" << QStringList{"1;ab\"c;7"} << QList<int>{1, 1, 0, 0}
         << "artg_Omschrijving || '|' || artg_Inkoopkorting" << QStringList{"abc|7.0"};

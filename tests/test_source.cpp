@@ -1,5 +1,6 @@
 #include "source/line_reader.h"
 #include "source/preview.h"
+#include "source/quoted_records.h"
 #include "values/error.h"
 
 #include <QTemporaryDir>
@@ -11,6 +12,8 @@ class TestSource : public QObject {
     Q_OBJECT
 
 private slots:
+    void quotedCellsSpanLines_data();
+    void quotedCellsSpanLines();
     void readsLines_data();
     void readsLines();
     void decodesEveryByteAsItsCodePage_data();
@@ -287,6 +290,64 @@ void TestSource::previewOfEmptyFile()
     QCOMPARE(preview.headerCells, 0);
     QVERIFY(preview.rows.isEmpty());
     QCOMPARE(preview.lineCount, 0);
+}
+
+// With quoted cells, a line end inside quotes belongs to the cell: one
+// record over several lines, counted once; a quote the file never closes
+// ends the record at the end of the file, with a note; a record beyond the
+// bound is read to its end and skipped whole.
+void TestSource::quotedCellsSpanLines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<QStringList>("records"); // "!" for one skipped as too long
+    QTest::addColumn<QStringList>("notes");
+    QTest::newRow("a cell over two lines") << QByteArray("1;\"205/55 R16\r\nZomer\";x\r\n2;B\r\n") << 1000
+                                           << QStringList{"1;\"205/55 R16\nZomer\";x", "2;B"} << QStringList();
+    QTest::newRow("LF inside, CR LF between records") << QByteArray("\"a\nb\nc\";1\r\n\"d\";2\r\n") << 1000
+                                                      << QStringList{"\"a\nb\nc\";1", "\"d\";2"} << QStringList();
+    QTest::newRow("an escaped quote before the line end stays inside")
+        << QByteArray("\"zeg \"\"\r\nja\"\"\";1\r\n") << 1000 << QStringList{"\"zeg \"\"\nja\"\"\";1"} << QStringList();
+    QTest::newRow("a quote inside an unquoted cell opens nothing") << QByteArray("1;12\" velg\r\n2;B\r\n") << 1000
+                                                                  << QStringList{"1;12\" velg", "2;B"} << QStringList();
+    QTest::newRow("a cell closed at the line end") << QByteArray("1;\"A\"\r\n2;B\r\n") << 1000
+                                                   << QStringList{"1;\"A\"", "2;B"} << QStringList();
+    QTest::newRow("a quote the file never closes") << QByteArray("1;A\r\n2;\"B\r\n3;C\r\n") << 1000
+                                                   << QStringList{"1;A", "2;\"B\n3;C"} << QStringList{unterminatedQuoteNote()};
+    QTest::newRow("a record beyond the bound, skipped whole")
+        << QByteArray("1;\"" + QByteArray(30, 'x') + "\r\n" + QByteArray(30, 'y') + "\";z\r\n2;B\r\n") << 40
+        << QStringList{"!", "2;B"} << QStringList();
+}
+
+void TestSource::quotedCellsSpanLines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, maxChars);
+    QFETCH(QStringList, records);
+    QFETCH(QStringList, notes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bron.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    auto lines = std::make_unique<LineReader>("UTF-8");
+    lines->open(path);
+    QuotedRecordSource source(std::move(lines), QStringLiteral(";"), maxChars);
+    QStringList read, told;
+    while (!source.atEnd()) {
+        try {
+            read.append(source.readLine());
+        } catch (const Error &e) {
+            QCOMPARE(e.kind(), ErrorKind::LineTooLong);
+            read.append(QStringLiteral("!"));
+        }
+        told += source.notes();
+    }
+    QCOMPARE(read, records);
+    QCOMPARE(told, notes);
+    if (maxChars >= 1000)
+        QCOMPARE(countQuotedRecords(path, "UTF-8", QStringLiteral(";")), qint64(records.size()));
 }
 
 QTEST_GUILESS_MAIN(TestSource)

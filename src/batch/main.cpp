@@ -15,6 +15,7 @@
 #include "platform/translations.h"
 #include "source/line_reader.h"
 #include "source/preview.h"
+#include "source/quoted_records.h"
 #include "source/workbook.h"
 #include "store/odbc_logging.h"
 #include "store/statement_timer.h"
@@ -409,7 +410,9 @@ int main(int argc, char *argv[])
         print(stderr, unusableMappingWarning(mapping) + u'\n');
     if (stderrIsTerminal()) {
         try {
-            frontEnd.showProgressAgainst(countSourceLines(path, installation.sheet));
+            const bool records = format.quotedCells && !isWorkbook(sourceKindOf(path));
+            frontEnd.showProgressAgainst(records ? countQuotedRecords(path, installation.sourceEncoding, frontEnd.separator())
+                                                 : countSourceLines(path, installation.sheet));
         } catch (const Error &) {
         }
     }

@@ -4,6 +4,7 @@
 #include "group_paths.h"
 #include "pending_entries.h"
 #include "source/line_reader.h"
+#include "source/quoted_records.h"
 #include "source/workbook.h"
 #include "step_guard.h"
 #include "store/recordset.h"
@@ -98,6 +99,7 @@ private:
     bool replaying() const { return replayAt_ < group_.size(); }
 
     void importLine(const QString &query, const QString &connectionText);
+    void warnOfNote(const QString &note);
     void lookUpAndStore(const QString &query, const QString &connectionText, const Cells &cells, std::int32_t groupNumber);
     void refresh();
 
@@ -296,6 +298,15 @@ void Run::lookUpAndStore(const QString &query, const QString &connectionText, co
     unit_.endLine();
 }
 
+// What the source said of a line, as a warning of the report.
+void Run::warnOfNote(const QString &note)
+{
+    if (note == unterminatedQuoteNote())
+        guard_.warn(Reason::UnterminatedQuote);
+    else
+        guard_.warn(Reason::CellError, note);
+}
+
 void Run::importLine(const QString &query, const QString &connectionText)
 {
     guard_.step([&] { increment(counters_.linesRead); });
@@ -313,7 +324,7 @@ void Run::importLine(const QString &query, const QString &connectionText)
             line = kept.text;
         });
         for (const QString &note : kept.notes)
-            guard_.warn(Reason::CellError, note);
+            warnOfNote(note);
     } else {
         std::optional<Error> readFailure;
         guard_.step([&] {
@@ -327,7 +338,7 @@ void Run::importLine(const QString &query, const QString &connectionText)
         // A workbook cell that held an error value is read as empty, and said.
         const QStringList notes = readFailure ? QStringList() : reader_->notes();
         for (const QString &note : notes)
-            guard_.warn(Reason::CellError, note);
+            warnOfNote(note);
         if (grouped()) {
             group_.push_back(KeptLine{line, readFailure, notes});
             replayAt_ = group_.size();
@@ -459,11 +470,14 @@ RunOutcome Run::run()
             return {RunEnd::FileNotOpened, openFailure};
         return {RunEnd::FileNotOpened, QStringLiteral("Het bestand kan niet worden geopend: %1").arg(path)};
     }
-    LineSource &reader = *source;
-    reader_ = &reader;
     const bool workbook = dynamic_cast<WorkbookReader *>(source.get()) != nullptr;
     if (workbook)
         context_.format = workbookFormat(context_.format);
+    else if (context_.format.quotedCells)
+        // A line end inside a quoted cell belongs to the cell.
+        source = std::make_unique<QuotedRecordSource>(std::move(source), frontEnd_.separator(), kMaxLineBytes / 2);
+    LineSource &reader = *source;
+    reader_ = &reader;
 
     const QString query = lookupQuery();
     splitter_.emplace(context_.format.quotedCells);

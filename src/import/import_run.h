@@ -48,7 +48,7 @@ struct ImportContext {
     // in their own form, only the title lines taken from here.
     SourceFormat format = {};
     // The sheet of a workbook source, by name or number; empty: the first.
-    QString sheet;
+    QString sheet = {};
 };
 
 inline CommitMode commitModeFor(bool dryRun, bool grouped)

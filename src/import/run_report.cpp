@@ -35,6 +35,7 @@ constexpr ReasonNames kNames[kReasonCount] = {
     {"kopregel", "lijkt een kopregel (geen cijfer in het groepnummer)"},
     {"teruggedraaid", "niet opgeslagen: teruggedraaid"},
     {"celfout", "de cel van het werkboek bevat een foutwaarde; gelezen als leeg"},
+    {"aanhalingsteken-open", "het bestand eindigt binnen een cel tussen aanhalingstekens; de regel eindigt daar"},
 };
 
 } // namespace

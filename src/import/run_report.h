@@ -34,8 +34,9 @@ enum class Reason {
     TitleLine,         // the group cell holds no digit at all
     RolledBack,        // the line was done, but its group could not be committed: nothing of it is stored
     CellError,         // a workbook cell held an error value, read as empty
+    UnterminatedQuote, // the file ended inside a quoted cell: the record ends there
 };
-inline constexpr int kReasonCount = int(Reason::CellError) + 1;
+inline constexpr int kReasonCount = int(Reason::UnterminatedQuote) + 1;
 
 bool isWarning(Reason reason);
 // A stable short code, for files and filters: "geen-cel", "niet-om-te-zetten", ...

@@ -1,6 +1,7 @@
 #include "preview.h"
 
 #include "line_reader.h"
+#include "quoted_records.h"
 #include "workbook.h"
 #include "values/error.h"
 #include "values/text.h"
@@ -76,15 +77,20 @@ Preview readPreview(const QString &path, const QByteArray &encoding, const Sourc
     CellSplitter splitter(format.quotedCells);
     preview.headerCells = splitter.split(firstLine, preview.separator).size();
 
-    // Start again from the top, as the import will, for the rows themselves.
-    reader.open(path);
-    for (int j = 1; j <= maxRows && !reader.atEnd(); ++j) {
-        const QString line = readOrEmpty(reader);
+    // Start again from the top, as the import will, for the rows themselves:
+    // with quoted cells, a record goes on over line ends inside quotes.
+    reader.close();
+    std::unique_ptr<LineSource> records = std::make_unique<LineReader>(encoding);
+    static_cast<LineReader &>(*records).open(path);
+    if (format.quotedCells)
+        records = std::make_unique<QuotedRecordSource>(std::move(records), preview.separator, kMaxLineBytes / 2);
+    for (int j = 1; j <= maxRows && !records->atEnd(); ++j) {
+        const QString line = readOrEmpty(*records);
         preview.rows.append(cellTexts(splitter.split(line, preview.separator)));
     }
-    reader.close();
+    records->close();
 
-    preview.lineCount = countLines(path);
+    preview.lineCount = format.quotedCells ? countQuotedRecords(path, encoding, preview.separator) : countLines(path);
     return preview;
 }
 
