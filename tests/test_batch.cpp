@@ -395,6 +395,7 @@ void TestBatch::titleAboveTheHeader()
     const Result result = runBatch({QStringLiteral("--bestand"), path, QStringLiteral("--koppel-op-kolomnamen"),
                                     QStringLiteral("--kopregels"), QStringLiteral("2")});
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(result.err, QStringLiteral("Gekoppeld op kolomnamen: Artikelgroep=2, Omschrijving=1\n"));
     QCOMPARE(result.counter(QStringLiteral("Aangemaakt")), 2);
     QStringList stored;
     for (const QVariantList &row : db_->rows(QStringLiteral("SELECT artg_Artikelgroep, artg_Omschrijving FROM ArtikelGroepstam ORDER BY artg_Id")))

@@ -611,6 +611,16 @@ void TestImport::titleNames_data()
                                                      << "Artikelgroep=1,AldocCodes=2,GrootboekHoog=3" << QStringList{};
     QTest::newRow("column names") << "artg_Artikelgroep;ARTG_MERK" << "Artikelgroep=1,Merk=2" << QStringList{};
     QTest::newRow("none") << "Nummer;Naam" << "" << QStringList{};
+    QTest::newRow("dots, repeated blanks and a letter typed twice")
+        << "Grootb.Voorraad;grootb  omz nul;Kolom Grootb. Voorrraad.;Laatste verkoop popc" << "GrootboekNul=2,GrootboekVoorraad=1,LaatsteverkoopPOP=4"
+        << QStringList{};
+    // Every header of the sample file finds its field, each its own column.
+    QFile sample(projectFile(QStringLiteral("voorbeeld/artikelgroepen.csv")));
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    QStringList all;
+    for (const CatalogueEntry &entry : Veldcatalogus)
+        all.append(QStringLiteral("%1=%2").arg(fieldName(entry)).arg(entry.number));
+    QTest::newRow("the sample file's headers") << QString::fromUtf8(sample.readLine()).trimmed() << all.join(u',') << QStringList{};
 }
 
 void TestImport::titleNames()
@@ -626,6 +636,8 @@ void TestImport::titleNames()
     }
     QCOMPARE(got.join(u','), filled);
     QCOMPARE(match.ambiguous, ambiguous);
+    // Every other non-empty title is named as unused.
+    QCOMPARE(match.unused.size() + match.ambiguous.size() + got.size(), line.split(u';', Qt::SkipEmptyParts).size());
 }
 
 // "quotes,comma,titles=1,sep=;": the reading options of a data row.

@@ -376,6 +376,17 @@ int main(int argc, char *argv[])
         }
         for (const QString &title : match.ambiguous)
             print(stderr, QStringLiteral("Let op: de kolomnaam '%1' past bij meer dan een veld en wordt niet gebruikt.\n").arg(title));
+        // Which fields the names filled, and which names fed none: a header
+        // spelt otherwise than expected leaves its field unmapped, not wrong.
+        QStringList filled;
+        for (const CatalogueEntry &entry : Veldcatalogus) {
+            if (const int column = match.columns[size_t(entry.number - 1)]; column > 0)
+                filled.append(QStringLiteral("%1=%2").arg(fieldName(entry)).arg(column));
+        }
+        print(stderr, QStringLiteral("Gekoppeld op kolomnamen: %1\n")
+                          .arg(filled.isEmpty() ? QStringLiteral("geen enkel veld") : filled.join(QStringLiteral(", "))));
+        if (!match.unused.isEmpty())
+            print(stderr, QStringLiteral("Niet gebruikte kolomnamen: %1\n").arg(match.unused.join(QStringLiteral(", "))));
     }
     for (const QString &assignment : parser.values(columnOption)) {
         const qsizetype equals = assignment.indexOf(u'=');

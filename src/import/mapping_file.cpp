@@ -97,30 +97,54 @@ void writeMappingFile(const QString &path, const Mapping &mapping)
         throw Error(ErrorKind::File, QStringLiteral("Het koppelingsbestand kan niet worden opgeslagen: %1 (%2)").arg(path, file.errorString()));
 }
 
+namespace {
+
+// A name as headers write it, reduced to what tells it apart: without case,
+// "Kolom " in front, dots and blanks, and with a letter typed twice once
+// ("Grootb.Voorraad", "grootb voorraad" and "Kolom Grootb. Voorrraad" are
+// one name).
+QString nameKey(QStringView name)
+{
+    name = name.trimmed();
+    if (name.startsWith(u"kolom ", Qt::CaseInsensitive))
+        name = name.mid(6);
+    QString key;
+    key.reserve(name.size());
+    for (QChar c : name) {
+        if (c == u'.' || c.isSpace())
+            continue;
+        c = c.toLower();
+        if (key.isEmpty() || key.back() != c)
+            key.append(c);
+    }
+    return key;
+}
+
+} // namespace
+
 TitleMatch matchTitleNames(const Cells &titles)
 {
+    // Each field by its caption, its batch name and its column.
+    std::array<QStringList, kFieldCount> keys;
+    for (const CatalogueEntry &entry : Veldcatalogus)
+        keys[size_t(entry.number - 1)] = {nameKey(entry.captionText()), nameKey(fieldName(entry)), nameKey(entry.columnName())};
     TitleMatch match;
     for (qsizetype column = 0; column < titles.size(); ++column) {
         const QString title = trimBlanks(titles[column]).toString().trimmed();
         if (title.isEmpty())
             continue;
-        QString withoutPrefix = title;
-        if (withoutPrefix.startsWith(QStringLiteral("kolom "), Qt::CaseInsensitive))
-            withoutPrefix = withoutPrefix.mid(6).trimmed();
+        const QString key = nameKey(title);
         std::vector<const CatalogueEntry *> fits;
         for (const CatalogueEntry &entry : Veldcatalogus) {
-            const QString caption = entry.captionText();
-            const bool fit = title.compare(caption, Qt::CaseInsensitive) == 0
-                || withoutPrefix.compare(caption.mid(6), Qt::CaseInsensitive) == 0
-                || withoutPrefix.compare(fieldName(entry), Qt::CaseInsensitive) == 0
-                || title.compare(entry.columnName(), Qt::CaseInsensitive) == 0;
-            if (fit)
+            if (keys[size_t(entry.number - 1)].contains(key))
                 fits.push_back(&entry);
         }
-        if (fits.size() == 1)
+        if (fits.size() == 1 && match.columns[size_t(fits.front()->number - 1)] == 0)
             match.columns[size_t(fits.front()->number - 1)] = int(column + 1);
         else if (fits.size() > 1)
             match.ambiguous.append(title);
+        else
+            match.unused.append(title);
     }
     return match;
 }

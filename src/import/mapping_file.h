@@ -38,13 +38,15 @@ Mapping readMappingFile(const QString &path);
 // holds a line end (it could not be read back as it stands).
 void writeMappingFile(const QString &path, const Mapping &mapping);
 
-// Mapping from a first line of column titles: a cell that matches a field's
+// Mapping from a line of column titles: a cell that matches a field's
 // caption (with or without "Kolom "), its name or its column (artg_…),
-// without case and surrounding blanks, gives that field the cell's column
-// number. A cell that matches two fields fills neither.
+// without case, dots, blanks or a letter typed twice, gives that field the
+// cell's column number. A cell that matches two fields fills neither; of two
+// cells that match one field, the first fills it.
 struct TitleMatch {
     std::array<int, kFieldCount> columns{}; // by catalogue number - 1; 0: no match
     QStringList ambiguous;         // the cells that matched more than one field
+    QStringList unused;            // the cells that matched no field, or a field already filled
 };
 TitleMatch matchTitleNames(const Cells &titles);
 

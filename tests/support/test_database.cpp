@@ -50,6 +50,11 @@ bool underCi()
     return qEnvironmentVariable("CI") == u"true";
 }
 
+QString projectFile(const QString &relative)
+{
+    return QStringLiteral(AGI_SOURCE_DIR "/") + relative;
+}
+
 std::optional<QString> TestDatabase::unavailable(Backend backend)
 {
     if (backend == Backend::Sqlite)

@@ -65,6 +65,9 @@ std::optional<agi::ErrorKind> errorKindOf(const std::function<void()> &call);
 // Whether the tests run under CI, where nothing may be skipped.
 bool underCi();
 
+// A file of the project itself, by its path in the source tree.
+QString projectFile(const QString &relative);
+
 // Skips the calling test for the reason given; under CI fails it instead.
 #define AGI_SKIP_OUTSIDE_CI(reason)                                                                                    \
     do {                                                                                                               \
