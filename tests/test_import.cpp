@@ -73,6 +73,8 @@ private slots:
     void titleNames();
     void readingOptions_data();
     void readingOptions();
+    void silentChangesAreWarned_data();
+    void silentChangesAreWarned();
 
 private:
     RunOutcome run(const QStringList &lines, const QString &lineEnd = QStringLiteral("\r\n"), const SourceFormat &format = {});
@@ -270,6 +272,7 @@ void TestImport::wholeLines()
         {"negative and zero are never created",
          {"1:Artikelgroep:groep-0-of-lager 2:Artikelgroep:groep-0-of-lager 3:Artikelgroep:groep-0-of-lager",
           "3:Artikelgroep:getal-opgeschoond"}},
+        {"group number rounds half to even", {"", "1:Artikelgroep:groepnummer-afgerond 2:Artikelgroep:groepnummer-afgerond"}},
         {"group number beyond 32 bits", {"1:Artikelgroep:buiten-bereik 1:Artikelgroep:groep-0-of-lager", ""}},
         {"mapped column beyond the line's cells", {"1:Kolom Merk:geen-cel", ""}},
         {"a box holding 3x fails on every line", {"1:Kolom Merk:niet-om-te-zetten 2:Kolom Merk:niet-om-te-zetten", ""}},
@@ -758,6 +761,59 @@ void TestImport::readingOptions()
     if (format.decimalComma)
         QVERIFY2(!told(report_, true).join(u' ').contains(QStringLiteral("Kolom Inkoopkorting:getal-opgeschoond")),
                  qPrintable(told(report_, true).join(u' ')));
+}
+
+void TestImport::silentChangesAreWarned_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("mapping");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("warnings"); // "line:field:code" of every warning
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("yes/no: WAAR is yes, a plain no is quiet, anything else is warned")
+        << "" << "1=1,2=2,19=3" << QStringList{"1;a;WAAR", "2;b;ONWAAR", "3;c;nee", "4;d;", "5;e;x", "6;f;Ja!"}
+        << "5:Kolom Uitgesloten v. Budget:gelezen-als-nee 6:Kolom Uitgesloten v. Budget:gelezen-als-nee"
+        << "artg_NietInBudget" << QStringList{"1", "0", "0", "0", "0", "0"};
+    QTest::newRow("group number with more than a whole number")
+        << "" << "1=1,2=2" << QStringList{"1.234;a", "12-3;b", "7;c", " 8 ;d"}
+        << "1:Artikelgroep:groepnummer-afgerond 2:Artikelgroep:groepnummer-afgerond" << "artg_Artikelgroep"
+        << QStringList{"1", "12", "7", "8"};
+    QTest::newRow("decimal point: thousands grouping read as a fraction")
+        << "" << "1=1,2=2,7=3" << QStringList{"1;a;1.234", "2;b;0.500", "3;c;12.5", "4;d;80.000.000"}
+        << "1:Kolom Inkoopkorting:decimaalteken-twijfel 4:Kolom Inkoopkorting:decimaalteken-twijfel"
+        << "artg_Inkoopkorting" << QStringList{"1.234", "0.5", "12.5", "80"};
+    QTest::newRow("decimal comma: a decimal point read away")
+        << "comma" << "1=1,2=2,7=3" << QStringList{"1;a;12.5", "2;b;1.234", "3;c;12,5", "4;d;1.234,5"}
+        << "1:Kolom Inkoopkorting:decimaalteken-twijfel" << "artg_Inkoopkorting"
+        << QStringList{"125", "1234", "12.5", "1234.5"};
+    QTest::newRow("more cells than the header")
+        << "titles=1" << "1=1,2=2" << QStringList{"Groep;Naam", "1;a", "2;Banden; zomer", "3;c;"}
+        << "3:Regel:meer-cellen 4:Regel:meer-cellen" << "artg_Omschrijving" << QStringList{"a", "Banden", "c"};
+    QTest::newRow("a clean export tells nothing")
+        << "titles=1,comma,quotes" << "1=1,2=2,7=3,19=4"
+        << QStringList{"Groep;Naam;Korting;Budget", "1;\"Banden; zomer\";12,5;WAAR", "2;b;1.234,5;ONWAAR", "3;c;;"}
+        << "" << "artg_Inkoopkorting || '|' || artg_NietInBudget" << QStringList{"12.5|1", "1234.5|0", "0.0|0"};
+}
+
+// Every change the rules make to a cell that the user could not have meant
+// is warned of on its line, and a file with nothing doubtful tells nothing.
+void TestImport::silentChangesAreWarned()
+{
+    QFETCH(QString, options);
+    QFETCH(QString, mapping);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, warnings);
+    QFETCH(QString, expression);
+    QFETCH(QStringList, expected);
+    const SourceFormat format = formatOf(options.isEmpty() ? QStringLiteral("sep=;") : options + QStringLiteral(",sep=;"));
+    frontEnd_.separatorText = QStringLiteral(";");
+    applyMapping(frontEnd_, mapping);
+    const RunOutcome outcome = run(lines, QStringLiteral("\r\n"), format);
+    QCOMPARE(outcome.end, RunEnd::Completed);
+    QCOMPARE(told(report_, false).join(u' '), QString());
+    QCOMPARE(told(report_, true).join(u' '), warnings);
+    QCOMPARE(column(expression), expected);
 }
 
 // The clock every run stamps its rows with keeps the wall time and offset

@@ -96,17 +96,24 @@ void TestValues::isJa_data()
 {
     QTest::addColumn<QString>("cell");
     QTest::addColumn<bool>("expected");
-    for (const char *yes : {"Ja", "JA", "ja", "J", "Y", "Yes", "YES", "True", "TRUE", "1", "\"ja\"", "'J'", "Ja*"})
-        QTest::newRow(yes) << QString::fromLatin1(yes) << true;
-    for (const char *no : {" J ", "ja ", "Yes!", "-1", "0", "01", "1.0", "N", "Nee", "False", "waar", ""})
-        QTest::newRow(qPrintable(QStringLiteral("no: [%1]").arg(QString::fromLatin1(no)))) << QString::fromLatin1(no) << false;
+    // A plain no is read as no without a warning; anything else that is not
+    // a yes is read as no and warned about.
+    QTest::addColumn<bool>("plainNo");
+    for (const char *yes : {"Ja", "JA", "ja", "J", "Y", "Yes", "YES", "True", "TRUE", "1", "\"ja\"", "'J'", "Ja*", "WAAR", "waar", "Waar"})
+        QTest::newRow(yes) << QString::fromLatin1(yes) << true << false;
+    for (const char *no : {"N", "n", "Nee", "NO", "False", "0", "ONWAAR", "onwaar", "\"nee\"", ""})
+        QTest::newRow(qPrintable(QStringLiteral("plain no: [%1]").arg(QString::fromLatin1(no)))) << QString::fromLatin1(no) << false << true;
+    for (const char *no : {" J ", "ja ", "Yes!", "-1", "01", "1.0", "waar!", "x", "neen", "nee nee"})
+        QTest::newRow(qPrintable(QStringLiteral("other: [%1]").arg(QString::fromLatin1(no)))) << QString::fromLatin1(no) << false << false;
 }
 
 void TestValues::isJa()
 {
     QFETCH(QString, cell);
     QFETCH(bool, expected);
+    QFETCH(bool, plainNo);
     QCOMPARE(IsJa(cell), expected);
+    QCOMPARE(IsPlainNee(cell), plainNo);
 }
 
 void TestValues::cleanersRefuseLongCells_data()

@@ -298,6 +298,7 @@ void MainWindow::toonVoorbeeld()
     ListView1_->clear();
     ListView1_->setRowCount(0);
     ListView1_->setColumnCount(0);
+    namesHeaderCells_ = 0;
     lineCount_ = 0;
     lblTotalcount_->setText(QStringLiteral("0"));
     updateProgressBar();
@@ -488,6 +489,7 @@ void MainWindow::startRun(bool dryRun)
     context.changes = &changes_;
     context.commitMode = commitModeFor(dryRun, installation_.groupedCommits);
     context.format = sourceFormat();
+    context.headerCells = namesHeaderCells_;
     if (!sheetsOf_.isEmpty() && sheetsOf_ == lblBestand_->text())
         context.sheet = cboWerkblad_->currentText();
     const RunOutcome outcome = ImporteerBestand(context);
@@ -602,6 +604,12 @@ void MainWindow::cmdKoppelOpKolomnamen_Click()
                                        : QStringLiteral("Ingevuld uit de kolomnamen:\n") + filled.join(u'\n');
     for (const QString &title : match.ambiguous)
         message += QStringLiteral("\nNiet gebruikt (past bij meer dan een veld): %1").arg(title);
+    for (const QString &title : match.unused)
+        message += QStringLiteral("\nNiet gebruikt (geen veld): %1").arg(title);
+    // Without title lines the names stand on the first line, which the run
+    // then holds the other lines' width against.
+    if (spnKopregels_->value() == 0 && !filled.isEmpty())
+        namesHeaderCells_ = ListView1_->columnCount() - 1;
     dialogs_->showMessage(message, MessageIcon::Information);
 }
 

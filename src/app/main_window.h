@@ -127,6 +127,7 @@ private:
     QCheckBox *chkAanhalingstekens_ = nullptr;
     QComboBox *cboWerkblad_ = nullptr; // a workbook's sheets
     QString sheetsOf_;                 // the file whose sheets the choice lists
+    qsizetype namesHeaderCells_ = 0;   // the first line's cells, when the mapping was made from its names
     QHash<QString, ClickableLabel *> fieldLabels_;
     QHash<QString, QLineEdit *> boxes_;
     std::array<QLineEdit *, kFieldCount> boxOfEntry_{}; // by catalogue number - 1

@@ -367,9 +367,12 @@ int main(int argc, char *argv[])
     } catch (const Error &) {
         // The run itself reports a file that cannot be opened.
     }
+    qsizetype headerCells = 0;
     if (parser.isSet(titlesOption)) {
         CellSplitter splitter(format.quotedCells);
-        const TitleMatch match = matchTitleNames(splitter.split(head.header, separatorFor(format, head.decision)));
+        const Cells titles = splitter.split(head.header, separatorFor(format, head.decision));
+        headerCells = titles.size();
+        const TitleMatch match = matchTitleNames(titles);
         for (size_t i = 0; i < boxes.size(); ++i) {
             if (match.columns[i] > 0)
                 boxes[i] = QString::number(match.columns[i]);
@@ -455,6 +458,8 @@ int main(int argc, char *argv[])
     context.commitMode = commitModeFor(parser.isSet(dryRunOption), installation.groupedCommits);
     context.format = format;
     context.sheet = installation.sheet;
+    if (parser.isSet(titlesOption) && format.titleLines == 0)
+        context.headerCells = headerCells;
     std::optional<int> statementLimit;
     if (installation.storeKind == StoreKind::Odbc) {
         if (const QStringList logging = driverLogging(installation.odbcTemplate); !logging.isEmpty())

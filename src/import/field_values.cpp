@@ -74,8 +74,17 @@ QVariant valueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *cha
         return kept;
     };
     switch (entry.rule) {
-    case ValueRule::GroupNumber:
-        return roundToInt32(leadingNumber(trimBlanks(cleaned(AlleenNumeriek(cell, buffer)))));
+    case ValueRule::GroupNumber: {
+        const QStringView text = trimBlanks(cleaned(AlleenNumeriek(cell, buffer)));
+        const double number = leadingNumber(text);
+        const std::int32_t group = roundToInt32(number);
+        // "1.234" is read as 1, "12-3" as 12: the cell held more than a whole number.
+        if (changes && !text.isEmpty() && (group != number || !plainNumber(text))) {
+            changes->groupRounded = true;
+            changes->readAs = group;
+        }
+        return group;
+    }
     case ValueRule::Text: {
         const QStringView cut = leftCut(cell, entry.textLength);
         QString text = AlleenGeldigeTekens(cut);
@@ -105,8 +114,12 @@ QVariant valueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *cha
         }
         return number;
     }
-    case ValueRule::YesNo:
-        return IsJa(cell);
+    case ValueRule::YesNo: {
+        const bool yes = IsJa(cell);
+        if (changes && !yes && !IsPlainNee(cell))
+            changes->readAsNo = true;
+        return yes;
+    }
     }
     return {};
 }
@@ -133,6 +146,40 @@ void warnAboutCell(StepGuard &guard, const CatalogueEntry &entry, QStringView ce
         guard.warn(Reason::TextCut, QStringLiteral("na %1 tekens").arg(entry.textLength));
     if (changes.charactersRemoved)
         guard.warn(Reason::CharactersRemoved);
+    if (changes.readAsNo)
+        guard.warn(Reason::ReadAsNo);
+    if (changes.groupRounded)
+        guard.warn(Reason::GroupRounded, QStringLiteral("gelezen als %1").arg(qint64(changes.readAs)));
+    if (changes.decimalShape)
+        guard.warn(Reason::DecimalShape, QStringLiteral("gelezen als %1").arg(QString::number(changes.readAs, 'g', 15)));
+}
+
+bool decimalShapeContradicts(QStringView cell, bool decimalComma)
+{
+    if (!cell.contains(u'.'))
+        return false;
+    cell = trimBlanks(cell);
+    if (cell.startsWith(u'-') || cell.startsWith(u'+'))
+        cell = cell.mid(1);
+    // Groups of three digits after one to three: "1.234", "80.000", "1.234.567".
+    auto thousandsGrouped = [](QStringView digits) {
+        const qsizetype firstDot = digits.indexOf(u'.');
+        if (firstDot < 1 || firstDot > 3 || digits[0] == u'0' || (digits.size() - firstDot) % 4 != 0)
+            return false;
+        for (qsizetype i = 0; i < digits.size(); ++i) {
+            const bool dotPlace = i >= firstDot && (i - firstDot) % 4 == 0;
+            if (dotPlace ? digits[i] != u'.' : !digits[i].isDigit())
+                return false;
+        }
+        return true;
+    };
+    if (!decimalComma)
+        return thousandsGrouped(cell);
+    // With the decimal comma, a "." groups thousands; anything else it does
+    // in a plain number ("12.5") is a decimal point read away.
+    if (cell.contains(u','))
+        return false;
+    return !thousandsGrouped(cell) && plainNumber(cell).has_value();
 }
 
 std::int32_t groupNumberOf(const FrontEnd &frontEnd, const Cells &cells, CellChanges *changes)

@@ -24,9 +24,17 @@ struct CellChanges {
     bool numberCleaned = false;     // characters dropped from a number (blanks may be all)
     bool textCut = false;           // the text was cut at the column's length
     bool charactersRemoved = false; // the text cleaner dropped characters
-    double readAs = 0;              // the number a text was read as (NumberFromText)
-    bool any() const { return numberCleaned || textCut || charactersRemoved; }
+    bool readAsNo = false;          // a yes/no cell that is neither a yes word nor a plain no
+    bool groupRounded = false;      // a group number with a fraction, or more than a number in its cell
+    bool decimalShape = false;      // the number's shape contradicts the decimal sign in use
+    double readAs = 0;              // the number the cell was read as (NumberFromText, group, decimal shape)
+    bool any() const { return numberCleaned || textCut || charactersRemoved || readAsNo || groupRounded || decimalShape; }
 };
+
+// True when a number cell's shape contradicts the decimal sign it is read
+// with: "80.000" or "1.234" with "." as the decimal point (thousands?), or
+// "12.5" with the decimal comma on (read as 125).
+bool decimalShapeContradicts(QStringView cell, bool decimalComma);
 
 // The value the field's rule makes of its cell; what it changed on the way,
 // when asked.

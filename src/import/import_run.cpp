@@ -127,6 +127,7 @@ private:
     LineSource *reader_ = nullptr;
     RunColumns columns_;
     std::optional<CellSplitter> splitter_;
+    qsizetype headerCells_ = 0;
     RunCounters kept_;              // as the last commit left them
     std::vector<KeptLine> group_;   // the lines since the last commit (grouped commits)
     size_t replayAt_ = 0;           // the next kept line to do again; group_.size() when reading
@@ -345,9 +346,16 @@ void Run::importLine(const QString &query, const QString &connectionText)
         }
     }
 
-    // Title lines are read and counted, nothing more.
+    // Title lines are read and counted, nothing more; the last one is the
+    // header, whose width the lines are held against.
+    if (counters_.linesRead == context_.format.titleLines) [[unlikely]]
+        headerCells_ = splitter_->split(line, frontEnd_.separator()).size();
     if (counters_.linesRead > context_.format.titleLines) [[likely]] {
         guard_.step([&] { cells = splitter_->split(line, frontEnd_.separator()); });
+        if (headerCells_ > 0 && cells.size() > headerCells_ && guard_.reporting()) [[unlikely]] {
+            guard_.at(StepPlace::Line);
+            guard_.warn(Reason::MoreCells, QStringLiteral("%1 cellen, de kopregel heeft er %2").arg(cells.size()).arg(headerCells_));
+        }
         guard_.at(StepPlace::Group);
         CellChanges groupChanges;
         guard_.step([&] { groupNumber = groupNumberOf(frontEnd_, cells, guard_.reporting() ? &groupChanges : nullptr); });
@@ -481,6 +489,7 @@ RunOutcome Run::run()
 
     const QString query = lookupQuery();
     splitter_.emplace(context_.format.quotedCells);
+    headerCells_ = context_.headerCells;
     try {
         for (;;) {
             if (!replaying()) {

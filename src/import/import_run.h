@@ -49,6 +49,11 @@ struct ImportContext {
     SourceFormat format = {};
     // The sheet of a workbook source, by name or number; empty: the first.
     QString sheet = {};
+    // The cells of a header line that is no title line (the first line,
+    // whose names the mapping was made from); 0: none. With title lines,
+    // the last of them is the header. A line with more cells than the
+    // header is warned of.
+    qsizetype headerCells = 0;
 };
 
 inline CommitMode commitModeFor(bool dryRun, bool grouped)

@@ -45,10 +45,17 @@ void collectFromCell(StepGuard &guard, Recordset &rs, int column, const Catalogu
                      bool decimalComma)
 {
     QString plain;
-    if (decimalComma && (entry.rule == ValueRule::Number || entry.rule == ValueRule::NumberFromText))
+    const bool number = entry.rule == ValueRule::Number || entry.rule == ValueRule::NumberFromText;
+    const bool shapeContradicts = number && guard.reporting() && decimalShapeContradicts(cell, decimalComma);
+    if (decimalComma && number)
         cell = withDecimalPoint(cell, plain);
     CellChanges changes;
-    rs.Collect(column, valueOf(entry, cell, guard.reporting() ? &changes : nullptr));
+    const QVariant value = valueOf(entry, cell, guard.reporting() ? &changes : nullptr);
+    rs.Collect(column, value);
+    if (shapeContradicts) {
+        changes.decimalShape = true;
+        changes.readAs = value.toDouble();
+    }
     if (changes.any())
         warnAboutCell(guard, entry, cell, changes);
 }

@@ -36,6 +36,10 @@ constexpr ReasonNames kNames[kReasonCount] = {
     {"teruggedraaid", "niet opgeslagen: teruggedraaid"},
     {"celfout", "de cel van het werkboek bevat een foutwaarde; gelezen als leeg"},
     {"aanhalingsteken-open", "het bestand eindigt binnen een cel tussen aanhalingstekens; de regel eindigt daar"},
+    {"gelezen-als-nee", "geen ja of nee; gelezen als nee"},
+    {"groepnummer-afgerond", "het groepnummer had meer dan een heel getal"},
+    {"decimaalteken-twijfel", "de vorm van het getal past niet bij het decimaalteken"},
+    {"meer-cellen", "meer cellen dan de kopregel (een scheidingsteken in een cel zonder aanhalingstekens?)"},
 };
 
 } // namespace
@@ -86,11 +90,16 @@ void ReportCollector::clear()
     *this = ReportCollector(keep_);
 }
 
-QString ReportCollector::commonField(Reason reason) const
+QStringList ReportCollector::fieldsOf(Reason reason) const
 {
-    const auto &fields = fields_[size_t(reason)];
-    const auto most = std::max_element(fields.begin(), fields.end(), [](const auto &a, const auto &b) { return a.second < b.second; });
-    return most == fields.end() ? QString() : most->first;
+    auto fields = fields_[size_t(reason)];
+    std::stable_sort(fields.begin(), fields.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    QStringList names;
+    for (const auto &[name, count] : fields) {
+        if (!name.isEmpty() && name != u"Regel" && name != u"Artikelgroep")
+            names.append(name);
+    }
+    return names;
 }
 
 QString ReportCollector::summary(bool warnings) const
@@ -104,9 +113,14 @@ QString ReportCollector::summary(bool warnings) const
     QStringList parts;
     for (Reason reason : reasons) {
         QString part = QStringLiteral("%1 \u00d7 %2").arg(count(reason)).arg(reasonText(reason));
-        const QString field = commonField(reason);
-        if (!field.isEmpty() && field != u"Regel" && field != u"Artikelgroep")
-            part += QStringLiteral(" (%1)").arg(field);
+        // Every field of the reason, the most frequent first.
+        QStringList fields = fieldsOf(reason);
+        if (fields.size() > kSummaryFields) {
+            fields.resize(kSummaryFields);
+            fields.append(QStringLiteral("\u2026"));
+        }
+        if (!fields.isEmpty())
+            part += QStringLiteral(" (%1)").arg(fields.join(QStringLiteral(", ")));
         parts.append(part);
     }
     return parts.join(QStringLiteral(", "));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -35,8 +36,12 @@ enum class Reason {
     RolledBack,        // the line was done, but its group could not be committed: nothing of it is stored
     CellError,         // a workbook cell held an error value, read as empty
     UnterminatedQuote, // the file ended inside a quoted cell: the record ends there
+    ReadAsNo,          // a yes/no cell that is neither a yes word nor a plain no
+    GroupRounded,      // the group number had a fraction, or its cell more than the number
+    DecimalShape,      // a number's shape contradicts the decimal sign in use ("80.000" read as 80)
+    MoreCells,         // the line has more cells than the header line
 };
-inline constexpr int kReasonCount = int(Reason::UnterminatedQuote) + 1;
+inline constexpr int kReasonCount = int(Reason::MoreCells) + 1;
 
 bool isWarning(Reason reason);
 // A stable short code, for files and filters: "geen-cel", "niet-om-te-zetten", ...
@@ -57,6 +62,9 @@ struct ReportEntry {
     // The reason as the user reads it: its text, and the detail after it.
     QString reasonWithDetail() const;
 };
+
+// The summary names this many fields of a reason, then "…".
+inline constexpr qsizetype kSummaryFields = 6;
 
 // Cells are told cut to this many characters, with "…" after them.
 inline constexpr qsizetype kReportedCellLength = 200;
@@ -81,8 +89,9 @@ public:
     std::int64_t count(Reason reason) const { return counts_[size_t(reason)]; }
     std::int64_t failures() const { return failures_; }
     std::int64_t warnings() const { return warnings_; }
-    // The field most often named for a reason (for the summary).
-    QString commonField(Reason reason) const;
+    // The fields named for a reason, the most frequent first (the line's own
+    // entries, "Regel" and "Artikelgroep", left out).
+    QStringList fieldsOf(Reason reason) const;
 
     // "12 × waarde niet om te zetten (Kolom Inkoopkorting), 1 × groepnummer 0 of lager":
     // the failures (or the warnings), the most frequent first; empty when there are none.

@@ -80,36 +80,65 @@ QString AlleenGeldigeTekens(QStringView cell)
     return keepOnly(cell, kAllowedText);
 }
 
-bool IsJa(QStringView cell)
+namespace {
+
+// The cell cleaned by the text cleaner and lower-cased, built only as far as
+// capacity: the word's length, or -1 when it is longer.
+qsizetype cleanedWord(QStringView cell, char16_t *word, qsizetype capacity)
 {
     if (cell.size() > kLongestCleanableCell)
         throwOverflow();
-    // The cleaned, lower-cased text is built only as far as a yes word can
-    // reach (four characters): anything longer is no yes word.
-    char16_t text[4];
     qsizetype length = 0;
     for (QChar c : cell) {
         char16_t u = c.unicode();
         if (u >= 256 || !kAllowedText[u])
             continue;
-        if (length == 4)
-            return false;
+        if (length == capacity)
+            return -1;
         // Only A-Z and the capitals Ä Å É Æ Ö Ü survive the cleaning, and each
         // of them lies exactly 0x20 below its small letter.
         if ((u >= u'A' && u <= u'Z') || u == 0xC4 || u == 0xC5 || u == 0xC9 || u == 0xC6 || u == 0xD6 || u == 0xDC)
             u = char16_t(u + 0x20);
-        text[length++] = u;
+        word[length++] = u;
     }
-    // The yes words: "y", "j", "1", "ja", "yes" and "true".
+    return length;
+}
+
+bool isWord(const char16_t *word, qsizetype length, std::u16string_view expected)
+{
+    return std::u16string_view(word, size_t(length)) == expected;
+}
+
+} // namespace
+
+bool IsJa(QStringView cell)
+{
+    // Anything longer than the longest yes word (four characters) is no yes word.
+    char16_t word[4];
+    const qsizetype length = cleanedWord(cell, word, 4);
     switch (length) {
     case 1:
-        return text[0] == u'y' || text[0] == u'j' || text[0] == u'1';
+        return word[0] == u'y' || word[0] == u'j' || word[0] == u'1';
     case 2:
-        return text[0] == u'j' && text[1] == u'a';
+        return isWord(word, length, u"ja");
     case 3:
-        return text[0] == u'y' && text[1] == u'e' && text[2] == u's';
+        return isWord(word, length, u"yes");
     case 4:
-        return text[0] == u't' && text[1] == u'r' && text[2] == u'u' && text[3] == u'e';
+        // "waar" is a Dutch spreadsheet's TRUE.
+        return isWord(word, length, u"true") || isWord(word, length, u"waar");
+    }
+    return false;
+}
+
+bool IsPlainNee(QStringView cell)
+{
+    char16_t word[6];
+    const qsizetype length = cleanedWord(cell, word, 6);
+    if (length < 0)
+        return false;
+    for (std::u16string_view no : {u"", u"nee", u"n", u"no", u"false", u"0", u"onwaar"}) {
+        if (isWord(word, length, no))
+            return true;
     }
     return false;
 }

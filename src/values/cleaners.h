@@ -20,7 +20,11 @@ QStringView AlleenNumeriek(QStringView cell, QString &buffer);
 QStringView AlleenGeldigeTekens(QStringView cell, QString &buffer);
 
 // True when the cell, cleaned by AlleenGeldigeTekens and lower-cased, is one of
-// "yes", "y", "j", "ja", "1", "true".
+// "yes", "y", "j", "ja", "1", "true", "waar".
 bool IsJa(QStringView cell);
+// True when the cell, cleaned and lower-cased the same way, is a plain no:
+// empty, "nee", "n", "no", "false", "0" or "onwaar". A cell that is neither
+// this nor a yes word is read as no all the same, but not by its own word.
+bool IsPlainNee(QStringView cell);
 
 } // namespace agi
