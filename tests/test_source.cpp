@@ -18,6 +18,8 @@ private slots:
     void readsLines();
     void decodesEveryByteAsItsCodePage_data();
     void decodesEveryByteAsItsCodePage();
+    void utf16IsDecodedBeforeCutting_data();
+    void utf16IsDecodedBeforeCutting();
     void crLfSplitAcrossBlocks_data();
     void crLfSplitAcrossBlocks();
     void lineCountAtEveryOffset_data();
@@ -126,6 +128,48 @@ void TestSource::decodesEveryByteAsItsCodePage()
     for (const QByteArray &line : lines)
         QCOMPARE(reader.readLine(), reference.decode(line));
     QVERIFY(reader.atEnd());
+}
+
+void TestSource::utf16IsDecodedBeforeCutting_data()
+{
+    QTest::addColumn<QByteArray>("encoding"); // the code page set
+    QTest::addColumn<bool>("bigEndian");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("LE with a mark, any code page") << QByteArray("windows-1252") << false << true;
+    QTest::newRow("BE with a mark, any code page") << QByteArray("windows-1252") << true << true;
+    QTest::newRow("UTF-16LE named, no mark") << QByteArray("UTF-16LE") << false << false;
+    QTest::newRow("UTF-16BE named, no mark") << QByteArray("utf-16be") << true << false;
+    QTest::newRow("UTF-16 named, no mark: little-endian") << QByteArray("UTF-16") << false << false;
+}
+
+// Every line of a UTF-16 file is read right: characters whose bytes hold
+// 0x0A or 0x0D end no line, a character split by a block edge is whole.
+void TestSource::utf16IsDecodedBeforeCutting()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(bool, bigEndian);
+    QFETCH(bool, marked);
+    // U+0D0A and U+010A hold a line-end byte; the emoji is a surrogate pair
+    // that the first 1 MiB block ends inside.
+    const QString emoji = QString::fromUtf8("\U0001F697");
+    const QString longLine = QString(marked ? 524286 : 524287, u'x') + emoji;
+    const QStringList expected{QString::fromUtf8("Groep;Omschrijving"), QString::fromUtf8("1;caf\u00E9 \u20AC \u0D0A\u010A"), longLine,
+                               QStringLiteral(""), QStringLiteral("3;laatste")};
+    const QString text = expected[0] + QStringLiteral("\r\n") + expected[1] + QStringLiteral("\n") + expected[2] + QStringLiteral("\r\r\n") + expected[4];
+    QStringEncoder encoder(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE,
+                           marked ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    const QString path = write(encoder.encode(text));
+    LineReader reader(encoding);
+    reader.open(path);
+    QStringList lines;
+    while (!reader.atEnd())
+        lines.append(reader.readLine());
+    QCOMPARE(lines, expected);
+    QCOMPARE(countLines(path, encoding), qint64(expected.size()));
+    // The preview cuts the same lines.
+    const Preview preview = readPreview(path, encoding);
+    QCOMPARE(preview.rows.value(1), (QStringList{"1", QString::fromUtf8("caf\u00E9 \u20AC \u0D0A\u010A")}));
+    QCOMPARE(preview.lineCount, qint64(expected.size()));
 }
 
 void TestSource::crLfSplitAcrossBlocks_data()

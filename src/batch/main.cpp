@@ -426,7 +426,7 @@ int main(int argc, char *argv[])
         try {
             const bool records = format.quotedCells && !isWorkbook(sourceKindOf(path));
             frontEnd.showProgressAgainst(records ? countQuotedRecords(path, installation.sourceEncoding, frontEnd.separator())
-                                                 : countSourceLines(path, installation.sheet));
+                                                 : countSourceLines(path, installation.sheet, nullptr, installation.sourceEncoding));
         } catch (const Error &) {
         }
     }

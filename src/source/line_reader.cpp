@@ -38,6 +38,7 @@ void LineReader::open(const QString &path)
     fileEnded_ = false;
     readFailed_ = false;
     started_ = false;
+    wide_.reset();
 }
 
 void LineReader::close()
@@ -72,14 +73,52 @@ bool LineReader::fill()
     buffer_.resize(old + got);
     if (!started_) {
         started_ = true;
-        if (buffer_.size() >= 3 && std::memcmp(buffer_.constData(), "\xEF\xBB\xBF", 3) == 0) {
+        if (const auto form = utf16FormOf(buffer_, encoding_)) {
+            const bool marked = utf16FormOf(QByteArrayView(buffer_).first(std::min<qsizetype>(2, buffer_.size())), {}).has_value();
+            startWide(*form, marked ? 2 : 0);
+        } else if (buffer_.size() >= 3 && std::memcmp(buffer_.constData(), "\xEF\xBB\xBF", 3) == 0) {
             decoder_ = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
             latin1Below80_ = latin1From80_ = false;
             pos_ = 3;
             consumed_ = 3;
         }
     }
+    if (wide_)
+        widen(old);
     return true;
+}
+
+std::optional<QStringConverter::Encoding> utf16FormOf(QByteArrayView head, const QByteArray &encoding)
+{
+    if (head.size() >= 2 && quint8(head[0]) == 0xFF && quint8(head[1]) == 0xFE)
+        return QStringConverter::Utf16LE;
+    if (head.size() >= 2 && quint8(head[0]) == 0xFE && quint8(head[1]) == 0xFF)
+        return QStringConverter::Utf16BE;
+    const QByteArray name = encoding.toUpper();
+    if (name == "UTF-16LE")
+        return QStringConverter::Utf16LE;
+    if (name == "UTF-16BE")
+        return QStringConverter::Utf16BE;
+    if (name == "UTF-16")
+        return QStringConverter::Utf16LE; // no mark: as Windows writes it
+    return std::nullopt;
+}
+
+void LineReader::startWide(QStringConverter::Encoding encoding, qsizetype markLength)
+{
+    wide_.emplace(encoding);
+    decoder_ = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    latin1Below80_ = latin1From80_ = false;
+    buffer_.remove(0, markLength);
+}
+
+// The bytes read from `from` on are UTF-16: they are replaced by their text
+// in UTF-8. The decoder keeps a half character across blocks.
+void LineReader::widen(qsizetype from)
+{
+    const QString text = wide_->decode(QByteArrayView(buffer_).sliced(from));
+    buffer_.resize(from);
+    buffer_.append(text.toUtf8());
 }
 
 bool LineReader::atEnd()
@@ -211,6 +250,10 @@ void LineReader::skipLongLine()
         consumed_ += available;
         buffer_.clear();
         pos_ = 0;
+        if (interrupt_ && interrupt_()) {
+            fileEnded_ = true;
+            break;
+        }
         if (!fill()) {
             if (readFailed_)
                 throw fileError(file_.fileName(), file_.errorString());
@@ -253,11 +296,39 @@ void addLineEnds(const char *p, const char *end, qint64 &ends, bool &afterCr)
 
 } // namespace
 
-qint64 countLines(const QString &path)
+namespace {
+
+// The lines of a UTF-16 file, read as the run reads them.
+qint64 countDecodedLines(const QString &path, const QByteArray &encoding)
+{
+    LineReader reader(encoding);
+    reader.open(path);
+    qint64 lines = 0;
+    while (!reader.atEnd()) {
+        try {
+            reader.readLine();
+        } catch (const Error &e) {
+            if (e.kind() != ErrorKind::LineTooLong)
+                throw;
+        }
+        ++lines;
+    }
+    if (reader.readFailed())
+        throw fileError(path, QStringLiteral("leesfout"));
+    return lines;
+}
+
+} // namespace
+
+qint64 countLines(const QString &path, const QByteArray &encoding)
 {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         throw Error(ErrorKind::File, QStringLiteral("Het bestand kan niet worden geopend: %1").arg(path));
+    if (utf16FormOf(file.peek(2), encoding)) {
+        file.close();
+        return countDecodedLines(path, encoding);
+    }
     QByteArray block(kBlockSize, Qt::Uninitialized);
     qint64 ends = 0;
     bool afterCr = false;  // the previous byte was CR, so an LF now belongs to it

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringDecoder>
 
+#include <functional>
+#include <optional>
+
 namespace agi {
 
 // The code page source and settings files are read in unless configured otherwise.
@@ -23,7 +26,10 @@ inline constexpr qsizetype kMaxSettingsLineBytes = qsizetype(1) << 20;
 // at CR, CR LF or LF alone; the end is not part of the line, the last line
 // needs no end, and an end at the very end of the file starts no further line.
 // Bytes are decoded in the given code page, or as UTF-8 when the file begins
-// with the UTF-8 byte-order mark (the mark itself is dropped).
+// with the UTF-8 byte-order mark (the mark itself is dropped). A UTF-16 file
+// (a UTF-16 byte-order mark, or the code page UTF-16, UTF-16LE or UTF-16BE)
+// is decoded before it is cut, so its line ends, the line limit and the
+// line count work on the decoded text.
 class LineReader : public LineSource {
 public:
     explicit LineReader(QByteArray encoding = kDefaultEncoding, qsizetype maxLineBytes = kMaxLineBytes);
@@ -45,14 +51,22 @@ public:
     // Whether reading the file failed (which atEnd() takes as its end).
     bool readFailed() const override { return readFailed_; }
 
-    // How many bytes of the file the lines read so far took, line ends included.
+    // How many bytes of the file the lines read so far took, line ends
+    // included (of a UTF-16 file: of its text in UTF-8).
     qint64 bytesConsumed() const { return consumed_; }
+
+    // Asked while a line beyond the bound is read through to its end, which
+    // on an endless source (/dev/zero) never comes: true ends the source
+    // there, the line skipped as too long.
+    void setInterrupt(std::function<bool()> asked) { interrupt_ = std::move(asked); }
 
 private:
     bool fill();
     [[noreturn]] void skipLongLine();
     void learnLatin1Bytes();
     QString decode(const char *bytes, qsizetype length);
+    void startWide(QStringConverter::Encoding encoding, qsizetype markLength);
+    void widen(qsizetype from);
 
     QByteArray encoding_;
     qsizetype maxLineBytes_;
@@ -69,12 +83,19 @@ private:
     bool fileEnded_ = false;
     bool readFailed_ = false;
     bool started_ = false;
+    // A UTF-16 file is read through this decoder and held in UTF-8.
+    std::optional<QStringDecoder> wide_;
+    std::function<bool()> interrupt_;
 };
 
+// The UTF-16 form a file is in by its byte-order mark or the code page
+// named; none for any other file.
+std::optional<QStringConverter::Encoding> utf16FormOf(QByteArrayView head, const QByteArray &encoding);
+
 // The number of lines of a file by the same line ends as LineReader, counted
-// in large blocks without decoding. Fails with a File error when the file
-// cannot be opened or read.
-qint64 countLines(const QString &path);
+// in large blocks without decoding (a UTF-16 file: decoded). Fails with a
+// File error when the file cannot be opened or read.
+qint64 countLines(const QString &path, const QByteArray &encoding = kDefaultEncoding);
 
 // Reads every line of a small file (settings files). Fails with a File error
 // when the file cannot be opened or read, or holds a line longer than

@@ -39,6 +39,7 @@ std::unique_ptr<LineSource> openLineSource(const QString &path, const QByteArray
 // The number of lines the run will read: a text file's lines, counted
 // without decoding, or the rows of the workbook's sheet, read through (and
 // then, in width, the cells of its widest row).
-qint64 countSourceLines(const QString &path, const QString &sheet = {}, int *width = nullptr);
+qint64 countSourceLines(const QString &path, const QString &sheet = {}, int *width = nullptr,
+                        const QByteArray &encoding = {});
 
 } // namespace agi

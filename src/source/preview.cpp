@@ -90,7 +90,7 @@ Preview readPreview(const QString &path, const QByteArray &encoding, const Sourc
     }
     records->close();
 
-    preview.lineCount = format.quotedCells ? countQuotedRecords(path, encoding, preview.separator) : countLines(path);
+    preview.lineCount = format.quotedCells ? countQuotedRecords(path, encoding, preview.separator) : countLines(path, encoding);
     return preview;
 }
 

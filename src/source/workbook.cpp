@@ -6,6 +6,7 @@
 #include "values/error.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -72,6 +73,10 @@ QString workbookFailure(const QString &reason)
 
 SourceKind sourceKindOf(const QString &path)
 {
+    // A pipe or a device is read once, by the run: its first bytes are not
+    // taken here (a workbook needs a file to seek in anyway).
+    if (!QFileInfo(path).isFile())
+        return SourceKind::Text;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return SourceKind::Text;
@@ -226,12 +231,12 @@ void WorkbookReader::close()
     failure_.clear();
 }
 
-qint64 countSourceLines(const QString &path, const QString &sheet, int *width)
+qint64 countSourceLines(const QString &path, const QString &sheet, int *width, const QByteArray &encoding)
 {
     if (width)
         *width = 0;
     if (!isWorkbook(sourceKindOf(path)))
-        return countLines(path);
+        return countLines(path, encoding);
     WorkbookReader reader(sheet);
     reader.open(path);
     qint64 lines = 0;
