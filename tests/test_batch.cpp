@@ -39,6 +39,9 @@ private slots:
     void spreadsheetExportWithReadingFlags();
     void titleAboveTheHeader();
     void lineBreakInsideAQuotedCell();
+    void headIsReadOnce_data();
+    void headIsReadOnce();
+    void endlessDeviceStopsOnCtrlC();
     void mappingFileAndTitleNames_data();
     void mappingFileAndTitleNames();
     void connectionTest_data();
@@ -431,6 +434,66 @@ void TestBatch::lineBreakInsideAQuotedCell()
     QVERIFY(db_->scalar(QStringLiteral("SELECT artg_Omschrijving FROM ArtikelGroepstam WHERE artg_Artikelgroep = 12"))
                 .toString()
                 .startsWith(QStringLiteral("Zomerbanden")));
+}
+
+void TestBatch::headIsReadOnce_data()
+{
+    QTest::addColumn<QByteArray>("head");  // the lines before the data
+    QTest::addColumn<bool>("pipe");        // the file comes through standard input
+    QTest::addColumn<QStringList>("more");
+    QTest::addColumn<int>("read");
+    QTest::newRow("a pipe with a title line")
+        << QByteArray("Artikelgroepen\r\n") << true << QStringList{QStringLiteral("--kopregels"), QStringLiteral("1")} << 4;
+    QTest::newRow("a pipe without title lines") << QByteArray() << true << QStringList{} << 3;
+    // The separator is decided by the first line that could be read.
+    QTest::newRow("a first line of NULs") << QByteArray(1000, '\0') + "\r\n" << false << QStringList{} << 4;
+    QTest::newRow("a first line beyond 64 MiB") << QByteArray((64 << 20) + 10, 'x') + "\n" << false << QStringList{} << 4;
+    QTest::newRow("the same through a pipe") << QByteArray((64 << 20) + 10, 'x') + "\n" << true << QStringList{} << 4;
+}
+
+// The head that decides how lines are cut is the head the run imports: a
+// pipe imports like a file, and a first line that cannot be read decides
+// nothing.
+void TestBatch::headIsReadOnce()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(bool, pipe);
+    QFETCH(QStringList, more);
+    QFETCH(int, read);
+    const QByteArray bytes = head + "2;twee\r\n3;drie\r\n4;vier\r\n";
+    QProcess process;
+    const QString path = pipe ? QStringLiteral("/dev/stdin") : writeSource(bytes);
+    process.start(QStringLiteral(AGI_BATCH_PATH), QStringList{QStringLiteral("--installatiemap"), dir_->path(), QStringLiteral("--bestand"), path}
+                                                      + groupAndDescription() + more);
+    QVERIFY(process.waitForStarted());
+    if (pipe) {
+        // Written in pieces, as a pipe delivers them.
+        for (qsizetype at = 0; at < bytes.size(); at += 1 << 20) {
+            process.write(bytes.mid(at, 1 << 20));
+            QVERIFY(process.waitForBytesWritten(60000));
+        }
+    }
+    process.closeWriteChannel();
+    const Result result = finishBatch(process);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(result.counter(QStringLiteral("Voortgang")), read);
+    QCOMPARE(db_->rows(QStringLiteral("SELECT artg_Artikelgroep || artg_Omschrijving FROM ArtikelGroepstam ORDER BY 1")),
+             (QList<QVariantList>{{"2twee"}, {"3drie"}, {"4vier"}}));
+}
+
+// A device without line ends reads its first line for ever: Ctrl-C ends it.
+void TestBatch::endlessDeviceStopsOnCtrlC()
+{
+    QProcess process;
+    startBatch(process, dir_->path(), QStringLiteral("/dev/zero"));
+    QVERIFY(process.waitForStarted());
+    QTest::qWait(1500);
+    QCOMPARE(process.state(), QProcess::Running);
+    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 130);
+    QVERIFY(QString::fromUtf8(process.readAllStandardOutput()).endsWith(QStringLiteral("Onderbroken!\n")));
+    QCOMPARE(db_->count(), 0);
 }
 
 void TestBatch::mappingFileAndTitleNames_data()

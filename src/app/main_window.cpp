@@ -370,8 +370,9 @@ void MainWindow::toonVoorbeeld()
                 ListView1_->horizontalHeaderItem(k)->setToolTip(names.join(u'\n'));
         }
     }
-    lineCount_ = preview.lineCount;
-    lblTotalcount_->setText(QString::number(lineCount_));
+    lineCount_ = std::max<qint64>(preview.lineCount, 0);
+    // A pipe or device is not read twice to count its lines.
+    lblTotalcount_->setText(preview.lineCount < 0 ? QStringLiteral("niet te tellen") : QString::number(lineCount_));
     updateProgressBar();
 }
 

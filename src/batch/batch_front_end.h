@@ -48,6 +48,7 @@ public:
     static void requestStop();
     static void takeForcedEnds() { forcedEndTaken_ = 1; }
     static bool forcedEndRequested() { return forcedEnd_ != 0; }
+    static bool stopSignalled() { return stopSignalled_ != 0; }
 
 private:
     std::array<QString, kFieldCount> boxes_;

@@ -16,6 +16,7 @@
 #include "source/line_reader.h"
 #include "source/preview.h"
 #include "source/quoted_records.h"
+#include "source/read_ahead.h"
 #include "source/workbook.h"
 #include "store/odbc_logging.h"
 #include "store/statement_timer.h"
@@ -25,6 +26,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <atomic>
@@ -361,11 +363,24 @@ int main(int argc, char *argv[])
             return UsageError;
         }
     }
+    // Ctrl-C works from here on: the head of an endless device is read until it.
+    onStopRequest(&BatchFrontEnd::requestStop);
+    // A text file is opened once: its head decides how it is cut and mapped,
+    // and the run reads on from there (a pipe can be read only once).
     HeadLines head;
+    std::unique_ptr<ReadAheadSource> opened;
     try {
-        head = readHeadLines(parser.value(fileOption), installation.sourceEncoding, format.titleLines, installation.sheet);
+        const QString source = parser.value(fileOption);
+        if (isWorkbook(sourceKindOf(source))) {
+            head = readHeadLines(source, installation.sourceEncoding, format.titleLines, installation.sheet);
+        } else {
+            opened = std::make_unique<ReadAheadSource>(openLineSource(source, installation.sourceEncoding));
+            opened->setInterrupt([] { return BatchFrontEnd::stopSignalled(); });
+            head = readHead(*opened, format.titleLines);
+        }
     } catch (const Error &) {
         // The run itself reports a file that cannot be opened.
+        opened.reset();
     }
     qsizetype headerCells = 0;
     if (parser.isSet(titlesOption)) {
@@ -422,7 +437,8 @@ int main(int argc, char *argv[])
     }
     for (const UnusableMapping &mapping : unusableMappings(frontEnd))
         print(stderr, unusableMappingWarning(mapping) + u'\n');
-    if (stderrIsTerminal()) {
+    // A pipe or device is not read twice to count its lines.
+    if (stderrIsTerminal() && QFileInfo(path).isFile()) {
         try {
             const bool records = format.quotedCells && !isWorkbook(sourceKindOf(path));
             frontEnd.showProgressAgainst(records ? countQuotedRecords(path, installation.sourceEncoding, frontEnd.separator())
@@ -430,7 +446,6 @@ int main(int argc, char *argv[])
         } catch (const Error &) {
         }
     }
-    onStopRequest(&BatchFrontEnd::requestStop);
 
     // The report: a summary per reason always, every entry in a file when asked for.
     ReportCollector collected(0);
@@ -458,6 +473,7 @@ int main(int argc, char *argv[])
     context.commitMode = commitModeFor(parser.isSet(dryRunOption), installation.groupedCommits);
     context.format = format;
     context.sheet = installation.sheet;
+    context.source = std::move(opened);
     if (parser.isSet(titlesOption) && format.titleLines == 0)
         context.headerCells = headerCells;
     std::optional<int> statementLimit;
@@ -506,6 +522,8 @@ int main(int argc, char *argv[])
     summarize();
     if (filesFailed)
         return DatabaseError;
+    // A Ctrl-C that ended the reading of a line without end ended the run too.
+    frontEnd.processEvents();
     if (frontEnd.stopRequested() == kStopAsked) {
         print(stdout, QStringLiteral("Onderbroken!\n"));
         return Interrupted;

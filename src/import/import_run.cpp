@@ -352,7 +352,8 @@ void Run::importLine(const QString &query, const QString &connectionText)
         headerCells_ = splitter_->split(line, frontEnd_.separator()).size();
     if (counters_.linesRead > context_.format.titleLines) [[likely]] {
         guard_.step([&] { cells = splitter_->split(line, frontEnd_.separator()); });
-        if (headerCells_ > 0 && cells.size() > headerCells_ && guard_.reporting()) [[unlikely]] {
+        // A header of one cell is a title ("Artikelgroepen"), not the columns' names.
+        if (headerCells_ > 1 && cells.size() > headerCells_ && guard_.reporting()) [[unlikely]] {
             guard_.at(StepPlace::Line);
             guard_.warn(Reason::MoreCells, QStringLiteral("%1 cellen, de kopregel heeft er %2").arg(cells.size()).arg(headerCells_));
         }
@@ -459,9 +460,12 @@ RunOutcome Run::run()
                 // read to its end stores nothing; its rows are then all as
                 // wide as its widest.
                 int width = 0;
-                if (isWorkbook(sourceKindOf(path)))
+                if (context_.source)
+                    source = std::move(context_.source);
+                else if (isWorkbook(sourceKindOf(path)))
                     countSourceLines(path, context_.sheet, &width);
-                source = openLineSource(path, context_.sourceEncoding, context_.sheet);
+                if (!source)
+                    source = openLineSource(path, context_.sourceEncoding, context_.sheet);
                 if (auto *workbook = dynamic_cast<WorkbookReader *>(source.get()))
                     workbook->setWidth(width);
             } catch (const Error &e) {
@@ -486,6 +490,11 @@ RunOutcome Run::run()
         source = std::make_unique<QuotedRecordSource>(std::move(source), frontEnd_.separator(), kMaxLineBytes / 2);
     LineSource &reader = *source;
     reader_ = &reader;
+    // A line without end on an endless device is read until Stop.
+    reader.setInterrupt([this] {
+        frontEnd_.processEvents();
+        return frontEnd_.stopRequested() == kStopAsked;
+    });
 
     const QString query = lookupQuery();
     splitter_.emplace(context_.format.quotedCells);

@@ -4,6 +4,7 @@
 #include "change_list.h"
 #include "run_report.h"
 #include "settings/connection_settings.h"
+#include "source/line_source.h"
 #include "source/source_format.h"
 #include "store/store.h"
 #include "store/unit_of_work.h"
@@ -54,6 +55,9 @@ struct ImportContext {
     // the last of them is the header. A line with more cells than the
     // header is warned of.
     qsizetype headerCells = 0;
+    // A text source opened already, its head read to decide how it is cut
+    // (a pipe can be read only once); none: the run opens the front end's path.
+    std::unique_ptr<LineSource> source = nullptr;
 };
 
 inline CommitMode commitModeFor(bool dryRun, bool grouped)

@@ -58,7 +58,7 @@ public:
     // Asked while a line beyond the bound is read through to its end, which
     // on an endless source (/dev/zero) never comes: true ends the source
     // there, the line skipped as too long.
-    void setInterrupt(std::function<bool()> asked) { interrupt_ = std::move(asked); }
+    void setInterrupt(std::function<bool()> asked) override { interrupt_ = std::move(asked); }
 
 private:
     bool fill();

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace agi {
@@ -24,6 +25,9 @@ public:
     // What the last line read holds that its text does not say: the cells
     // of a workbook row that held an error value ("B5: #N/A").
     virtual QStringList notes() const { return {}; }
+    // Asked while a read could go on for ever (a line without end on an
+    // endless device): true ends the source there. Only text files need it.
+    virtual void setInterrupt(std::function<bool()>) {}
 };
 
 // What a chosen file is, by its content rather than its name.

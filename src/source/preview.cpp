@@ -1,10 +1,13 @@
 #include "preview.h"
 
 #include "line_reader.h"
+#include "read_ahead.h"
 #include "quoted_records.h"
 #include "workbook.h"
 #include "values/error.h"
 #include "values/text.h"
+
+#include <QFileInfo>
 
 namespace agi {
 namespace {
@@ -25,16 +28,8 @@ QString readOrEmpty(LineSource &reader)
 
 HeadLines readHeadLines(const QString &path, const QByteArray &encoding, int titleLines, const QString &sheet)
 {
-    const auto reader = openLineSource(path, encoding, sheet);
-    QStringList lines;
-    for (int j = 0; j <= titleLines && !reader->atEnd(); ++j)
-        lines.append(readOrEmpty(*reader));
-    HeadLines head;
-    if (lines.isEmpty())
-        return head;
-    head.decision = lines.size() > titleLines ? lines[titleLines] : lines.first();
-    head.header = titleLines > 0 && lines.size() >= titleLines ? lines[titleLines - 1] : lines.first();
-    return head;
+    ReadAheadSource source(openLineSource(path, encoding, sheet));
+    return readHead(source, titleLines);
 }
 
 QString decideSeparator(const QString &firstLine)
@@ -69,19 +64,16 @@ Preview readPreview(const QString &path, const QByteArray &encoding, const Sourc
         reader.close();
         return preview;
     }
-    LineReader reader(encoding);
-    reader.open(path);
-    const QString firstLine = reader.atEnd() ? QString() : readOrEmpty(reader);
-    preview.separator = separatorFor(format, format.titleLines > 0 ? readHeadLines(path, encoding, format.titleLines).decision : firstLine);
+    // The file is read once: the head decides, then its lines are the rows.
+    auto head = std::make_unique<ReadAheadSource>(openLineSource(path, encoding));
+    const HeadLines decided = readHead(*head, format.titleLines);
+    preview.separator = separatorFor(format, decided.decision);
     preview.titleLines = format.titleLines;
     CellSplitter splitter(format.quotedCells);
-    preview.headerCells = splitter.split(firstLine, preview.separator).size();
+    preview.headerCells = head->head().isEmpty() ? 0 : splitter.split(head->head().first(), preview.separator).size();
 
-    // Start again from the top, as the import will, for the rows themselves:
-    // with quoted cells, a record goes on over line ends inside quotes.
-    reader.close();
-    std::unique_ptr<LineSource> records = std::make_unique<LineReader>(encoding);
-    static_cast<LineReader &>(*records).open(path);
+    // With quoted cells, a record goes on over line ends inside quotes.
+    std::unique_ptr<LineSource> records = std::move(head);
     if (format.quotedCells)
         records = std::make_unique<QuotedRecordSource>(std::move(records), preview.separator, kMaxLineBytes / 2);
     for (int j = 1; j <= maxRows && !records->atEnd(); ++j) {
@@ -90,7 +82,10 @@ Preview readPreview(const QString &path, const QByteArray &encoding, const Sourc
     }
     records->close();
 
-    preview.lineCount = format.quotedCells ? countQuotedRecords(path, encoding, preview.separator) : countLines(path, encoding);
+    if (!QFileInfo(path).isFile())
+        preview.lineCount = -1;
+    else
+        preview.lineCount = format.quotedCells ? countQuotedRecords(path, encoding, preview.separator) : countLines(path, encoding);
     return preview;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "read_ahead.h"
 #include "source_format.h"
 
 #include <QList>
@@ -17,7 +18,7 @@ struct Preview {
     QString separator;
     QList<QStringList> rows;   // cells of each previewed line
     qsizetype headerCells = 0; // the number of cells of the first line
-    qint64 lineCount = 0;
+    qint64 lineCount = 0;      // -1: a pipe or device, which is not read twice to count
     int titleLines = 0;        // the first rows that are titles, not imported
     bool workbook = false;     // the file is a workbook, read in its own form
     QStringList sheets;        // a workbook's sheets
@@ -25,15 +26,8 @@ struct Preview {
 
 inline constexpr int kPreviewRows = 25;
 
-// The lines that decide how a file is cut and mapped: the first line after
-// the title lines, which chooses an automatic separator (a title such as
-// "Artikelgroepen" holds no ";"), and the header, whose cells name the
-// columns: the last title line, or line 1 without title lines. A file
-// shorter than that decides by its first line. Fails as opening the file does.
-struct HeadLines {
-    QString decision;
-    QString header;
-};
+// The lines that decide how a file is cut and mapped (see read_ahead.h),
+// from the file itself. Fails as opening the file does.
 HeadLines readHeadLines(const QString &path, const QByteArray &encoding, int titleLines, const QString &sheet = {});
 
 // Fails with a File error when the file cannot be opened or read. The cells

@@ -23,6 +23,7 @@ public:
     QString readLine() override;
     bool readFailed() const override { return inner_->readFailed(); }
     void close() override { inner_->close(); }
+    void setInterrupt(std::function<bool()> asked) override { inner_->setInterrupt(std::move(asked)); }
     // "aanhalingsteken niet gesloten" when the file ended inside a quoted cell.
     QStringList notes() const override { return notes_; }
 
