@@ -1,7 +1,10 @@
+#include "source/file_shape.h"
 #include "source/line_reader.h"
 #include "source/preview.h"
 #include "source/quoted_records.h"
 #include "values/error.h"
+
+#include "support/export_shapes.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -18,6 +21,10 @@ private slots:
     void readsLines();
     void decodesEveryByteAsItsCodePage_data();
     void decodesEveryByteAsItsCodePage();
+    void exportShapesAreRecognised_data();
+    void exportShapesAreRecognised();
+    void shapeLeftOpen_data();
+    void shapeLeftOpen();
     void utf16IsDecodedBeforeCutting_data();
     void utf16IsDecodedBeforeCutting();
     void crLfSplitAcrossBlocks_data();
@@ -128,6 +135,90 @@ void TestSource::decodesEveryByteAsItsCodePage()
     for (const QByteArray &line : lines)
         QCOMPARE(reader.readLine(), reference.decode(line));
     QVERIFY(reader.atEnd());
+}
+
+namespace {
+
+// A file's shape as the batch judges it: the code page from its first
+// bytes, the rest from its first lines decoded in that code page.
+FileShape shapeOfFile(const QString &path, const QByteArray &fallback = kDefaultEncoding)
+{
+    LineReader reader(fallback);
+    reader.recogniseEncoding();
+    reader.open(path);
+    QStringList lines;
+    while (!reader.atEnd() && lines.size() < kShapeLines)
+        lines.append(reader.readLine());
+    return recogniseShape(lines, reader.firstBytes(), fallback);
+}
+
+} // namespace
+
+void TestSource::exportShapesAreRecognised_data()
+{
+    QTest::addColumn<int>("shape");
+    for (int i = 0; i < export_shapes::shapes().size(); ++i)
+        QTest::newRow(export_shapes::shapes()[i].name) << i;
+}
+
+// Each shape a spreadsheet program exports is recognised as the shape it
+// is, every aspect settled.
+void TestSource::exportShapesAreRecognised()
+{
+    QFETCH(int, shape);
+    const export_shapes::Shape &made = export_shapes::shapes()[shape];
+    const FileShape got = shapeOfFile(write(export_shapes::exportBytes(made)));
+    QCOMPARE(got.separator, made.separator);
+    QCOMPARE(got.quotedCells, true); // a description holds a line break
+    QVERIFY(got.quotesMatter);
+    QCOMPARE(got.decimalComma, made.dutch);
+    QCOMPARE(got.titleLines, made.titleLines);
+    QCOMPARE(got.encoding.toLower(), made.encoding.toLower());
+    QVERIFY(got.separatorSure && got.quotesSure && got.decimalSure && got.titlesSure && got.encodingSure);
+    // The description names it all.
+    QVERIFY2(got.description().startsWith(separatorName(made.separator) + QStringLiteral(", cellen tussen aanhalingstekens, ")),
+             qPrintable(got.description()));
+}
+
+void TestSource::shapeLeftOpen_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("open"); // the aspects left open
+    QTest::newRow("one column") << QByteArray("1\r\n2\r\n3\r\n") << "puntkomma, decimale punt, geen kopregels, windows-1252"
+                                << "separator titles decimal encoding";
+    QTest::newRow("two separators cut alike") << QByteArray("1;2,5\r\n2;3,5\r\n") << "puntkomma, decimale komma, geen kopregels, windows-1252"
+                                              << "separator titles encoding";
+    QTest::newRow("numbers that vote both ways") << QByteArray("1;2,5;3.5\r\n2;3,5;4.5\r\n") << "puntkomma, decimale punt, geen kopregels, windows-1252"
+                                                 << "decimal encoding";
+    QTest::newRow("ASCII only: any code page reads it alike") << QByteArray("Groep;Naam\r\n1;a\r\n2;b\r\n")
+                                                              << "puntkomma, decimale punt, 1 kopregel, windows-1252" << "decimal encoding";
+    QTest::newRow("bytes that are no UTF-8") << QByteArray("1;caf\xE9\r\n2;b\r\n") << "puntkomma, decimale punt, geen kopregels, windows-1252"
+                                             << "decimal";
+    QTest::newRow("a cut-off UTF-8 character at the end") << QByteArray("1;caf\xC3\xA9\r\n2;\xE2\x82")
+                                                          << "puntkomma, decimale punt, geen kopregels, UTF-8" << "decimal";
+    QTest::newRow("empty file") << QByteArray() << "puntkomma, decimale punt, geen kopregels, windows-1252"
+                                << "separator titles decimal encoding";
+}
+
+// What the lines do not settle is left open, so that no warning rests on it.
+void TestSource::shapeLeftOpen()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, description);
+    QFETCH(QString, open);
+    const FileShape got = shapeOfFile(write(bytes));
+    QCOMPARE(got.description(), description);
+    QStringList left;
+    if (!got.separatorSure)
+        left.append(QStringLiteral("separator"));
+    if (!got.titlesSure)
+        left.append(QStringLiteral("titles"));
+    if (!got.decimalSure)
+        left.append(QStringLiteral("decimal"));
+    if (!got.encodingSure)
+        left.append(QStringLiteral("encoding"));
+    QCOMPARE(left.join(u' '), open);
 }
 
 void TestSource::utf16IsDecodedBeforeCutting_data()

@@ -1,5 +1,6 @@
 #include "line_reader.h"
 
+#include "text_encoding.h"
 #include "values/error.h"
 
 #include <algorithm>
@@ -73,12 +74,19 @@ bool LineReader::fill()
     buffer_.resize(old + got);
     if (!started_) {
         started_ = true;
-        if (const auto form = utf16FormOf(buffer_, encoding_)) {
+        firstBytes_ = buffer_.first(std::min(buffer_.size(), kEncodingHeadBytes));
+        inUse_ = recognise_ ? agi::recogniseEncoding(firstBytes_, encoding_) : encoding_;
+        if (inUse_ != encoding_) {
+            decoder_ = QStringDecoder(inUse_.constData(), QStringConverter::Flag::Stateless);
+            learnLatin1Bytes();
+        }
+        if (const auto form = utf16FormOf(buffer_, inUse_)) {
             const bool marked = utf16FormOf(QByteArrayView(buffer_).first(std::min<qsizetype>(2, buffer_.size())), {}).has_value();
             startWide(*form, marked ? 2 : 0);
         } else if (buffer_.size() >= 3 && std::memcmp(buffer_.constData(), "\xEF\xBB\xBF", 3) == 0) {
             decoder_ = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
             latin1Below80_ = latin1From80_ = false;
+            inUse_ = QByteArrayLiteral("UTF-8");
             pos_ = 3;
             consumed_ = 3;
         }
@@ -107,6 +115,7 @@ std::optional<QStringConverter::Encoding> utf16FormOf(QByteArrayView head, const
 void LineReader::startWide(QStringConverter::Encoding encoding, qsizetype markLength)
 {
     wide_.emplace(encoding);
+    inUse_ = encoding == QStringConverter::Utf16BE ? QByteArrayLiteral("UTF-16BE") : QByteArrayLiteral("UTF-16LE");
     decoder_ = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     latin1Below80_ = latin1From80_ = false;
     buffer_.remove(0, markLength);

@@ -34,6 +34,14 @@ class LineReader : public LineSource {
 public:
     explicit LineReader(QByteArray encoding = kDefaultEncoding, qsizetype maxLineBytes = kMaxLineBytes);
 
+    // The code page is judged from the file's first bytes (see
+    // text_encoding.h), the one given only where they say nothing.
+    void recogniseEncoding() { recognise_ = true; }
+    // The code page the lines are decoded in, once the first line is read.
+    QByteArray encodingInUse() const { return inUse_; }
+    // The file's first bytes as read (up to kEncodingHeadBytes), mark included.
+    QByteArray firstBytes() const { return firstBytes_; }
+
     // Fails with a File error naming the path when the file cannot be opened
     // or the code page is unknown.
     void open(const QString &path);
@@ -86,6 +94,9 @@ private:
     // A UTF-16 file is read through this decoder and held in UTF-8.
     std::optional<QStringDecoder> wide_;
     std::function<bool()> interrupt_;
+    bool recognise_ = false;
+    QByteArray inUse_;
+    QByteArray firstBytes_;
 };
 
 // The UTF-16 form a file is in by its byte-order mark or the code page
