@@ -17,6 +17,7 @@
 #include "source/preview.h"
 #include "source/quoted_records.h"
 #include "source/read_ahead.h"
+#include "text_source.h"
 #include "source/workbook.h"
 #include "store/odbc_logging.h"
 #include "store/statement_timer.h"
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <atomic>
 #include <chrono>
@@ -54,7 +56,8 @@ const char *kUsage =
     "                            [--omschrijving-vervangen] [--codes-vervangen] [--verslag BESTAND] [--streng]\n"
     "                            [--proef] [--wijzigingen BESTAND] [--koppeling BESTAND] [--koppel-op-kolomnamen]\n"
     "                            [--vastleggen per-regel|per-100] [--scheidingsteken TEKEN] [--aanhalingstekens]\n"
-    "                            [--decimaalteken TEKEN] [--kopregels N] [--werkblad NAAM|N]\n"
+    "                            [--decimaalteken TEKEN] [--kopregels N] [--werkblad NAAM|N] [--herkennen]\n"
+    "                            [--tekenset NAAM]\n"
     "VELD is de naam van een kolomvak zonder 'txtKolom', bijvoorbeeld Artikelgroep, Omschrijving,\n"
     "AldocCodes, Merk, Merkcode, Assortimentsgroep; TEKST is wat u in dat vak zou typen.\n"
     "Meer uitleg: artikelgroep-batch --help\n";
@@ -81,7 +84,8 @@ QString helpText()
         "  --installatiemap MAP       de map met iodb.sys en artikelgroep-import.ini\n"
         "                             (standaard de map van het programma)\n"
         "  --verslag BESTAND          elke overgeslagen stap en elke waarschuwing als CSV\n"
-        "  --streng                   eindcode 1 als er iets is overgeslagen\n"
+        "  --streng                   eindcode 1 als er iets is overgeslagen, of (zonder --herkennen) voor\n"
+        "                             de eerste regel als het bestand een andere vorm lijkt te hebben\n"
         "  --proef                    proefimport: alles doen, niets opslaan\n"
         "  --wijzigingen BESTAND      elke aangemaakte of gewijzigde kolom, oud en nieuw, als CSV\n"
         "  --koppeling BESTAND        de kolomvakken en opties uit een koppelingsbestand (--kolom gaat voor)\n"
@@ -96,6 +100,11 @@ QString helpText()
         "  --kopregels N              de eerste N regels zijn kopregels: gelezen en geteld, niet geïmporteerd\n"
         "  --werkblad NAAM|N          bij een werkboek (.xlsx, .ods): het werkblad met die naam of dat nummer\n"
         "                             (standaard het eerste; uit [bron] werkblad)\n"
+        "  --herkennen                de vorm van een tekstbestand uit de eerste regels halen: tekenset,\n"
+        "                             scheidingsteken, aanhalingstekens, decimaalteken en kopregels\n"
+        "                             (opties die ook gegeven zijn gaan voor); standaard uit [bron] herkennen\n"
+        "  --tekenset NAAM            de tekenset van het bestand, bijvoorbeeld windows-1252, UTF-8 of UTF-16\n"
+        "                             (standaard uit [bron] tekenset)\n"
         "  --vastleggen WIJZE         per-regel (standaard): elke regel wordt meteen vastgelegd;\n"
         "                             per-100: de regels worden per 100 samen vastgelegd, wat veel sneller is;\n"
         "                             breekt de import af (stroomuitval, afgebroken proces), dan gaan de\n"
@@ -277,9 +286,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption decimalOption(QStringLiteral("decimaalteken"), QString(), QStringLiteral("TEKEN"));
     const QCommandLineOption titleLinesOption(QStringLiteral("kopregels"), QString(), QStringLiteral("N"));
     const QCommandLineOption sheetOption(QStringLiteral("werkblad"), QString(), QStringLiteral("NAAM"));
+    const QCommandLineOption recogniseOption(QStringLiteral("herkennen"));
+    const QCommandLineOption encodingOption(QStringLiteral("tekenset"), QString(), QStringLiteral("NAAM"));
     parser.addOptions({folderOption, fileOption, columnOption, descriptionOption, codesOption, reportOption, strictOption,
                        dryRunOption, changesOption, mappingOption, titlesOption, connectionTestOption, commitOption,
-                       separatorOption, quotesOption, decimalOption, titleLinesOption, sheetOption});
+                       separatorOption, quotesOption, decimalOption, titleLinesOption, sheetOption, recogniseOption,
+                       encodingOption});
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption helpOption(QStringLiteral("help"));
     const QCommandLineOption versionOption(QStringLiteral("version"));
@@ -310,7 +322,10 @@ int main(int argc, char *argv[])
         print(stderr, e.message() + u'\n');
         return UsageError;
     }
-    // The flags go over the installation's settings.
+    // The flags go over the installation's settings. The code page of the
+    // source (--tekenset, or as recognised) is the source's alone: the
+    // settings files keep the installation's.
+    QByteArray sourceEncoding = installation.sourceEncoding;
     try {
         if (parser.isSet(commitOption))
             installation.groupedCommits = parseCommitMode(parser.value(commitOption), QStringLiteral("--vastleggen"));
@@ -325,6 +340,13 @@ int main(int argc, char *argv[])
             format.titleLines = parseTitleLines(parser.value(titleLinesOption), QStringLiteral("--kopregels"));
         if (parser.isSet(sheetOption))
             installation.sheet = parser.value(sheetOption).trimmed();
+        if (parser.isSet(encodingOption)) {
+            sourceEncoding = parser.value(encodingOption).trimmed().toLatin1();
+            if (!QStringDecoder(sourceEncoding.constData()).isValid())
+                throw Error(ErrorKind::InvalidUse, QStringLiteral("Onbekende tekenset in --tekenset: %1").arg(parser.value(encodingOption)));
+        }
+        if (parser.isSet(recogniseOption))
+            installation.recogniseShape = true;
     } catch (const Error &e) {
         usage(e.message());
     }
@@ -369,14 +391,23 @@ int main(int argc, char *argv[])
     // and the run reads on from there (a pipe can be read only once).
     HeadLines head;
     std::unique_ptr<ReadAheadSource> opened;
+    QString shapeWarning;
     try {
         const QString source = parser.value(fileOption);
         if (isWorkbook(sourceKindOf(source))) {
-            head = readHeadLines(source, installation.sourceEncoding, format.titleLines, installation.sheet);
+            head = readHeadLines(source, sourceEncoding, format.titleLines, installation.sheet);
         } else {
-            opened = std::make_unique<ReadAheadSource>(openLineSource(source, installation.sourceEncoding));
-            opened->setInterrupt([] { return BatchFrontEnd::stopSignalled(); });
+            const ReadingFlags given{parser.isSet(separatorOption), parser.isSet(quotesOption), parser.isSet(decimalOption),
+                                     parser.isSet(titleLinesOption), parser.isSet(encodingOption)};
+            PreparedText prepared = prepareTextSource(source, sourceEncoding, installation.sourceFormat,
+                                                      installation.recogniseShape, given);
+            opened = std::move(prepared.source);
             head = readHead(*opened, format.titleLines);
+            if (installation.recogniseShape)
+                print(stderr, QStringLiteral("Herkend: %1\n").arg(prepared.shape.description()));
+            shapeWarning = prepared.warning;
+            if (!shapeWarning.isEmpty())
+                print(stderr, shapeWarning + u'\n');
         }
     } catch (const Error &) {
         // The run itself reports a file that cannot be opened.
@@ -441,8 +472,8 @@ int main(int argc, char *argv[])
     if (stderrIsTerminal() && QFileInfo(path).isFile()) {
         try {
             const bool records = format.quotedCells && !isWorkbook(sourceKindOf(path));
-            frontEnd.showProgressAgainst(records ? countQuotedRecords(path, installation.sourceEncoding, frontEnd.separator())
-                                                 : countSourceLines(path, installation.sheet, nullptr, installation.sourceEncoding));
+            frontEnd.showProgressAgainst(records ? countQuotedRecords(path, sourceEncoding, frontEnd.separator())
+                                                 : countSourceLines(path, installation.sheet, nullptr, sourceEncoding));
         } catch (const Error &) {
         }
     }
@@ -463,10 +494,25 @@ int main(int argc, char *argv[])
     }
     if (ReportSink *file = outputs.reportSink())
         report.addSink(file);
+    if (!shapeWarning.isEmpty()) {
+        ReportEntry entry;
+        entry.field = QStringLiteral("Regel");
+        entry.reason = Reason::ShapeDiffers;
+        entry.detail = shapeWarning.section(QStringLiteral("; gebruik"), 0, 0).mid(QStringLiteral("Let op: ").size());
+        report.add(entry);
+        // For scheduled jobs: a file read in another shape than it has is
+        // stopped before anything is stored.
+        if (parser.isSet(strictOption)) {
+            if (const QString failed = outputs.finish(); !failed.isEmpty())
+                print(stderr, failed + u'\n');
+            print(stderr, QStringLiteral("Er is niets opgeslagen (--streng).\n"));
+            return Skipped;
+        }
+    }
 
     Store store(installation, settings);
     RunCounters counters;
-    ImportContext context{frontEnd, store, settings, counters, installation.sourceEncoding};
+    ImportContext context{frontEnd, store, settings, counters, sourceEncoding};
     context.report = &report;
     context.changes = outputs.changeSink();
     context.committed = [&outputs](const RunCounters &kept) { return outputs.committed(kept); };

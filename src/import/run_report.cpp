@@ -40,6 +40,7 @@ constexpr ReasonNames kNames[kReasonCount] = {
     {"groepnummer-afgerond", "het groepnummer had meer dan een heel getal"},
     {"decimaalteken-twijfel", "de vorm van het getal past niet bij het decimaalteken"},
     {"meer-cellen", "meer cellen dan de kopregel (een scheidingsteken in een cel zonder aanhalingstekens?)"},
+    {"vorm-wijkt-af", "het bestand lijkt een andere vorm te hebben dan de leesopties lezen"},
 };
 
 } // namespace

@@ -103,8 +103,13 @@ bool LeesDatabaseInstellingen(const QString &varnixFolder, ConnectionSettings &s
 
 void BepaalInstellingen(const Installation &installation, ConnectionSettings &settings)
 {
-    if (LeesIodbSys(installation.folder, settings, installation.sourceEncoding) < 5) {
-        if (!LeesDatabaseInstellingen(installation.varnixFolder, settings, installation.sourceEncoding)) {
+    // The settings files share the source files' code page, but are never
+    // UTF-16: for UTF-16 sources they are read in the default code page
+    // (a byte-order mark is still followed).
+    const QByteArray encoding = installation.sourceEncoding.toUpper().startsWith("UTF-16") ? QByteArray(kDefaultEncoding)
+                                                                                            : installation.sourceEncoding;
+    if (LeesIodbSys(installation.folder, settings, encoding) < 5) {
+        if (!LeesDatabaseInstellingen(installation.varnixFolder, settings, encoding)) {
             settings.Databasenaam = QStringLiteral("MELDO");
             settings.Servernaam = QStringLiteral("(local)");
             settings.Wachtwoord = installation.ReserveWachtwoord;

@@ -61,7 +61,8 @@ Installation readInstallation(const QString &folder)
         QStringLiteral("opslag/soort"),          QStringLiteral("opslag/map"),          QStringLiteral("opslag/odbc"),
         QStringLiteral("opslag/wachttijd"),      QStringLiteral("opslag/vastleggen"),   QStringLiteral("varnix/map"),
         QStringLiteral("bron/tekenset"),         QStringLiteral("bron/scheidingsteken"), QStringLiteral("bron/aanhalingstekens"),
-        QStringLiteral("bron/decimaalteken"),    QStringLiteral("bron/kopregels"),      QStringLiteral("bron/werkblad")};
+        QStringLiteral("bron/decimaalteken"),    QStringLiteral("bron/kopregels"),      QStringLiteral("bron/werkblad"),
+        QStringLiteral("bron/herkennen")};
     const IniFile ini = IniFile::read(dir.filePath(QString::fromLatin1(kSettingsFileName)), known);
 
     Installation installation;
@@ -107,6 +108,8 @@ Installation readInstallation(const QString &folder)
     format.titleLines = parseTitleLines(ini.value(QStringLiteral("bron"), QStringLiteral("kopregels"), QStringLiteral("0")),
                                         where("kopregels"));
     installation.sheet = ini.value(QStringLiteral("bron"), QStringLiteral("werkblad"), QString()).trimmed();
+    installation.recogniseShape = parseYesNo(ini.value(QStringLiteral("bron"), QStringLiteral("herkennen"), QStringLiteral("nee")),
+                                             where("herkennen"));
     installation.ReserveWachtwoord = qEnvironmentVariable(kReservePasswordVariable);
     return installation;
 }

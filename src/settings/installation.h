@@ -24,6 +24,7 @@ struct Installation {
     QByteArray sourceEncoding;      // the code page of source files
     SourceFormat sourceFormat;      // how source files are read ([bron] scheidingsteken, aanhalingstekens, ...)
     QString sheet;                  // a workbook's sheet, by name or number ([bron] werkblad); empty: the first
+    bool recogniseShape = false;    // a text file is read in the shape it shows ([bron] herkennen)
     QString ReserveWachtwoord;      // the password when no settings source gives one
     int busyTimeoutMs = 5000;       // how long a write waits for another writer of an SQLite file
     int waitSeconds = 30;           // how long a login or a statement over ODBC may take ([opslag] wachttijd)
