@@ -5,6 +5,7 @@
 #include "import/field_catalogue.h"
 #include "platform/translations.h"
 #include "support/csv_reader.h"
+#include "support/export_shapes.h"
 #include "support/test_database.h"
 #include "support/workbook_files.h"
 
@@ -123,6 +124,7 @@ private slots:
     void closeDuringRunStopsThenEnds();
     void readingOptionsStartFromTheInstallationAndRereadThePreview();
     void workbookFillsThePreviewAndTheSheetChoice();
+    void recognisedShapeIsOfferedNotApplied();
 
 private:
     template <typename T>
@@ -215,6 +217,65 @@ void TestWindow::readingOptionsStartFromTheInstallationAndRereadThePreview()
     QCOMPARE(db_->count(), 1);
     QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Omschrijving FROM ArtikelGroepstam")).toString(), QStringLiteral("Banden; zomer"));
     QCOMPARE(caption(QStringLiteral("lblAfgekeurd")), QStringLiteral("0"));
+}
+
+// The shape the file shows is offered beside the options, which keep what
+// the installation says until the button is clicked; an installation that
+// recognises takes it at once.
+void TestWindow::recognisedShapeIsOfferedNotApplied()
+{
+    auto *separator = child<QComboBox>(QStringLiteral("cboScheidingsteken"));
+    auto *decimal = child<QComboBox>(QStringLiteral("cboDecimaalteken"));
+    auto *titles = child<QSpinBox>(QStringLiteral("spnKopregels"));
+    auto *quotes = child<QCheckBox>(QStringLiteral("chkAanhalingstekens"));
+    auto *encoding = child<QComboBox>(QStringLiteral("cboTekenset"));
+    auto *button = child<QPushButton>(QStringLiteral("cmdHerkendeVorm"));
+    auto *grid = child<QTableWidget>(QStringLiteral("ListView1"));
+    QVERIFY(!button->isEnabled());
+    const QByteArray bytes = export_shapes::exportBytes(export_shapes::shapes()[0]);
+    choose(bytes);
+    QCOMPARE(child<QLabel>(QStringLiteral("lblHerkend"))->text(),
+             QStringLiteral("Herkend: puntkomma, cellen tussen aanhalingstekens, decimale komma, 1 kopregel, UTF-8"));
+    QVERIFY(button->isEnabled());
+    QCOMPARE(separator->currentData().toInt(), int(SeparatorChoice::Auto));
+    QVERIFY(!quotes->isChecked());
+    QCOMPARE(titles->value(), 0);
+    QCOMPARE(encoding->currentText(), QStringLiteral("windows-1252"));
+    // Without quotes the line break cuts the first group's record in two.
+    QCOMPARE(grid->rowCount(), int(export_shapes::rows().size()) + 2);
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(separator->currentData().toInt(), int(SeparatorChoice::Semicolon));
+    QVERIFY(quotes->isChecked());
+    QCOMPARE(decimal->currentData().toBool(), true);
+    QCOMPARE(titles->value(), 1);
+    QCOMPARE(encoding->currentText(), QStringLiteral("UTF-8"));
+    QVERIFY(!button->isEnabled());
+    QCOMPARE(grid->rowCount(), int(export_shapes::rows().size()) + 1);
+    QCOMPARE(grid->item(1, 2)->text(), export_shapes::rows()[0].description);
+    QCOMPARE(grid->item(4, 2)->text(), export_shapes::rows()[3].description); // UTF-8 read as such
+    QCOMPARE(caption(QStringLiteral("lblTotalcount")), QString::number(export_shapes::rows().size() + 1));
+
+    child<QLineEdit>(QStringLiteral("txtKolomArtikelgroep"))->setText(QStringLiteral("1"));
+    child<QLineEdit>(QStringLiteral("txtKolomOmschrijving"))->setText(QStringLiteral("2"));
+    child<QLineEdit>(QStringLiteral("txtKolomInkoopkorting"))->setText(QStringLiteral("3"));
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
+    QCOMPARE(db_->count(), export_shapes::rows().size());
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Inkoopkorting FROM ArtikelGroepstam WHERE artg_Artikelgroep = 102")).toDouble(), 1234.5);
+
+    // [bron] herkennen = ja: the shape is taken as the file is chosen.
+    QFile ini(dir_->filePath(QStringLiteral("artikelgroep-import.ini")));
+    QVERIFY(ini.open(QIODevice::Append));
+    ini.write("\n[bron]\nherkennen = ja\n");
+    ini.close();
+    window_ = std::make_unique<MainWindow>(readInstallation(dir_->path()), dialogs_);
+    window_->setEndProgram([this] { ++programEnds_; });
+    window_->show();
+    choose(export_shapes::exportBytes(export_shapes::shapes()[4]));
+    QCOMPARE(child<QComboBox>(QStringLiteral("cboScheidingsteken"))->currentData().toInt(), int(SeparatorChoice::Comma));
+    QCOMPARE(child<QSpinBox>(QStringLiteral("spnKopregels"))->value(), 1);
+    QVERIFY(child<QCheckBox>(QStringLiteral("chkAanhalingstekens"))->isChecked());
+    QVERIFY(!child<QPushButton>(QStringLiteral("cmdHerkendeVorm"))->isEnabled());
 }
 
 // A workbook: its sheets to choose from, the text file's options disabled,
@@ -861,18 +922,20 @@ void TestWindow::stopDuringRun()
     QVERIFY(gridUsable);
     // The window's own boxes, labels, check boxes and Start, the dry run's button (locked like Start), the
     // three mapping buttons (like the mapping boxes) and the reading group
-    // with its five controls (and the spin box's own line edit); not the report's.
-    QCOMPARE(lockedDuringRun.size(), 27 + 27 + 2 + 2 + 1 + 3 + 7);
+    // with its eight controls (and the spin box's own line edit); not the report's.
+    QCOMPARE(lockedDuringRun.size(), 27 + 27 + 2 + 2 + 1 + 3 + 10);
     QVERIFY(!lockedDuringRun.contains(QStringLiteral("cmdVerslag")));
     for (const char *name : {"lblKolArtikelgroep", "txtKolomActieprijzenCAB", "CheckAldoccodesVervangen", "cmdZoekBestand", "cmd", "cmdProef",
                              "fraLezen", "cboScheidingsteken", "cboDecimaalteken", "spnKopregels", "chkAanhalingstekens"})
         QVERIFY2(lockedDuringRun.contains(QString::fromLatin1(name)), name);
     // Idle again: everything enabled but Stop (and the sheet choice, which
-    // a text file has none of), the run's counters back to 0 except the
+    // a text file has none of, and the recognised shape's button, when the
+    // options read the file as it is), the run's counters back to 0 except the
     // skipped count; the line count is untouched.
     QVERIFY(window_->findChildren<QWidget *>().size() > 60);
     for (QWidget *widget : window_->findChildren<QWidget *>()) {
-        if (!widget->objectName().isEmpty() && widget != stop && widget->objectName() != u"cboWerkblad")
+        if (!widget->objectName().isEmpty() && widget != stop && widget->objectName() != u"cboWerkblad"
+            && widget->objectName() != u"cmdHerkendeVorm")
             QVERIFY2(widget->isEnabled(), qPrintable(widget->objectName()));
     }
     QVERIFY(!stop->isEnabled());

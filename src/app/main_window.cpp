@@ -228,18 +228,25 @@ void MainWindow::cmdZoekBestand_Click()
     lblBestand_->setText(KiesBestand(*dialogs_, startFolder()));
     lblBestand_->setToolTip(lblBestand_->text());
     toonVoorbeeld();
+    // An installation that reads every file in its own shape takes it at once.
+    if (installation_.recogniseShape && cmdHerkendeVorm_->isEnabled())
+        cmdHerkendeVorm_Click();
 }
 
 // How the source file is read, in the free space under the right column of
 // fields: set from the installation, and changing one reads the preview again.
 void MainWindow::buildReadingControls()
 {
-    fraLezen_ = place(new QGroupBox(QStringLiteral("Bestand lezen"), this), "fraLezen", twips(7320, 7440, 3780, 2220));
+    // The group spans the free space under the middle too, where the code
+    // page and the recognised shape are (see shape_controls.cpp); these
+    // controls stand under the right column of fields.
+    fraLezen_ = place(new QGroupBox(QStringLiteral("Bestand lezen"), this), "fraLezen", twips(kReadingLeft, 7440, 7740, 2460));
+    constexpr int right = 7320 - kReadingLeft;
     auto row = [&](const char *caption, QWidget *control, const char *name, int top) {
         auto *label = new QLabel(QString::fromUtf8(caption), fraLezen_);
-        label->setGeometry(twips(120, top + 30, 1500, 255));
+        label->setGeometry(twips(right + 120, top + 30, 1500, 255));
         control->setObjectName(QString::fromLatin1(name));
-        control->setGeometry(twips(1680, top, 1950, 300));
+        control->setGeometry(twips(right + 1680, top, 1950, 300));
         label->setBuddy(control);
     };
     cboScheidingsteken_ = new QComboBox(fraLezen_);
@@ -261,7 +268,7 @@ void MainWindow::buildReadingControls()
     row("Kopregels", spnKopregels_, "spnKopregels", 990);
     chkAanhalingstekens_ = new QCheckBox(QStringLiteral("Cellen tussen aanhalingstekens"), fraLezen_);
     chkAanhalingstekens_->setObjectName(QStringLiteral("chkAanhalingstekens"));
-    chkAanhalingstekens_->setGeometry(twips(120, 1380, 3500, 300));
+    chkAanhalingstekens_->setGeometry(twips(right + 120, 1380, 3500, 300));
     chkAanhalingstekens_->setToolTip(QStringLiteral("Een cel die met \" begint loopt tot het sluitende \"; een scheidingsteken "
                                                     "daarin splitst niet, \"\" is een \""));
     cboWerkblad_ = new QComboBox(fraLezen_);
@@ -279,6 +286,7 @@ void MainWindow::buildReadingControls()
     connect(spnKopregels_, &QSpinBox::valueChanged, this, &MainWindow::toonVoorbeeld);
     connect(chkAanhalingstekens_, &QCheckBox::toggled, this, &MainWindow::toonVoorbeeld);
     connect(cboWerkblad_, &QComboBox::currentIndexChanged, this, &MainWindow::toonVoorbeeld);
+    buildShapeControls();
 }
 
 SourceFormat MainWindow::sourceFormat() const
@@ -309,7 +317,7 @@ void MainWindow::toonVoorbeeld()
     Preview preview;
     const QString sheet = sheetsOf_ == path ? cboWerkblad_->currentText() : QString();
     try {
-        preview = readPreview(path, installation_.sourceEncoding, sourceFormat(), kPreviewRows, sheet);
+        preview = readPreview(path, sourceEncoding(), sourceFormat(), kPreviewRows, sheet);
     } catch (const Error &e) {
         // A workbook says what is wrong with it.
         const bool workbook = e.message().startsWith(QStringLiteral("Het werkboek")) || e.message().startsWith(QStringLiteral("Sla het werkboek"));
@@ -317,6 +325,7 @@ void MainWindow::toonVoorbeeld()
                               MessageIcon::Information);
         return;
     }
+    showRecognisedShape(path, preview.workbook);
     // A workbook: its sheets to choose from; the text file's options do not apply.
     if (preview.workbook && sheetsOf_ != path) {
         const QSignalBlocker quiet(cboWerkblad_);
@@ -485,7 +494,7 @@ void MainWindow::startRun(bool dryRun)
     changes_.clear();
     // Every run counts from 0; only a dry run leaves its counters on show.
     counters_ = RunCounters();
-    ImportContext context{*this, *store_, settings_, counters_, installation_.sourceEncoding, clock_};
+    ImportContext context{*this, *store_, settings_, counters_, sourceEncoding(), clock_};
     context.report = &report_;
     context.changes = &changes_;
     context.commitMode = commitModeFor(dryRun, installation_.groupedCommits);

@@ -7,6 +7,7 @@
 #include "import/run_report.h"
 #include "settings/connection_settings.h"
 #include "settings/installation.h"
+#include "source/file_shape.h"
 #include "dialogs.h"
 #include "store/store.h"
 
@@ -76,6 +77,7 @@ private slots:
     void cmdKoppelingOpslaan_Click();
     void cmdKoppelingLaden_Click();
     void cmdKoppelOpKolomnamen_Click();
+    void cmdHerkendeVorm_Click();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -84,6 +86,10 @@ protected:
 private:
     void buildControls();
     void buildReadingControls();
+    void buildShapeControls();
+    void showRecognisedShape(const QString &path, bool workbook);
+    // The code page the source is read in: the window's choice.
+    QByteArray sourceEncoding() const;
     void toonVoorbeeld();
     void setLocked(bool locked);
     void setTabOrderAsLaidOut();
@@ -126,6 +132,10 @@ private:
     QSpinBox *spnKopregels_ = nullptr;
     QCheckBox *chkAanhalingstekens_ = nullptr;
     QComboBox *cboWerkblad_ = nullptr; // a workbook's sheets
+    QComboBox *cboTekenset_ = nullptr;
+    QLabel *lblHerkend_ = nullptr;
+    QPushButton *cmdHerkendeVorm_ = nullptr;
+    FileShape recognised_;             // the chosen text file's shape, as its head shows it
     QString sheetsOf_;                 // the file whose sheets the choice lists
     qsizetype namesHeaderCells_ = 0;   // the first line's cells, when the mapping was made from its names
     QHash<QString, ClickableLabel *> fieldLabels_;

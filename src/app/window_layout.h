@@ -31,6 +31,8 @@ struct FieldPlace {
 inline constexpr int kFieldLabelWidth = 2175, kFieldLabelHeight = 255;
 inline constexpr int kFieldBoxWidth = 500, kFieldBoxHeight = 285;
 inline constexpr int kLeftLabel = 240, kLeftBox = 2640, kRightLabel = 7320, kRightBox = 9720;
+// The left edge of the reading group, under the check boxes' column.
+inline constexpr int kReadingLeft = 3360;
 
 inline constexpr std::array<FieldPlace, kFieldCount> kFieldPlaces = {{
     {"lblKolArtikelgroep", false, 3720},

@@ -1,9 +1,11 @@
 #include "file_shape.h"
 
+#include "line_reader.h"
 #include "quoted_records.h"
 #include "text_encoding.h"
 #include "values/error.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -272,6 +274,31 @@ FileShape recogniseShape(const QStringList &allLines, QByteArrayView firstBytes,
     shape.decimalComma = comma > point;
     shape.decimalSure = (comma > 0) != (point > 0);
     return shape;
+}
+
+FileShape recogniseFile(const QString &path, const QByteArray &fallbackEncoding)
+{
+    if (!QFileInfo(path).isFile()) {
+        FileShape unknown;
+        unknown.encoding = fallbackEncoding;
+        return unknown;
+    }
+    LineReader reader(fallbackEncoding);
+    reader.recogniseEncoding();
+    reader.open(path);
+    QStringList lines;
+    qsizetype chars = 0;
+    while (!reader.atEnd() && lines.size() < kShapeLines && chars < kShapeChars) {
+        try {
+            lines.append(reader.readLine());
+        } catch (const Error &e) {
+            if (e.kind() != ErrorKind::LineTooLong)
+                throw;
+            lines.append(QString());
+        }
+        chars += lines.last().size();
+    }
+    return recogniseShape(lines, reader.firstBytes(), fallbackEncoding);
 }
 
 FileShape shapeInUse(const SourceFormat &format, const QString &separator, QByteArrayView firstBytes, const QByteArray &encoding)

@@ -45,6 +45,10 @@ struct FileShape {
 // fallback where they say nothing).
 FileShape recogniseShape(const QStringList &lines, QByteArrayView firstBytes, const QByteArray &fallbackEncoding);
 
+// The shape of a text file, judged from its head (a pipe or device is not
+// read for it: nothing is settled). Fails as opening the file does.
+FileShape recogniseFile(const QString &path, const QByteArray &fallbackEncoding);
+
 // How the settings in use read the same file, in the same terms: the
 // separator as decided for this file, and the code page the reader uses
 // without recognition (a byte-order mark still counts).
