@@ -42,6 +42,7 @@ private slots:
     void headIsReadOnce_data();
     void headIsReadOnce();
     void endlessDeviceStopsOnCtrlC();
+    void unreadableSourceIsNoSuccess();
     void mappingFileAndTitleNames_data();
     void mappingFileAndTitleNames();
     void connectionTest_data();
@@ -493,6 +494,22 @@ void TestBatch::endlessDeviceStopsOnCtrlC()
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 130);
     QVERIFY(QString::fromUtf8(process.readAllStandardOutput()).endsWith(QStringLiteral("Onderbroken!\n")));
+    QCOMPARE(db_->count(), 0);
+}
+
+// A source that opens but cannot be read ends with the read error and exit
+// 3, the counters printed first; an endless mapping file is refused.
+void TestBatch::unreadableSourceIsNoSuccess()
+{
+    const Result unreadable = runBatch({QStringLiteral("--bestand"), QStringLiteral("/proc/self/mem"), QStringLiteral("--kolom"),
+                                        QStringLiteral("Artikelgroep=1"), QStringLiteral("--kolom"), QStringLiteral("Omschrijving=2")});
+    QCOMPARE(unreadable.exitCode, 3);
+    QCOMPARE(unreadable.counter(QStringLiteral("Voortgang")), 0);
+    QVERIFY(!unreadable.out.contains(QStringLiteral("Gereed!")));
+    QVERIFY2(unreadable.err.contains(QStringLiteral("Het bestand kan niet verder worden gelezen: /proc/self/mem.")), qPrintable(unreadable.err));
+
+    const Result endless = runBatch({QStringLiteral("--bestand"), writeSource("1;a\r\n"), QStringLiteral("--koppeling"), QStringLiteral("/dev/zero")});
+    QCOMPARE(endless.exitCode, 2);
     QCOMPARE(db_->count(), 0);
 }
 

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -125,6 +126,7 @@ private slots:
     void readingOptionsStartFromTheInstallationAndRereadThePreview();
     void workbookFillsThePreviewAndTheSheetChoice();
     void recognisedShapeIsOfferedNotApplied();
+    void endlessAndUnreadableSources();
 
 private:
     template <typename T>
@@ -276,6 +278,38 @@ void TestWindow::recognisedShapeIsOfferedNotApplied()
     QCOMPARE(child<QSpinBox>(QStringLiteral("spnKopregels"))->value(), 1);
     QVERIFY(child<QCheckBox>(QStringLiteral("chkAanhalingstekens"))->isChecked());
     QVERIFY(!child<QPushButton>(QStringLiteral("cmdHerkendeVorm"))->isEnabled());
+}
+
+// An endless device previews as no text file and loads as no mapping file,
+// each in bounded time; a source that opens but cannot be read ends the
+// run with the read error, never "Gereed!".
+void TestWindow::endlessAndUnreadableSources()
+{
+    QElapsedTimer clock;
+    clock.start();
+    dialogs_->choices.append({FileChoice::Result::Chosen, QStringLiteral("/dev/zero"), {}});
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
+    QCOMPARE(dialogs_->texts().size(), 1);
+    QVERIFY2(dialogs_->texts()[0].startsWith(QStringLiteral("Het bestand is geen tekstbestand: /dev/zero heeft meer dan 128 MiB zonder regeleinde")),
+             qPrintable(dialogs_->texts()[0]));
+    dialogs_->choices.append({FileChoice::Result::Chosen, QStringLiteral("/dev/zero"), {}});
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdKoppelingLaden")), Qt::LeftButton);
+    QCOMPARE(dialogs_->texts().size(), 2);
+    QVERIFY2(dialogs_->texts()[1].startsWith(QStringLiteral("Het koppelingsbestand kan niet worden gelezen: /dev/zero")),
+             qPrintable(dialogs_->texts()[1]));
+    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+
+    dialogs_->messages.clear();
+    dialogs_->choices.append({FileChoice::Result::Chosen, QStringLiteral("/proc/self/mem"), {}});
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
+    dialogs_->messages.clear();
+    child<QLineEdit>(QStringLiteral("txtKolomArtikelgroep"))->setText(QStringLiteral("1"));
+    child<QLineEdit>(QStringLiteral("txtKolomOmschrijving"))->setText(QStringLiteral("2"));
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
+    QCOMPARE(dialogs_->texts(), QStringList{"Het bestand kan niet verder worden gelezen: /proc/self/mem. "
+                                            "De import is gestopt na 0 regels: 0 aangemaakt, 0 bijgewerkt."});
+    QCOMPARE(programEnds_, 0);
+    QVERIFY(child<QPushButton>(QStringLiteral("cmd"))->isEnabled());
 }
 
 // A workbook: its sheets to choose from, the text file's options disabled,

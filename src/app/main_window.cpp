@@ -320,7 +320,8 @@ void MainWindow::toonVoorbeeld()
         preview = readPreview(path, sourceEncoding(), sourceFormat(), kPreviewRows, sheet);
     } catch (const Error &e) {
         // A workbook says what is wrong with it.
-        const bool workbook = e.message().startsWith(QStringLiteral("Het werkboek")) || e.message().startsWith(QStringLiteral("Sla het werkboek"));
+        const bool workbook = e.message().startsWith(QStringLiteral("Het werkboek")) || e.message().startsWith(QStringLiteral("Sla het werkboek"))
+                              || e.message().startsWith(QStringLiteral("Het bestand is geen tekstbestand"));
         dialogs_->showMessage(workbook ? e.message() : QStringLiteral("Het bestand kan niet worden geopend: %1").arg(path),
                               MessageIcon::Information);
         return;

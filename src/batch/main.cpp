@@ -561,6 +561,11 @@ int main(int argc, char *argv[])
         print(stderr, outcome.message + u'\n');
         summarize();
         return DatabaseError;
+    case RunEnd::ReadFailed:
+        printCounters(counters);
+        print(stderr, outcome.message + u'\n');
+        summarize();
+        return FileError;
     case RunEnd::Completed:
         break;
     }

@@ -93,6 +93,7 @@ public:
     ~Run() { context_.changes = changes_; }
 
     RunOutcome run();
+    QString readFailure(const QString &path) const;
 
 private:
     bool grouped() const { return context_.commitMode == CommitMode::Grouped; }
@@ -440,6 +441,16 @@ void Run::importLine(const QString &query, const QString &connectionText)
         refresh();
 }
 
+QString Run::readFailure(const QString &path) const
+{
+    return QStringLiteral("Het bestand kan niet verder worden gelezen: %1. De import is gestopt na %2 regels: %3 aangemaakt, %4 bijgewerkt%5.")
+        .arg(path)
+        .arg(counters_.linesRead)
+        .arg(counters_.created)
+        .arg(counters_.updated)
+        .arg(context_.commitMode == CommitMode::DryRun ? QStringLiteral(" (proefimport: niets opgeslagen)") : QString());
+}
+
 RunOutcome Run::run()
 {
     const QString connectionText = buildConnectieString(context_.settings);
@@ -507,9 +518,14 @@ RunOutcome Run::run()
                 if (stop || reader.atEnd()) {
                     if (!commitGroup())
                         continue;
+                    // A file that breaks off is no file read to its end:
+                    // what was read is done, and the run says where it stopped.
+                    const bool broken = !stop && reader.readFailed();
                     reader.close();
                     if (!stop)
                         finish();
+                    if (broken)
+                        return {RunEnd::ReadFailed, readFailure(path)};
                     return {};
                 }
             }

@@ -69,6 +69,7 @@ enum class RunEnd {
     Completed,           // the file ended, or a stop was honoured: StopGevraagd tells which
     FileNotOpened,       // the source file could not be opened
     DatabaseUnreachable, // the run ended at the line where the database could not be reached or used
+    ReadFailed,          // the source could not be read on: the lines read before it were done
 };
 
 struct RunOutcome {

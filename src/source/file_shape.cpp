@@ -203,7 +203,7 @@ FileShape recogniseShape(const QStringList &allLines, QByteArrayView firstBytes,
 
     // The separator that cuts the lines most alike, quotes taken into account.
     std::vector<Cut> cuts;
-    for (const QString separator : {QStringLiteral(";"), QStringLiteral("\t"), QStringLiteral(","), QStringLiteral("|")}) {
+    for (const QString &separator : {QStringLiteral(";"), QStringLiteral("\t"), QStringLiteral(","), QStringLiteral("|")}) {
         Cut plain = cutWith(lines, separator, false);
         if (startsQuoted(plain)) {
             Cut quoted = cutWith(lines, separator, true);

@@ -39,6 +39,7 @@ void LineReader::open(const QString &path)
     fileEnded_ = false;
     readFailed_ = false;
     started_ = false;
+    interrupted_ = false;
     wide_.reset();
 }
 
@@ -261,6 +262,7 @@ void LineReader::skipLongLine()
         pos_ = 0;
         if (interrupt_ && interrupt_()) {
             fileEnded_ = true;
+            interrupted_ = true;
             break;
         }
         if (!fill()) {
@@ -368,6 +370,9 @@ QStringList readAllLines(const QString &path, const QByteArray &encoding)
 {
     QStringList lines;
     LineReader reader(encoding, kMaxSettingsLineBytes);
+    // A line beyond the bound fails the file: it is not read to its end,
+    // which an endless device never has.
+    reader.setInterrupt([] { return true; });
     reader.open(path);
     while (!reader.atEnd())
         lines.append(reader.readLine());

@@ -67,6 +67,8 @@ public:
     // on an endless source (/dev/zero) never comes: true ends the source
     // there, the line skipped as too long.
     void setInterrupt(std::function<bool()> asked) override { interrupt_ = std::move(asked); }
+    // Whether the source was ended that way.
+    bool interrupted() const { return interrupted_; }
 
 private:
     bool fill();
@@ -95,6 +97,7 @@ private:
     std::optional<QStringDecoder> wide_;
     std::function<bool()> interrupt_;
     bool recognise_ = false;
+    bool interrupted_ = false;
     QByteArray inUse_;
     QByteArray firstBytes_;
 };

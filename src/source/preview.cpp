@@ -65,7 +65,13 @@ Preview readPreview(const QString &path, const QByteArray &encoding, const Sourc
         return preview;
     }
     // The file is read once: the head decides, then its lines are the rows.
-    auto head = std::make_unique<ReadAheadSource>(openLineSource(path, encoding));
+    // A preview reads at most twice the line bound without a line end: an
+    // endless device, or a file that is no text, is said to be so.
+    auto text = std::make_unique<LineReader>(encoding);
+    LineReader &lines = *text;
+    text->setInterrupt([&lines] { return lines.bytesConsumed() > 2 * kMaxLineBytes; });
+    text->open(path);
+    auto head = std::make_unique<ReadAheadSource>(std::move(text));
     const HeadLines decided = readHead(*head, format.titleLines);
     preview.separator = separatorFor(format, decided.decision);
     preview.titleLines = format.titleLines;
@@ -81,6 +87,10 @@ Preview readPreview(const QString &path, const QByteArray &encoding, const Sourc
         preview.rows.append(cellTexts(splitter.split(line, preview.separator)));
     }
     records->close();
+    if (lines.interrupted())
+        throw Error(ErrorKind::File, QStringLiteral("Het bestand is geen tekstbestand: %1 heeft meer dan %2 MiB zonder regeleinde")
+                                         .arg(path)
+                                         .arg((2 * kMaxLineBytes) >> 20));
 
     if (!QFileInfo(path).isFile())
         preview.lineCount = -1;
