@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -11,11 +12,18 @@ namespace agi {
 namespace {
 
 // A short message would make its box narrower than its title, which the
-// window manager then cuts ("Art… port"): the text is given room for it.
+// window manager then cuts ("Art… port"): the box is held at least as wide
+// as the title by an empty row under its contents. (A minimum width on the
+// text's label instead fixes the box at that width and cuts longer texts.)
 void roomForTitle(QMessageBox &box)
 {
+    // A dialog is a window of its own, which takes no font from its parent:
+    // it is given the window's.
+    if (box.parentWidget())
+        box.setFont(box.parentWidget()->font());
     const int title = box.fontMetrics().horizontalAdvance(applicationTitle()) + 120;
-    box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }").arg(title));
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(title, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 } // namespace
@@ -55,6 +63,8 @@ bool QtDialogs::offerReport(const QString &text)
 void QtDialogs::showReport(const ReportCollector &report, const ChangeCollector *changes)
 {
     ReportDialog dialog(report, *this, parent_, changes);
+    if (parent_)
+        dialog.setFont(parent_->font());
     dialog.exec();
 }
 
@@ -71,6 +81,8 @@ FileChoice QtDialogs::chooseFile(const QString &startFolder)
 {
     // No title, no filter and no proposed name; a typed name need not exist.
     QFileDialog dialog(parent_);
+    if (parent_)
+        dialog.setFont(parent_->font());
     dialog.setDirectory(startFolder);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
