@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,6 +128,7 @@ private slots:
     void workbookFillsThePreviewAndTheSheetChoice();
     void recognisedShapeIsOfferedNotApplied();
     void endlessAndUnreadableSources();
+    void everyControlHasAnAccessibleName();
 
 private:
     template <typename T>
@@ -310,6 +312,78 @@ void TestWindow::endlessAndUnreadableSources()
                                             "De import is gestopt na 0 regels: 0 aangemaakt, 0 bijgewerkt."});
     QCOMPARE(programEnds_, 0);
     QVERIFY(child<QPushButton>(QStringLiteral("cmd"))->isEnabled());
+}
+
+namespace {
+
+// Every interactive or value-showing control under the interface, with the
+// name a screen reader reads for it; a text without a name is "".
+void collectNames(QAccessibleInterface *node, QList<std::pair<QString, QString>> &named)
+{
+    static const QList<QAccessible::Role> controls{QAccessible::EditableText, QAccessible::CheckBox, QAccessible::PushButton,
+                                                   QAccessible::ComboBox,     QAccessible::SpinBox,  QAccessible::Table,
+                                                   QAccessible::ProgressBar};
+    if (!node)
+        return;
+    QObject *object = node->object();
+    QString name = node->text(QAccessible::Name);
+    // A combo box's name on Linux is its value; its label is told by relation.
+    if (node->role() == QAccessible::ComboBox) {
+        name.clear();
+        for (const auto &[label, relation] : node->relations(QAccessible::Label)) {
+            if (qobject_cast<QLabel *>(label->object()))
+                name = label->text(QAccessible::Name);
+        }
+    }
+    if (object && !object->objectName().isEmpty() && !object->objectName().startsWith(u"qt_")
+        && (controls.contains(node->role()) || object->objectName().startsWith(u"lbl")))
+        named.append({object->objectName(), name});
+    for (int i = 0; i < node->childCount(); ++i)
+        collectNames(node->child(i), named);
+}
+
+} // namespace
+
+// A screen reader finds a name on every control: the mapping boxes by their
+// labels, the counters with their values, the grid, the progress bar and
+// the report's tables and filters.
+void TestWindow::everyControlHasAnAccessibleName()
+{
+    choose("1;a\r\n2;b\r\n");
+    QList<std::pair<QString, QString>> named;
+    collectNames(QAccessible::queryAccessibleInterface(window_.get()), named);
+    QVERIFY(named.size() > 60);
+    QHash<QString, QString> byObject;
+    for (const auto &[object, name] : named) {
+        QVERIFY2(!name.trimmed().isEmpty(), qPrintable(object));
+        byObject.insert(object, name);
+    }
+    QCOMPARE(byObject.value(QStringLiteral("txtKolomArtikelgroep")), QStringLiteral("Kolom Artikelgroep"));
+    QCOMPARE(byObject.value(QStringLiteral("txtKolomActieprijzenCAB")), QStringLiteral("Kolom Actieprijzen CAB aanm."));
+    QCOMPARE(byObject.value(QStringLiteral("lblTotalcount")), QStringLiteral("Aantal regels: 2"));
+    QCOMPARE(byObject.value(QStringLiteral("cboScheidingsteken")), QStringLiteral("Scheidingsteken"));
+    QVERIFY(byObject.contains(QStringLiteral("ListView1")) && byObject.contains(QStringLiteral("prgVoortgang")));
+    // The 27 boxes each have their own name.
+    QSet<QString> boxNames;
+    for (const auto &[object, name] : named) {
+        if (object.startsWith(u"txt"))
+            boxNames.insert(name);
+    }
+    QCOMPARE(boxNames.size(), 27);
+
+    ReportCollector report;
+    report.add({3, QStringLiteral("Kolom Merk"), QStringLiteral("x"), Reason::NoCell, {}, 3});
+    ChangeCollector changes;
+    ReportDialog dialog(report, *dialogs_, nullptr, &changes);
+    named.clear();
+    collectNames(QAccessible::queryAccessibleInterface(&dialog), named);
+    QVERIFY(!named.isEmpty());
+    for (const auto &[object, name] : named)
+        QVERIFY2(!name.trimmed().isEmpty(), qPrintable(object));
+    QHash<QString, QString> inDialog;
+    for (const auto &[object, name] : named)
+        inDialog.insert(object, name);
+    QCOMPARE(inDialog.value(QStringLiteral("cboReden")), QStringLiteral("Reden:"));
 }
 
 // A workbook: its sheets to choose from, the text file's options disabled,
@@ -702,8 +776,10 @@ void TestWindow::keyboardFollowsTheLayout()
                          "CheckOmschrijvingOverschrijven", "txtkolomMerk", "txtKolomMerkcode", "txtKolomAssortimentsgroep",
                          "txtKolomInkoopkorting", "txtKolomMinimumWinstMarge", "txtKolomAldocCodes", "CheckAldoccodesVervangen"};
     QCOMPARE(order.mid(0, expected.size()), expected);
-    QCOMPARE(order.size(), 2 + 27 + 2 + 1);
-    QCOMPARE(order.last(), QStringLiteral("cmd"));
+    // The reading group before Start (the recognised shape's button is off:
+    // the options read this file as it is; a text file has no sheets).
+    QCOMPARE(order.mid(2 + 27 + 2), (QStringList{"cboTekenset", "cboScheidingsteken", "cboDecimaalteken", "spnKopregels",
+                                                 "chkAanhalingstekens", "cmd"}));
 
     auto *grid = child<QTableWidget>(QStringLiteral("ListView1"));
     grid->setFocus();

@@ -88,6 +88,7 @@ void MainWindow::buildControls()
     cmdZoekBestand_ = place(new QPushButton(QStringLiteral("|Zoek bestand"), this), "cmdZoekBestand", twips(240, 240, 1695, 375));
     lblBestand_ = place(new ElidedLabel(QStringLiteral("Zoek bestand eerst op"), this), "lblBestand", twips(2280, 360, 5175, 255));
     ListView1_ = place(new QTableWidget(this), "ListView1", twips(120, 840, 13815, 2295));
+    ListView1_->setAccessibleName(QStringLiteral("Voorbeeld van het bestand"));
     ListView1_->verticalHeader()->hide();
     ListView1_->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
     ListView1_->setShowGrid(false);
@@ -106,6 +107,7 @@ void MainWindow::buildControls()
 
     place(new QLabel(QStringLiteral("Geselecteerde kolom"), this), "Label16", twips(240, 3360, 1935, 255));
     lblGeselecteerdeKolom_ = place(new QLabel(this), "lblGeselecteerdeKolom", twips(2400, 3240, 495, 495));
+    lblGeselecteerdeKolom_->setAccessibleName(QStringLiteral("Geselecteerde kolom: "));
     lblGeselecteerdeKolom_->setAlignment(Qt::AlignCenter);
     QFont selectedFont(QStringLiteral("MS Sans Serif"));
     selectedFont.setPointSizeF(13.5);
@@ -126,6 +128,9 @@ void MainWindow::buildControls()
         auto *box = place(new QLineEdit(this), entry->box,
                           twips(placeOf.rightColumn ? kRightBox : kLeftBox, placeOf.top, kFieldBoxWidth, kFieldBoxHeight));
         box->setAlignment(Qt::AlignCenter);
+        // A screen reader names the box by its label.
+        label->setBuddy(box);
+        box->setAccessibleName(entry->captionText());
         fieldLabels_.insert(entry->labelName(), label);
         boxes_.insert(entry->boxName(), box);
         boxOfEntry_[size_t(entry->number - 1)] = box;
@@ -144,6 +149,7 @@ void MainWindow::buildControls()
     for (const CounterPlace &counter : kCounterPlaces) {
         place(new QLabel(QString::fromUtf8(counter.caption), this), counter.captionLabel, twips(11400, counter.top, 1095, 255));
         QLabel *value = place(new QLabel(QStringLiteral("0"), this), counter.valueLabel, twips(12720, counter.top, 1095, 255));
+        value->setAccessibleName(QStringLiteral("%1: 0").arg(QString::fromUtf8(counter.caption)));
         if (counter.counter < 0)
             lblTotalcount_ = value;
         else
@@ -154,6 +160,7 @@ void MainWindow::buildControls()
     progress_->setRange(0, 1);
     progress_->setValue(0);
     progress_->setTextVisible(false);
+    progress_->setAccessibleName(QStringLiteral("Voortgang van de import"));
 
     cmd_ = place(new QPushButton(QStringLiteral("Start"), this), "cmd", twips(11280, 5880, 2070, 390));
     cmdStop_ = place(new QPushButton(QStringLiteral("Stop"), this), "cmdStop", twips(11280, 6360, 2055, 375));
@@ -198,9 +205,20 @@ QString MainWindow::sourcePath() const
     return lblBestand_->text();
 }
 
+namespace {
+
+// A value label read out with its caption: "Voortgang: 120".
+void showValue(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setAccessibleName(label->accessibleName().section(QStringLiteral(": "), 0, 0) + QStringLiteral(": ") + text);
+}
+
+} // namespace
+
 void MainWindow::setCaption(Counter counter, const QString &text)
 {
-    counterLabels_[size_t(counter)]->setText(text);
+    showValue(counterLabels_[size_t(counter)], text);
     emit counterShown(labelName(counter), text);
 }
 
@@ -248,6 +266,8 @@ void MainWindow::buildReadingControls()
         control->setObjectName(QString::fromLatin1(name));
         control->setGeometry(twips(right + 1680, top, 1950, 300));
         label->setBuddy(control);
+        // Named by its caption, not by the value it holds.
+        control->setAccessibleName(label->text());
     };
     cboScheidingsteken_ = new QComboBox(fraLezen_);
     const std::pair<const char *, SeparatorChoice> separators[] = {
@@ -308,7 +328,7 @@ void MainWindow::toonVoorbeeld()
     ListView1_->setColumnCount(0);
     namesHeaderCells_ = 0;
     lineCount_ = 0;
-    lblTotalcount_->setText(QStringLiteral("0"));
+    showValue(lblTotalcount_, QStringLiteral("0"));
     updateProgressBar();
 
     const QString path = lblBestand_->text();
@@ -326,7 +346,7 @@ void MainWindow::toonVoorbeeld()
                               MessageIcon::Information);
         return;
     }
-    showRecognisedShape(path, preview.workbook);
+    showRecognisedShape(path, preview.workbook, preview.separator);
     // A workbook: its sheets to choose from; the text file's options do not apply.
     if (preview.workbook && sheetsOf_ != path) {
         const QSignalBlocker quiet(cboWerkblad_);
@@ -382,13 +402,13 @@ void MainWindow::toonVoorbeeld()
     }
     lineCount_ = std::max<qint64>(preview.lineCount, 0);
     // A pipe or device is not read twice to count its lines.
-    lblTotalcount_->setText(preview.lineCount < 0 ? QStringLiteral("niet te tellen") : QString::number(lineCount_));
+    showValue(lblTotalcount_, preview.lineCount < 0 ? QStringLiteral("niet te tellen") : QString::number(lineCount_));
     updateProgressBar();
 }
 
 void MainWindow::ListView1_ColumnClick(int subItemIndex)
 {
-    lblGeselecteerdeKolom_->setText(QString::number(subItemIndex));
+    showValue(lblGeselecteerdeKolom_, QString::number(subItemIndex));
     // The chosen column stands out in the grid.
     ListView1_->setSelectionBehavior(QAbstractItemView::SelectColumns);
     ListView1_->selectColumn(subItemIndex);
@@ -427,6 +447,9 @@ void MainWindow::setTabOrderAsLaidOut()
             }
         }
     }
+    // How the file is read comes before Start: it changes what Start does.
+    chain.insert(chain.end(), {cboTekenset_, cmdHerkendeVorm_, cboScheidingsteken_, cboDecimaalteken_, spnKopregels_,
+                               chkAanhalingstekens_, cboWerkblad_});
     chain.insert(chain.end(), {cmd_, cmdStop_, cmdVerslag_, cmdProef_, cmdKoppelingOpslaan_, cmdKoppelingLaden_,
                                cmdKoppelOpKolomnamen_});
     for (size_t i = 1; i < chain.size(); ++i)

@@ -87,7 +87,7 @@ private:
     void buildControls();
     void buildReadingControls();
     void buildShapeControls();
-    void showRecognisedShape(const QString &path, bool workbook);
+    void showRecognisedShape(const QString &path, bool workbook, const QString &separatorInUse);
     // The code page the source is read in: the window's choice.
     QByteArray sourceEncoding() const;
     void toonVoorbeeld();

@@ -35,12 +35,14 @@ ReportDialog::ReportDialog(const ReportCollector &report, Dialogs &dialogs, QWid
     resize(900, 520);
 
     reasons_->setObjectName(QStringLiteral("cboReden"));
+    reasons_->setAccessibleName(QStringLiteral("Filter op reden"));
     reasons_->addItem(QStringLiteral("Alle redenen"), -1);
     for (int r = 0; r < kReasonCount; ++r) {
         if (report_.count(Reason(r)) > 0)
             reasons_->addItem(QStringLiteral("%1 (%2)").arg(reasonText(Reason(r))).arg(report_.count(Reason(r))), r);
     }
     kinds_->setObjectName(QStringLiteral("cboSoort"));
+    kinds_->setAccessibleName(QStringLiteral("Filter op soort"));
     kinds_->addItem(QStringLiteral("Fouten en waarschuwingen"), -1);
     kinds_->addItem(QStringLiteral("Alleen fouten"), 0);
     kinds_->addItem(QStringLiteral("Alleen waarschuwingen"), 1);
@@ -48,6 +50,9 @@ ReportDialog::ReportDialog(const ReportCollector &report, Dialogs &dialogs, QWid
     connect(kinds_, &QComboBox::currentIndexChanged, this, &ReportDialog::applyFilter);
 
     table_->setObjectName(QStringLiteral("tblVerslag"));
+    table_->setAccessibleName(QStringLiteral("Overgeslagen stappen en waarschuwingen"));
+    // Tab leaves the table for the buttons, as everywhere else in the dialog.
+    table_->setTabKeyNavigation(false);
     table_->setColumnCount(ColumnCount);
     table_->setHorizontalHeaderLabels({QStringLiteral("Regel"), QStringLiteral("Veld"), QStringLiteral("Waarde"),
                                        QStringLiteral("Reden"), QStringLiteral("Soort")});
@@ -90,9 +95,14 @@ ReportDialog::ReportDialog(const ReportCollector &report, Dialogs &dialogs, QWid
 
     auto *reportPage = new QWidget(this);
     auto *filters = new QHBoxLayout;
-    filters->addWidget(new QLabel(QStringLiteral("Reden:"), reportPage));
+    // The labels name the filters for a screen reader too.
+    auto *reasonLabel = new QLabel(QStringLiteral("Reden:"), reportPage);
+    reasonLabel->setBuddy(reasons_);
+    filters->addWidget(reasonLabel);
     filters->addWidget(reasons_, 1);
-    filters->addWidget(new QLabel(QStringLiteral("Soort:"), reportPage));
+    auto *kindLabel = new QLabel(QStringLiteral("Soort:"), reportPage);
+    kindLabel->setBuddy(kinds_);
+    filters->addWidget(kindLabel);
     filters->addWidget(kinds_);
     auto *reportLayout = new QVBoxLayout(reportPage);
     reportLayout->addLayout(filters);
@@ -115,6 +125,8 @@ ReportDialog::ReportDialog(const ReportCollector &report, Dialogs &dialogs, QWid
     auto *changesPage = new QWidget(this);
     auto *changeTable = new QTableWidget(changesPage);
     changeTable->setObjectName(QStringLiteral("tblWijzigingen"));
+    changeTable->setAccessibleName(QStringLiteral("Wijzigingen"));
+    changeTable->setTabKeyNavigation(false);
     changeTable->setColumnCount(6);
     changeTable->setHorizontalHeaderLabels({QStringLiteral("Regel"), QStringLiteral("Artikelgroep"), QStringLiteral("Actie"),
                                             QStringLiteral("Kolom"), QStringLiteral("Oud"), QStringLiteral("Nieuw")});

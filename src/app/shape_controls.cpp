@@ -25,6 +25,7 @@ void MainWindow::buildShapeControls()
     cboTekenset_->setGeometry(twips(1320, 270, 2400, 300));
     cboTekenset_->setToolTip(QStringLiteral("De tekenset van een tekstbestand; een byte-order mark (UTF-8, UTF-16) gaat altijd voor"));
     label->setBuddy(cboTekenset_);
+    cboTekenset_->setAccessibleName(label->text());
     // The installation's code page first, then the ones exports are written in.
     QStringList names{QString::fromLatin1(installation_.sourceEncoding)};
     for (const char *name : {"windows-1252", "UTF-8", "UTF-16LE", "UTF-16BE", "ISO-8859-15"}) {
@@ -38,6 +39,7 @@ void MainWindow::buildShapeControls()
     lblHerkend_->setGeometry(twips(120, 690, 3600, 975));
     lblHerkend_->setWordWrap(true);
     lblHerkend_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblHerkend_->setAccessibleName(QStringLiteral("Herkende vorm"));
     cmdHerkendeVorm_ = new QPushButton(QStringLiteral("Herkende vorm gebruiken"), fraLezen_);
     cmdHerkendeVorm_->setObjectName(QStringLiteral("cmdHerkendeVorm"));
     cmdHerkendeVorm_->setGeometry(twips(120, 1725, 2700, 375));
@@ -54,7 +56,7 @@ QByteArray MainWindow::sourceEncoding() const
 
 // Shows how the file looks, and offers the shape when the options read it
 // otherwise in a settled aspect.
-void MainWindow::showRecognisedShape(const QString &path, bool workbook)
+void MainWindow::showRecognisedShape(const QString &path, bool workbook, const QString &separatorInUse)
 {
     recognised_ = {};
     lblHerkend_->clear();
@@ -74,7 +76,7 @@ void MainWindow::showRecognisedShape(const QString &path, bool workbook)
     }
     lblHerkend_->setText(QStringLiteral("Herkend: %1").arg(shape.description()));
     const SourceFormat format = sourceFormat();
-    const bool differs = (shape.separatorSure && format.separator != shape.format().separator)
+    const bool differs = (shape.separatorSure && separatorInUse != shape.separator)
                          || (shape.quotesSure && format.quotedCells != shape.quotedCells)
                          || (shape.decimalSure && format.decimalComma != shape.decimalComma)
                          || (shape.titlesSure && format.titleLines != shape.titleLines)
