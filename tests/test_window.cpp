@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/screen_fit.h"
 #include "app/elided_label.h"
 #include "app/embedded_font.h"
 #include "app/report_dialog.h"
@@ -129,6 +130,8 @@ private slots:
     void recognisedShapeIsOfferedNotApplied();
     void endlessAndUnreadableSources();
     void everyControlHasAnAccessibleName();
+    void smallScreensScrollTheWindow_data();
+    void smallScreensScrollTheWindow();
 
 private:
     template <typename T>
@@ -384,6 +387,52 @@ void TestWindow::everyControlHasAnAccessibleName()
     for (const auto &[object, name] : named)
         inDialog.insert(object, name);
     QCOMPARE(inDialog.value(QStringLiteral("cboReden")), QStringLiteral("Reden:"));
+}
+
+void TestWindow::smallScreensScrollTheWindow_data()
+{
+    QTest::addColumn<QRect>("available"); // logical pixels: the screen's size over its scale, less a panel
+    QTest::addColumn<bool>("scrolled");
+    QTest::newRow("1920x1080 x1") << QRect(0, 0, 1920, 1040) << false;
+    QTest::newRow("1366x768 x1") << QRect(0, 0, 1366, 728) << false;
+    QTest::newRow("1366x768 x1.25") << QRect(0, 0, 1093, 582) << true;
+    QTest::newRow("1280x1024 x1.5") << QRect(0, 0, 853, 650) << true;
+    QTest::newRow("1280x1024 x1.5, panel on the left") << QRect(60, 0, 793, 683) << true;
+}
+
+// On a screen whose available area cannot hold the window, the same layout
+// is scrolled inside a frame that fits the area; nothing moves or scales.
+void TestWindow::smallScreensScrollTheWindow()
+{
+    QFETCH(QRect, available);
+    QFETCH(bool, scrolled);
+    window_->hide();
+    const QSize fixed = window_->size();
+    const QRect start = child<QPushButton>(QStringLiteral("cmd"))->geometry();
+    QWidget *shown = showOnScreen(window_, available);
+    if (!scrolled) {
+        QCOMPARE(shown, window_.get());
+        QVERIFY(available.contains(window_->geometry()));
+        return;
+    }
+    auto *frame = qobject_cast<ScrollingFrame *>(shown);
+    QVERIFY(frame);
+    MainWindow *window = frame->window();
+    QCOMPARE(window->size(), fixed);
+    QCOMPARE(window->findChild<QPushButton *>(QStringLiteral("cmd"))->geometry(), start);
+    QVERIFY(frame->width() <= available.width() && frame->height() <= available.height());
+    QVERIFY(available.contains(frame->geometry().topLeft()));
+    QCOMPARE(frame->windowTitle(), window->windowTitle());
+    // Every control can be scrolled to.
+    auto *start_ = window->findChild<QPushButton *>(QStringLiteral("cmdKoppelOpKolomnamen"));
+    frame->ensureWidgetVisible(start_);
+    const QPoint inFrame = start_->mapTo(frame->viewport(), QPoint(0, 0));
+    QVERIFY(frame->viewport()->rect().contains(QRect(inFrame, start_->size())));
+    // Closing the frame asks the window, and the window stays the window's
+    // own: it is deleted with the frame.
+    window->setEndProgram([this] { ++programEnds_; });
+    QVERIFY(frame->close());
+    delete frame;
 }
 
 // A workbook: its sheets to choose from, the text file's options disabled,

@@ -4,6 +4,7 @@
 #include "platform/process.h"
 #include "platform/translations.h"
 #include "qt_dialogs.h"
+#include "screen_fit.h"
 #include "values/error.h"
 
 #include <QApplication>
@@ -104,9 +105,10 @@ int main(int argc, char *argv[])
         QMessageBox::information(nullptr, agi::applicationTitle(), e.message());
         return 2;
     }
-    // Centred on the screen.
-    window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(),
-                                            QGuiApplication::primaryScreen()->availableGeometry()));
-    window->show();
-    return app.exec();
+    // Centred on the screen; on a screen too small for it, scrolled.
+    QWidget *shown = agi::showOnScreen(window, QGuiApplication::primaryScreen()->availableGeometry());
+    const int result = app.exec();
+    if (shown != window.get())
+        delete shown;
+    return result;
 }
