@@ -26,8 +26,14 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace agi;
 
@@ -130,6 +136,7 @@ private slots:
     void recognisedShapeIsOfferedNotApplied();
     void endlessAndUnreadableSources();
     void everyControlHasAnAccessibleName();
+    void connectingLeavesTheWindowUsable();
     void smallScreensScrollTheWindow_data();
     void smallScreensScrollTheWindow();
 
@@ -387,6 +394,66 @@ void TestWindow::everyControlHasAnAccessibleName()
     for (const auto &[object, name] : named)
         inDialog.insert(object, name);
     QCOMPARE(inDialog.value(QStringLiteral("cboReden")), QStringLiteral("Reden:"));
+}
+
+// A server that accepts the connection and never answers: the window keeps
+// painting, says it is connecting, Start locked and Stop usable, and Stop
+// ends the attempt at once.
+void TestWindow::connectingLeavesTheWindowUsable()
+{
+    // A listening socket that is never read: the kernel completes the
+    // connection, and the login waits for an answer that never comes.
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(silent >= 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::bind(silent, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    QCOMPARE(::listen(silent, 8), 0);
+    socklen_t length = sizeof address;
+    QCOMPARE(::getsockname(silent, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    const auto closeSilent = qScopeGuard([silent] { ::close(silent); });
+    const int port = ntohs(address.sin_port);
+    QTemporaryDir folder;
+    QFile iodb(QDir(folder.path()).filePath(QStringLiteral("iodb.sys")));
+    QVERIFY(iodb.open(QIODevice::WriteOnly));
+    iodb.write("127.0.0.1\r\nartikelgroep\r\n\r\n\r\ngeheim\r\n");
+    iodb.close();
+    QFile ini(QDir(folder.path()).filePath(QStringLiteral("artikelgroep-import.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[opslag]\nsoort = odbc\nwachttijd = 60\nodbc = DRIVER={PostgreSQL Unicode};SERVER={server};PORT="
+              + QByteArray::number(port)
+              + ";DATABASE={database};UID={gebruiker};PWD={wachtwoord};CommLog=0;Debug=0;\n");
+    ini.close();
+    window_ = std::make_unique<MainWindow>(readInstallation(folder.path()), dialogs_);
+    window_->setEndProgram([this] { ++programEnds_; });
+    window_->show();
+    choose("1;a\r\n");
+    dialogs_->messages.clear();
+    child<QLineEdit>(QStringLiteral("txtKolomArtikelgroep"))->setText(QStringLiteral("1"));
+    child<QLineEdit>(QStringLiteral("txtKolomOmschrijving"))->setText(QStringLiteral("2"));
+
+    bool connectingShown = false, startLocked = false, stopUsable = false;
+    QElapsedTimer clock;
+    QTimer::singleShot(1000, this, [&] {
+        auto *label = child<QLabel>(QStringLiteral("lblVerbinden"));
+        connectingShown = label->isVisible() && label->text() == QStringLiteral("Verbinden met 127.0.0.1\\artikelgroep\u2026");
+        startLocked = !child<QPushButton>(QStringLiteral("cmd"))->isEnabled();
+        auto *stop = child<QPushButton>(QStringLiteral("cmdStop"));
+        stopUsable = stop->isEnabled();
+        clock.start();
+        QTest::mouseClick(stop, Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
+    QVERIFY(clock.isValid());
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(connectingShown);
+    QVERIFY(startLocked);
+    QVERIFY(stopUsable);
+    QCOMPARE(dialogs_->texts(), QStringList{QString::fromUtf8("Verbinden afgebroken: er is niets ge\u00efmporteerd.")});
+    QVERIFY(child<QPushButton>(QStringLiteral("cmd"))->isEnabled());
+    QVERIFY(!child<QLabel>(QStringLiteral("lblVerbinden"))->isVisible());
+    QCOMPARE(programEnds_, 0);
 }
 
 void TestWindow::smallScreensScrollTheWindow_data()

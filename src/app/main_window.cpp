@@ -183,6 +183,7 @@ void MainWindow::buildControls()
     connect(cmdKoppelingLaden_, &QPushButton::clicked, this, &MainWindow::cmdKoppelingLaden_Click);
     connect(cmdKoppelOpKolomnamen_, &QPushButton::clicked, this, &MainWindow::cmdKoppelOpKolomnamen_Click);
     buildReadingControls();
+    buildConnectingLabel();
     setTabOrderAsLaidOut();
     connect(cmd_, &QPushButton::clicked, this, &MainWindow::cmd_Click);
     connect(cmdStop_, &QPushButton::clicked, this, &MainWindow::cmdStop_Click);
@@ -518,6 +519,17 @@ void MainWindow::startRun(bool dryRun)
     changes_.clear();
     // Every run counts from 0; only a dry run leaves its counters on show.
     counters_ = RunCounters();
+    if (!connectFirst()) {
+        running_ = false;
+        StopGevraagd = 0;
+        if (closeAfterRun_) {
+            endProgram_();
+            return;
+        }
+        dialogs_->showMessage(QStringLiteral("Verbinden afgebroken: er is niets geïmporteerd."), MessageIcon::Information);
+        setLocked(false);
+        return;
+    }
     ImportContext context{*this, *store_, settings_, counters_, sourceEncoding(), clock_};
     context.report = &report_;
     context.changes = &changes_;

@@ -87,6 +87,10 @@ private:
     void buildControls();
     void buildReadingControls();
     void buildShapeControls();
+    void buildConnectingLabel();
+    // Opens the database before the first run without freezing the window;
+    // false when Stop (or closing) ended the attempt.
+    bool connectFirst();
     void showRecognisedShape(const QString &path, bool workbook, const QString &separatorInUse);
     // The code page the source is read in: the window's choice.
     QByteArray sourceEncoding() const;
@@ -134,6 +138,7 @@ private:
     QComboBox *cboWerkblad_ = nullptr; // a workbook's sheets
     QComboBox *cboTekenset_ = nullptr;
     QLabel *lblHerkend_ = nullptr;
+    QLabel *lblVerbinden_ = nullptr;
     QPushButton *cmdHerkendeVorm_ = nullptr;
     FileShape recognised_;             // the chosen text file's shape, as its head shows it
     QString sheetsOf_;                 // the file whose sheets the choice lists

@@ -22,16 +22,35 @@ Store::Store(Installation installation, ConnectionSettings settings)
 
 Store::~Store() = default;
 
+std::unique_ptr<Database> Store::connect(const Installation &installation, const ConnectionSettings &settings)
+{
+    if (installation.storeKind == StoreKind::Sqlite)
+        return std::make_unique<SqliteDatabase>(installation.storeFolder, settings.Databasenaam, installation.busyTimeoutMs);
+    return std::make_unique<OdbcDatabase>(installation.odbcTemplate, settings.Servernaam, settings.Databasenaam, kUser,
+                                          settings.Wachtwoord, installation.waitSeconds);
+}
+
 void Store::open()
 {
     table_.reset();
-    if (installation_.storeKind == StoreKind::Sqlite)
-        database_ = std::make_unique<SqliteDatabase>(installation_.storeFolder, settings_.Databasenaam,
-                                                     installation_.busyTimeoutMs);
-    else
-        database_ = std::make_unique<OdbcDatabase>(installation_.odbcTemplate, settings_.Servernaam,
-                                                   settings_.Databasenaam, kUser, settings_.Wachtwoord,
-                                                   installation_.waitSeconds);
+    if (openFailure_) {
+        const Error failure = *openFailure_;
+        openFailure_.reset();
+        throw failure;
+    }
+    database_ = connect(installation_, settings_);
+}
+
+void Store::adopt(std::unique_ptr<Database> database)
+{
+    table_.reset();
+    openFailure_.reset();
+    database_ = std::move(database);
+}
+
+void Store::adoptFailure(const Error &failure)
+{
+    openFailure_ = failure;
 }
 
 Database &Store::database()

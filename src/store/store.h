@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace agi {
 
@@ -39,6 +40,14 @@ public:
 
     // The database, opened on first use; the open one, or none.
     Database &database();
+    // A new connection to the installation's database, as the first use
+    // opens it; may be called on another thread (it touches no store).
+    static std::unique_ptr<Database> connect(const Installation &installation, const ConnectionSettings &settings);
+    // Takes a connection made by connect() as the store's own; or, when the
+    // attempt failed, the failure, which the next use then fails with once
+    // (instead of trying again for as long).
+    void adopt(std::unique_ptr<Database> database);
+    void adoptFailure(const Error &failure);
     Database *openDatabase() const { return database_.get(); }
 
     // The unit of work of the run under way, which a recordset's writes go
@@ -63,6 +72,7 @@ private:
     std::unique_ptr<Database> database_;
     std::shared_ptr<TableBackend> table_;
     UnitOfWork *unit_ = nullptr;
+    std::optional<Error> openFailure_;
 };
 
 // The one table the import reads and writes.
