@@ -137,6 +137,7 @@ private slots:
     void endlessAndUnreadableSources();
     void everyControlHasAnAccessibleName();
     void connectingLeavesTheWindowUsable();
+    void savedReportSaysWhatItHolds();
     void smallScreensScrollTheWindow_data();
     void smallScreensScrollTheWindow();
 
@@ -454,6 +455,20 @@ void TestWindow::connectingLeavesTheWindowUsable()
     QVERIFY(child<QPushButton>(QStringLiteral("cmd"))->isEnabled());
     QVERIFY(!child<QLabel>(QStringLiteral("lblVerbinden"))->isVisible());
     QCOMPARE(programEnds_, 0);
+}
+
+// A report the window kept only the first entries of says so as it is saved.
+void TestWindow::savedReportSaysWhatItHolds()
+{
+    ReportCollector report(2);
+    for (int line = 1; line <= 3; ++line)
+        report.add({line, QStringLiteral("Kolom Merk"), QString(), Reason::NoCell, {}, line});
+    ReportDialog dialog(report, *dialogs_);
+    const QString path = dir_->filePath(QStringLiteral("alle.csv"));
+    QVERIFY(dialog.saveTo(path, false));
+    QCOMPARE(dialogs_->texts(), QStringList{QStringLiteral("2 meldingen opgeslagen in %1. Het venster houdt de eerste 2 van 3 bij; "
+                                                           "artikelgroep-batch met --verslag of --wijzigingen schrijft ze alle.")
+                                                .arg(path)});
 }
 
 void TestWindow::smallScreensScrollTheWindow_data()
@@ -847,14 +862,21 @@ void TestWindow::reportAfterGereed()
         dialog.setFilter(std::nullopt, true);
         QCOMPARE(dialog.shownEntries().size(), size_t(1));
         QCOMPARE(dialog.shownEntries()[0].reason, Reason::TitleLine);
+        // A filter that shows nothing says so.
+        dialog.setFilter(Reason::NoCell, true);
+        QVERIFY2(dialog.findChildren<QLabel *>().last()->text().endsWith(QStringLiteral("; 0 van 3 getoond")),
+                 qPrintable(dialog.findChildren<QLabel *>().last()->text()));
         dialog.setFilter(std::nullopt, false);
+        // Under a filter the dialog asks whether only the rows on show go into the file.
         QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("cmdOpslaan")), Qt::LeftButton);
+        QCOMPARE(dialogs_->questions.value(0), QStringLiteral("Alleen de getoonde regels opslaan?"));
         checked.append(QStringLiteral("shown"));
     };
     QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
     QCOMPARE(checked, QStringList{"shown"});
     QCOMPARE(dialogs_->reportsOffered, 1);
-    QCOMPARE(dialogs_->texts(), QStringList{"Gereed!"});
+    // The save names the file and what went into it.
+    QCOMPARE(dialogs_->texts(), (QStringList{"Gereed!", QStringLiteral("2 meldingen opgeslagen in %1.").arg(saved)}));
     QCOMPARE(programEnds_, 1);
     // The two failures (the title line's group number, the missing cell) were saved.
     QFile file(saved);
@@ -1059,7 +1081,8 @@ void TestWindow::dryRunStoresNothingAndStaysIdle()
         seen.append(QStringLiteral("changes"));
     };
     QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdProef")), Qt::LeftButton);
-    QCOMPARE(dialogs_->texts(), QStringList{"Proefimport gereed: er is niets opgeslagen."});
+    QCOMPARE(dialogs_->texts().value(0), QStringLiteral("Proefimport gereed: er is niets opgeslagen."));
+    QVERIFY2(dialogs_->texts().value(1).endsWith(QStringLiteral(" wijzigingen opgeslagen in %1.").arg(saved)), qPrintable(dialogs_->texts().value(1)));
     QCOMPARE(seen, QStringList{"changes"});
     QCOMPARE(programEnds_, 0);
     QCOMPARE(db_->count(), 1);

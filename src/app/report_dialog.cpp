@@ -77,6 +77,9 @@ ReportDialog::ReportDialog(const ReportCollector &report, Dialogs &dialogs, QWid
     table_->resizeColumnsToContents();
     table_->setSortingEnabled(true);
     table_->sortByColumn(LineColumn, Qt::AscendingOrder);
+    connect(table_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, table_, [this] {
+        table_->resizeColumnsToContents();
+    });
 
     const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
     QString totals = QStringLiteral("%1 %2 (overgeslagen stappen), %3 %4")
@@ -86,6 +89,7 @@ ReportDialog::ReportDialog(const ReportCollector &report, Dialogs &dialogs, QWid
                               report_.warnings() == 1 ? QStringLiteral("waarschuwing") : QStringLiteral("waarschuwingen"));
     if (qint64(entries.size()) < report_.failures() + report_.warnings())
         totals += QStringLiteral("; de eerste %1 worden getoond").arg(dutch.toString(qint64(entries.size())));
+    totalsText_ = totals;
     totals_->setText(totals);
 
     auto *buttons = new QDialogButtonBox(this);
@@ -149,7 +153,11 @@ ReportDialog::ReportDialog(const ReportCollector &report, Dialogs &dialogs, QWid
         changeTable->setItem(row, 5, new QTableWidgetItem(change.newValue));
     }
     changeTable->resizeColumnsToContents();
+    changeTable->horizontalHeader()->setStretchLastSection(true);
     changeTable->setSortingEnabled(true);
+    // The rows shown first after a sort are other rows: sized again.
+    connect(changeTable->horizontalHeader(), &QHeaderView::sortIndicatorChanged, changeTable,
+            [changeTable] { changeTable->resizeColumnsToContents(); });
     auto *changeButtons = new QDialogButtonBox(changesPage);
     QPushButton *saveChanges = changeButtons->addButton(QStringLiteral("Opslaan als\u2026"), QDialogButtonBox::ActionRole);
     saveChanges->setObjectName(QStringLiteral("cmdWijzigingenOpslaan"));
@@ -182,11 +190,34 @@ void ReportDialog::applyFilter()
     const int reason = reasons_->currentData().toInt();
     const int kind = kinds_->currentData().toInt();
     const std::vector<ReportEntry> &entries = report_.entries();
+    int shownRows = 0;
     for (int row = 0; row < table_->rowCount(); ++row) {
         const ReportEntry &entry = entries[size_t(table_->item(row, LineColumn)->data(kEntryRole).toInt())];
         const bool shown = (reason < 0 || int(entry.reason) == reason) && (kind < 0 || int(entry.isWarning()) == kind);
         table_->setRowHidden(row, !shown);
+        shownRows += shown ? 1 : 0;
     }
+    // Under a filter, how much of it is on show ("0 van 3 getoond").
+    const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
+    totals_->setText(filtered() ? QStringLiteral("%1; %2 van %3 getoond")
+                                      .arg(totalsText_, dutch.toString(shownRows), dutch.toString(qint64(entries.size())))
+                                : totalsText_);
+}
+
+bool ReportDialog::filtered() const
+{
+    return reasons_->currentData().toInt() >= 0 || kinds_->currentData().toInt() >= 0;
+}
+
+void ReportDialog::confirmSaved(const QString &path, qint64 written, qint64 made, const QString &what)
+{
+    const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
+    QString text = QStringLiteral("%1 %2 opgeslagen in %3.").arg(dutch.toString(written), what, path);
+    if (written < made)
+        text += QStringLiteral(" Het venster houdt de eerste %1 van %2 bij; artikelgroep-batch met --verslag of "
+                               "--wijzigingen schrijft ze alle.")
+                    .arg(dutch.toString(written), dutch.toString(made));
+    dialogs_.showMessage(text, MessageIcon::Information);
 }
 
 std::vector<ReportEntry> ReportDialog::shownEntries() const
@@ -199,10 +230,13 @@ std::vector<ReportEntry> ReportDialog::shownEntries() const
     return shown;
 }
 
-bool ReportDialog::saveTo(const QString &path)
+bool ReportDialog::saveTo(const QString &path, bool onlyShown)
 {
     try {
-        writeReportCsv(path, shownEntries());
+        const std::vector<ReportEntry> entries = onlyShown ? shownEntries() : report_.entries();
+        writeReportCsv(path, entries);
+        confirmSaved(path, qint64(entries.size()), onlyShown ? qint64(entries.size()) : report_.failures() + report_.warnings(),
+                     QStringLiteral("meldingen"));
         return true;
     } catch (const Error &e) {
         dialogs_.showMessage(e.message(), MessageIcon::Information);
@@ -213,7 +247,9 @@ bool ReportDialog::saveTo(const QString &path)
 bool ReportDialog::saveChangesTo(const QString &path)
 {
     try {
-        writeChangesCsv(path, changes_ ? changes_->changes() : std::vector<ChangeEntry>());
+        const std::vector<ChangeEntry> list = changes_ ? changes_->changes() : std::vector<ChangeEntry>();
+        writeChangesCsv(path, list);
+        confirmSaved(path, qint64(list.size()), changes_ ? changes_->count() : 0, QStringLiteral("wijzigingen"));
         return true;
     } catch (const Error &e) {
         dialogs_.showMessage(e.message(), MessageIcon::Information);
@@ -230,9 +266,11 @@ void ReportDialog::saveChangesAs()
 
 void ReportDialog::saveAs()
 {
+    // A filter on show may mean the part or the whole: asked, not guessed.
+    const bool onlyShown = filtered() && dialogs_.ask(QStringLiteral("Alleen de getoonde regels opslaan?"));
     const QString path = dialogs_.chooseSaveFile(QStringLiteral("verslag.csv"));
     if (!path.isEmpty())
-        saveTo(path);
+        saveTo(path, onlyShown);
 }
 
 } // namespace agi

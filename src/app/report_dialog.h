@@ -28,8 +28,9 @@ public:
     void setFilter(std::optional<Reason> reason, std::optional<bool> warnings);
     // The entries as shown, filter applied, as written to a file.
     std::vector<ReportEntry> shownEntries() const;
-    // Writes the shown entries; false after a failure, which is told.
-    bool saveTo(const QString &path);
+    // Writes the shown entries (or every entry kept), then says how many
+    // went into which file; false after a failure, which is told.
+    bool saveTo(const QString &path, bool onlyShown = true);
     // Writes the change list; false after a failure, which is told.
     bool saveChangesTo(const QString &path);
 
@@ -39,12 +40,16 @@ private slots:
     void saveChangesAs();
 
 private:
+    bool filtered() const;
+    void confirmSaved(const QString &path, qint64 written, qint64 made, const QString &what);
+
     const ReportCollector &report_;
     Dialogs &dialogs_;
     QComboBox *reasons_;
     QComboBox *kinds_;
     QTableWidget *table_;
     QLabel *totals_;
+    QString totalsText_;
     const ChangeCollector *changes_;
 };
 
