@@ -632,6 +632,11 @@ void TestBatch::helpAndVersion_data()
     QTest::newRow("window unknown option") << window << QStringList{"--snel"} << 2 << "" << "Onbekende optie: --snel\n";
     QTest::newRow("window without a display") << window << QStringList{} << 1 << ""
                                               << "Geen beeldscherm gevonden; gebruik artikelgroep-batch.\n";
+    // A display named but not there: said in Dutch, not Qt's abort.
+    QTest::newRow("window with a display that cannot be opened")
+        << window << QStringList{"DISPLAY=:97"} << 1 << "" << "";
+    QTest::newRow("window with an installation folder that does not exist")
+        << window << QStringList{"--installatiemap", "/geen/map/hier"} << 2 << "" << "De installatiemap bestaat niet: /geen/map/hier\n";
 }
 
 void TestBatch::helpAndVersion()
@@ -645,6 +650,10 @@ void TestBatch::helpAndVersion()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
+    if (!arguments.isEmpty() && arguments.first().startsWith(u"DISPLAY=")) {
+        environment.insert(QStringLiteral("DISPLAY"), arguments.takeFirst().mid(8));
+        err = QStringLiteral("Geen beeldscherm gevonden; gebruik artikelgroep-batch.\n");
+    }
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
     QVERIFY(process.waitForFinished(30000));

@@ -924,6 +924,11 @@ void TestWindow::keyboardFollowsTheLayout()
     grid->setCurrentCell(1, 3);
     QTest::keyClick(grid, Qt::Key_Return);
     QCOMPARE(child<QLabel>(QStringLiteral("lblGeselecteerdeKolom"))->text(), QStringLiteral("3"));
+    // The second step from the keyboard: Insert in a box takes the selected column.
+    auto *box = child<QLineEdit>(QStringLiteral("txtKolomMerkcode"));
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Insert);
+    QCOMPARE(box->text(), QStringLiteral("3"));
 }
 
 void TestWindow::mappingIsShownHowToDo()

@@ -9,11 +9,14 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStringList>
 #include <QStyle>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -41,6 +44,28 @@ bool displayAvailable()
     return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
         || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 #endif
+}
+
+QtMessageHandler qtMessages = nullptr;
+bool applicationStands = false;
+
+QStringList heldMessages;
+
+// Until the application stands, a fatal message is the display's: the
+// Dutch sentence first, then what Qt said on the way.
+void beforeTheWindow(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (!applicationStands) {
+        heldMessages.append(message);
+        if (type != QtFatalMsg)
+            return;
+        std::fputs("Geen beeldscherm gevonden; gebruik artikelgroep-batch.\n", stderr);
+        for (const QString &held : std::as_const(heldMessages))
+            std::fprintf(stderr, "%s\n", held.toLocal8Bit().constData());
+        std::_Exit(1);
+    }
+    if (qtMessages)
+        qtMessages(type, context, message);
 }
 
 } // namespace
@@ -75,12 +100,23 @@ int main(int argc, char *argv[])
         std::printf("artikelgroep-import %d.%d.%d\n", AGI_VERSION_MAJOR, AGI_VERSION_MINOR, AGI_VERSION_PATCH);
         return 0;
     }
+    if (parser.isSet(folderOption) && !QFileInfo(parser.value(folderOption)).isDir()) {
+        std::fprintf(stderr, "De installatiemap bestaat niet: %s\n", parser.value(folderOption).toLocal8Bit().constData());
+        return 2;
+    }
     if (!displayAvailable()) {
         std::fputs("Geen beeldscherm gevonden; gebruik artikelgroep-batch.\n", stderr);
         return 1;
     }
 
+    // A display that is named but cannot be opened makes Qt end the program
+    // with its own English message: said in Dutch, as when there is none.
+    qtMessages = qInstallMessageHandler(&beforeTheWindow);
     QApplication app(argc, argv);
+    applicationStands = true;
+    for (const QString &held : std::as_const(heldMessages))
+        std::fprintf(stderr, "%s\n", held.toLocal8Bit().constData());
+    heldMessages.clear();
     agi::loadDutchTranslations(app);
     // No display name: the title bar shows the window's caption exactly.
     QApplication::setApplicationName(QStringLiteral("artikelgroep-import"));

@@ -137,8 +137,11 @@ void MainWindow::buildControls()
         // The two-click mapping, told where it is done.
         label->setCursor(Qt::PointingHandCursor);
         label->setToolTip(QStringLiteral("Klik om de geselecteerde kolom in te vullen"));
-        // A label click copies the selected column into the label's own box.
+        // A label click copies the selected column into the label's own box;
+        // from the keyboard, Insert in the box does the same.
         connect(label, &ClickableLabel::clicked, this, [this, box] { box->setText(lblGeselecteerdeKolom_->text()); });
+        box->setToolTip(QStringLiteral("Insert: de geselecteerde kolom invullen"));
+        box->installEventFilter(this);
     }
 
     CheckOmschrijvingOverschrijven_ = place(new QCheckBox(QStringLiteral("Omschrijving vervangen"), this),
@@ -422,6 +425,13 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         const int key = static_cast<QKeyEvent *>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && ListView1_->currentColumn() >= 0) {
             ListView1_ColumnClick(ListView1_->currentColumn());
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Insert) {
+        if (auto *box = qobject_cast<QLineEdit *>(watched); box && std::find(boxOfEntry_.begin(), boxOfEntry_.end(), box) != boxOfEntry_.end()) {
+            if (!lblGeselecteerdeKolom_->text().isEmpty())
+                box->setText(lblGeselecteerdeKolom_->text());
             return true;
         }
     }
