@@ -1,11 +1,18 @@
 // artikelgroep-screenshot: draws the window with a previewed file and a
 // mapping made, and saves it as a PNG, for the documentation.
-//   artikelgroep-screenshot INSTALLATIEMAP BRONBESTAND UITVOER.png
+//   artikelgroep-screenshot INSTALLATIEMAP BRONBESTAND UITVOER.png [VERSLAG.png]
+// With AGI_SCREENSHOT=melding it saves a message box the window opens
+// instead; with AGI_SCREENSHOT=scherm the window as the screen it runs on
+// shows it (scrolled on a small one).
 
 #include "main_window.h"
+#include "qt_dialogs.h"
 #include "report_dialog.h"
+#include "screen_fit.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,8 +56,34 @@ int main(int argc, char *argv[])
         return 2;
     }
     FixedChoice dialogs(QString::fromLocal8Bit(argv[2]));
+    const QString mode = qEnvironmentVariable("AGI_SCREENSHOT");
+    const QString output = QString::fromLocal8Bit(argv[3]);
+    if (mode == u"scherm") {
+        auto window = std::make_unique<agi::MainWindow>(agi::readInstallation(QString::fromLocal8Bit(argv[1])), &dialogs);
+        window->findChild<QPushButton *>(QStringLiteral("cmdZoekBestand"))->click();
+        QWidget *shown = agi::showOnScreen(window, QGuiApplication::primaryScreen()->availableGeometry());
+        QTimer::singleShot(500, &app, [&] { app.exit(shown->grab().save(output) ? 0 : 1); });
+        const int result = app.exec();
+        if (shown != window.get())
+            delete shown;
+        return result;
+    }
     agi::MainWindow window(agi::readInstallation(QString::fromLocal8Bit(argv[1])), &dialogs);
     window.show();
+    if (mode == u"melding") {
+        // The real box, as the window opens it.
+        QTimer::singleShot(500, &app, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            const bool saved = box && box->grab().save(output);
+            if (auto *messageBox = qobject_cast<QMessageBox *>(box))
+                messageBox->done(QMessageBox::Ok);
+            app.exit(saved ? 0 : 1);
+        });
+        agi::QtDialogs(&window).showMessage(QStringLiteral("De import is gestopt na 111300 regels: 110000 aangemaakt, 1300 bijgewerkt "
+                                                           "(proefimport: niets opgeslagen)."),
+                                            agi::MessageIcon::Information);
+        return app.exec();
+    }
     window.findChild<QPushButton *>(QStringLiteral("cmdZoekBestand"))->click();
     const std::pair<const char *, const char *> mapping[] = {
         {"txtKolomArtikelgroep", "1"}, {"txtKolomOmschrijving", "2"}, {"txtKolomAldocCodes", "3"},
