@@ -1092,6 +1092,8 @@ void TestWindow::dryRunStoresNothingAndStaysIdle()
     QCOMPARE(programEnds_, 0);
     QCOMPARE(db_->count(), 1);
     QCOMPARE(caption(QStringLiteral("lblAangemaakt")), QStringLiteral("1"));
+    // The counters on show are marked as a dry run's.
+    QVERIFY(child<QLabel>(QStringLiteral("lblProef"))->isVisible());
     QCOMPARE(caption(QStringLiteral("lblGeupdate")), QStringLiteral("1"));
     QVERIFY(child<QPushButton>(QStringLiteral("cmd"))->isEnabled());
     QVERIFY(child<QPushButton>(QStringLiteral("cmdProef"))->isEnabled());

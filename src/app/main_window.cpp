@@ -525,6 +525,7 @@ void MainWindow::startRun(bool dryRun)
 
     setLocked(true);
     running_ = true;
+    lblProef_->hide();
     report_.clear();
     changes_.clear();
     // Every run counts from 0; only a dry run leaves its counters on show.
@@ -581,7 +582,9 @@ void MainWindow::startRun(bool dryRun)
         else if (dialogs_->offerReport(done))
             dialogs_->showReport(report_, &changes_);
         if (dryRun) {
-            // Nothing was stored: back to idle, the counters of the dry run on show.
+            // Nothing was stored: back to idle, the counters of the dry run
+            // on show, and marked as a dry run's.
+            lblProef_->show();
             setLocked(false);
             return;
         }

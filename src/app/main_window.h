@@ -139,6 +139,7 @@ private:
     QComboBox *cboTekenset_ = nullptr;
     QLabel *lblHerkend_ = nullptr;
     QLabel *lblVerbinden_ = nullptr;
+    QLabel *lblProef_ = nullptr;        // marks the counters as a dry run's
     QPushButton *cmdHerkendeVorm_ = nullptr;
     FileShape recognised_;             // the chosen text file's shape, as its head shows it
     QString sheetsOf_;                 // the file whose sheets the choice lists
