@@ -17,7 +17,8 @@ PreparedText prepareTextSource(const QString &path, QByteArray &encoding, Source
     prepared.source = std::make_unique<ReadAheadSource>(std::move(reader));
     // Ctrl-C ends the reading of a line without end.
     prepared.source->setInterrupt([] { return BatchFrontEnd::stopSignalled(); });
-    prepared.source->readAhead(kShapeLines);
+    // The head the shape is judged by, bounded in lines and in size.
+    prepared.source->readAhead(kShapeLines, kShapeChars);
     if (!lines.encodingInUse().isEmpty())
         encoding = lines.encodingInUse();
     prepared.shape = recogniseShape(prepared.source->head(), lines.firstBytes(), encoding);

@@ -8,9 +8,9 @@ namespace agi {
 
 ReadAheadSource::ReadAheadSource(std::unique_ptr<LineSource> inner) : inner_(std::move(inner)) {}
 
-void ReadAheadSource::readAhead(int count)
+void ReadAheadSource::readAhead(int count, qsizetype maxChars)
 {
-    while (lines_.size() < count && !inner_->atEnd()) {
+    while (lines_.size() < count && (lines_.isEmpty() || heldChars_ < maxChars) && !inner_->atEnd()) {
         Held held;
         QString line;
         try {
@@ -22,6 +22,7 @@ void ReadAheadSource::readAhead(int count)
             held.tooLongMessage = e.message();
         }
         held.notes = inner_->notes();
+        heldChars_ += line.size();
         lines_.append(line);
         held_.append(held);
     }

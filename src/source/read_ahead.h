@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <memory>
 
 namespace agi {
@@ -18,9 +19,10 @@ class ReadAheadSource : public LineSource {
 public:
     explicit ReadAheadSource(std::unique_ptr<LineSource> inner);
 
-    // Reads on until `count` lines are held or the source ends. A read error
-    // stops it; the source then reports it as it reads on.
-    void readAhead(int count);
+    // Reads on until `count` lines are held, or (past the first line) they
+    // hold `maxChars` characters, or the source ends. A read error stops it;
+    // the source then reports it as it reads on.
+    void readAhead(int count, qsizetype maxChars = std::numeric_limits<qsizetype>::max());
     // The lines read ahead, a line too long to hold as empty.
     const QStringList &head() const { return lines_; }
     // Whether line i of the head holds something to decide by: it could be
@@ -44,6 +46,7 @@ private:
     QStringList lines_;
     QList<Held> held_;
     qsizetype next_ = 0;       // the next held line to give
+    qsizetype heldChars_ = 0;
     QStringList lastNotes_;
 };
 
