@@ -983,6 +983,7 @@ void TestWindow::mappingSavedLoadedAndUsedByTheBatch()
     dialogs_->savePath = mappingPath;
     QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdKoppelingOpslaan")), Qt::LeftButton);
     QVERIFY(QFile::exists(mappingPath));
+    QCOMPARE(dialogs_->texts().value(0), QStringLiteral("De koppeling is opgeslagen in %1.").arg(mappingPath));
 
     // Loading: an unnamed box is cleared, the options set.
     child<QLineEdit>(QStringLiteral("txtKolomMerkcode"))->setText(QStringLiteral("9"));
@@ -992,6 +993,7 @@ void TestWindow::mappingSavedLoadedAndUsedByTheBatch()
     QCOMPARE(child<QLineEdit>(QStringLiteral("txtKolomMerkcode"))->text(), QString());
     QCOMPARE(child<QLineEdit>(QStringLiteral("txtKolomWebgroep"))->text(), QStringLiteral("4"));
     QVERIFY(child<QCheckBox>(QStringLiteral("CheckOmschrijvingOverschrijven"))->isChecked());
+    QCOMPARE(dialogs_->texts().value(1), QStringLiteral("De koppeling is geladen uit %1.").arg(mappingPath));
 
     // The window's run, then the batch's run with the file on a copy of the empty database.
     const QString copy = dir_->filePath(QStringLiteral("kopie"));

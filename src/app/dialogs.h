@@ -32,6 +32,9 @@ public:
     virtual void showReport(const ReportCollector &report, const ChangeCollector *changes = nullptr) = 0;
     // A file to save to (the save dialog, with the CSV filter); empty after a cancel.
     virtual QString chooseSaveFile(const QString &suggestedName) = 0;
+    // A mapping file to load: the open dialog with the mapping files' filter,
+    // in the folder a mapping is saved in.
+    virtual FileChoice chooseMappingFile() { return chooseFile(QString()); }
 };
 
 // The folder the file dialog opens in: "C:\" on Windows, the root elsewhere.

@@ -618,6 +618,7 @@ void MainWindow::cmdKoppelingOpslaan_Click()
     mapping.replaceCodes = CheckAldoccodesVervangen_->isChecked();
     try {
         writeMappingFile(path, mapping);
+        dialogs_->showMessage(QStringLiteral("De koppeling is opgeslagen in %1.").arg(path), MessageIcon::Information);
     } catch (const Error &e) {
         dialogs_->showMessage(e.message(), MessageIcon::Information);
     }
@@ -625,7 +626,7 @@ void MainWindow::cmdKoppelingOpslaan_Click()
 
 void MainWindow::cmdKoppelingLaden_Click()
 {
-    const FileChoice choice = dialogs_->chooseFile(startFolder());
+    const FileChoice choice = dialogs_->chooseMappingFile();
     if (choice.result != FileChoice::Result::Chosen || choice.path.isEmpty())
         return;
     try {
@@ -635,6 +636,7 @@ void MainWindow::cmdKoppelingLaden_Click()
             boxOfEntry_[size_t(entry.number - 1)]->setText(mapping.boxes[size_t(entry.number - 1)].value_or(QString()));
         CheckOmschrijvingOverschrijven_->setChecked(mapping.replaceDescription);
         CheckAldoccodesVervangen_->setChecked(mapping.replaceCodes);
+        dialogs_->showMessage(QStringLiteral("De koppeling is geladen uit %1.").arg(choice.path), MessageIcon::Information);
     } catch (const Error &e) {
         dialogs_->showMessage(e.message(), MessageIcon::Information);
     }

@@ -77,6 +77,16 @@ QString QtDialogs::chooseSaveFile(const QString &suggestedName)
     return QFileDialog::getSaveFileName(parent_, QStringLiteral("Opslaan als"), suggestedName, filter);
 }
 
+FileChoice QtDialogs::chooseMappingFile()
+{
+    // Where "Koppeling opslaan…" proposes its file, with the same filter.
+    const QString path = QFileDialog::getOpenFileName(parent_, QStringLiteral("Koppeling laden"), QString(),
+                                                      QStringLiteral("Koppelingen (*.ini);;Alle bestanden (*)"));
+    if (path.isEmpty())
+        return {FileChoice::Result::Cancelled, {}, {}};
+    return {FileChoice::Result::Chosen, QDir::toNativeSeparators(path), {}};
+}
+
 FileChoice QtDialogs::chooseFile(const QString &startFolder)
 {
     // No title, no filter and no proposed name; a typed name need not exist.

@@ -19,6 +19,7 @@ public:
     bool offerReport(const QString &text) override;
     void showReport(const ReportCollector &report, const ChangeCollector *changes = nullptr) override;
     QString chooseSaveFile(const QString &suggestedName) override;
+    FileChoice chooseMappingFile() override;
 
 private:
     QWidget *parent_;
