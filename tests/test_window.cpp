@@ -469,6 +469,10 @@ void TestWindow::savedReportSaysWhatItHolds()
     QCOMPARE(dialogs_->texts(), QStringList{QStringLiteral("2 meldingen opgeslagen in %1. Het venster houdt de eerste 2 van 3 bij; "
                                                            "artikelgroep-batch met --verslag of --wijzigingen schrijft ze alle.")
                                                 .arg(path)});
+    // Opened during a run, it says the run waits for it.
+    dialog.tellRunWaits();
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Verslag van de import (de import wacht)"));
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("lblImportWacht"))->text(), QStringLiteral("De import wacht tot dit venster is gesloten."));
 }
 
 void TestWindow::smallScreensScrollTheWindow_data()

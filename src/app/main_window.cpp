@@ -603,7 +603,11 @@ void MainWindow::startRun(bool dryRun)
 
 void MainWindow::cmdVerslag_Click()
 {
-    dialogs_->showReport(report_, &changes_);
+    // During a run the dialog says the run waits for it.
+    if (running_)
+        dialogs_->showReportDuringRun(report_, &changes_);
+    else
+        dialogs_->showReport(report_, &changes_);
 }
 
 void MainWindow::cmdKoppelingOpslaan_Click()

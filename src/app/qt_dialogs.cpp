@@ -68,6 +68,15 @@ void QtDialogs::showReport(const ReportCollector &report, const ChangeCollector 
     dialog.exec();
 }
 
+void QtDialogs::showReportDuringRun(const ReportCollector &report, const ChangeCollector *changes)
+{
+    ReportDialog dialog(report, *this, parent_, changes);
+    if (parent_)
+        dialog.setFont(parent_->font());
+    dialog.tellRunWaits();
+    dialog.exec();
+}
+
 QString QtDialogs::chooseSaveFile(const QString &suggestedName)
 {
     // Mapping files and CSV files each get their own filter.

@@ -18,6 +18,7 @@ public:
     bool ask(const QString &question) override;
     bool offerReport(const QString &text) override;
     void showReport(const ReportCollector &report, const ChangeCollector *changes = nullptr) override;
+    void showReportDuringRun(const ReportCollector &report, const ChangeCollector *changes) override;
     QString chooseSaveFile(const QString &suggestedName) override;
     FileChoice chooseMappingFile() override;
 

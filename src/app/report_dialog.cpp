@@ -178,6 +178,15 @@ ReportDialog::ReportDialog(const ReportCollector &report, Dialogs &dialogs, QWid
     layout->addWidget(close);
 }
 
+void ReportDialog::tellRunWaits()
+{
+    setWindowTitle(QStringLiteral("Verslag van de import (de import wacht)"));
+    auto *waits = new QLabel(QStringLiteral("De import wacht tot dit venster is gesloten."), this);
+    waits->setObjectName(QStringLiteral("lblImportWacht"));
+    if (auto *box = qobject_cast<QVBoxLayout *>(layout()))
+        box->insertWidget(0, waits);
+}
+
 void ReportDialog::setFilter(std::optional<Reason> reason, std::optional<bool> warnings)
 {
     reasons_->setCurrentIndex(std::max(0, reasons_->findData(reason ? int(*reason) : -1)));

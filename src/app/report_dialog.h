@@ -31,6 +31,8 @@ public:
     // Writes the shown entries (or every entry kept), then says how many
     // went into which file; false after a failure, which is told.
     bool saveTo(const QString &path, bool onlyShown = true);
+    // Says, above everything, that the run under way waits for the dialog.
+    void tellRunWaits();
     // Writes the change list; false after a failure, which is told.
     bool saveChangesTo(const QString &path);
 
