@@ -56,6 +56,8 @@ class TestWorkbook : public QObject {
 private slots:
     void plainDecimals_data();
     void plainDecimals();
+    void plainDecimalOfItsOwnText_data();
+    void plainDecimalOfItsOwnText();
     void formatCodes_data();
     void formatCodes();
     void xlsxCells_data();
@@ -63,6 +65,9 @@ private slots:
     void odsCells_data();
     void odsCells();
     void rowsAndGaps();
+    void everySheetFormReadsAlike_data();
+    void everySheetFormReadsAlike();
+    void cutSheetsFailCleanly();
     void sheetsByNameAndNumber();
     void hugeRepeatsAreNotExpanded();
     void hostileWorkbooks_data();
@@ -95,6 +100,25 @@ void TestWorkbook::plainDecimals()
     QFETCH(int, shift);
     QFETCH(QString, expected);
     QCOMPARE(plainDecimal(value, shift), expected);
+}
+
+void TestWorkbook::plainDecimalOfItsOwnText_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char *text : {"12.5", "0.5", "10", "100", "-12.25", "0.1", "123456789012345", "0.000001", "1.50", "05", "-0", "0",
+                             "0.0", "1234567890123456", "9.2499999999999996", "1e5", "1E-3", ".5", "5.", "+5", " 5", "-0.10"})
+        QTest::newRow(text) << QString::fromLatin1(text);
+}
+
+// Taking a number's text as it stands, where it is plain, gives exactly
+// what formatting its value gives.
+void TestWorkbook::plainDecimalOfItsOwnText()
+{
+    QFETCH(QString, text);
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    QVERIFY(ok);
+    QCOMPARE(plainDecimalOfText(text, value), plainDecimal(value));
 }
 
 void TestWorkbook::formatCodes_data()
@@ -307,6 +331,78 @@ void TestWorkbook::hugeRepeatsAreNotExpanded()
     clock.start();
     QCOMPARE(countSourceLines(path), 1);
     QCOMPARE(linesOf(path), (QList<QStringList>{{"1"}}));
+}
+
+void TestWorkbook::everySheetFormReadsAlike_data()
+{
+    // The same two rows written in the forms programs use: the plain one
+    // (read by the fast scanner) and others (read by the XML reader), and
+    // mixtures, where the reader takes over after the rows already given.
+    QTest::addColumn<QByteArray>("sheet");
+    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const QByteArray rows = "<row r=\"1\" spans=\"1:3\"><c r=\"A1\"><v>12.5</v></c><c r=\"C1\" t=\"inlineStr\"><is><r><t>Caf</t></r>"
+                            "<r><rPr><b/></rPr><t>&#233; &amp; co</t></r><rPh><t>x</t></rPh></is></c></row>"
+                            "<row r=\"2\"><c r=\"A2\" t=\"b\"><v>1</v></c><c r=\"B2\"><f>A1*2</f><v>25</v></c><c r=\"C2\"/></row>";
+    QTest::newRow("plain") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet " + ns + "><sheetData>" + rows + "</sheetData></worksheet>";
+    QTest::newRow("without a declaration, blanks between rows")
+        << "<worksheet " + ns + ">\n <sheetData>\n  " + QByteArray(rows).replace("</row>", "</row>\n  ") + "</sheetData>\n</worksheet>\n";
+    QTest::newRow("a comment before the sheet data")
+        << "<worksheet " + ns + "><!-- gemaakt --><sheetData>" + rows + "</sheetData></worksheet>";
+    QTest::newRow("a comment after the first row")
+        << "<worksheet " + ns + "><sheetData>" + QByteArray(rows).replace("</row><row", "</row><!-- x --><row") + "</sheetData></worksheet>";
+    QTest::newRow("prefixed names")
+        << "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData>"
+               + QByteArray(rows).replace("<", "<x:").replace("<x:/", "</x:") + "</x:sheetData></x:worksheet>";
+    QTest::newRow("CDATA in a value")
+        << "<worksheet " + ns + "><sheetData>" + QByteArray(rows).replace("<v>25</v>", "<v><![CDATA[25]]></v>") + "</sheetData></worksheet>";
+    QTest::newRow("a root with many declarations, rows with many attributes")
+        << "<worksheet " + ns + " xmlns:r=\"a\" xmlns:mc=\"b\" mc:Ignorable=\"x14ac xr xr2 xr3\" xmlns:x14ac=\"c\" xmlns:xr=\"d\" "
+               "xmlns:xr2=\"e\" xmlns:xr3=\"f\" xr:uid=\"{00000000-0001-0000-0000-000000000000}\"><sheetData>"
+               + QByteArray(rows).replace("<row r=\"2\">", "<row r=\"2\" spans=\"1:3\" s=\"1\" customFormat=\"1\" ht=\"15\" "
+                                                              "customHeight=\"1\" x14ac:dyDescent=\"0.25\">")
+               + "</sheetData></worksheet>";
+    QTest::newRow("elements of other programs around the data")
+        << "<worksheet " + ns + " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"><mc:AlternateContent><mc:Choice/>"
+               "</mc:AlternateContent><sheetData>" + rows + "</sheetData><mergeCells count=\"0\"/></worksheet>";
+}
+
+void TestWorkbook::everySheetFormReadsAlike()
+{
+    QFETCH(QByteArray, sheet);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vormen.xlsx"));
+    Members members = xlsxMembers({{QStringLiteral("Blad1"), QByteArray()}});
+    for (auto &member : members) {
+        if (member.first == u"xl/worksheets/sheet1.xml")
+            member.second = sheet;
+    }
+    writeZip(path, members);
+    QCOMPARE(linesOf(path), (QList<QStringList>{{"12.5", "", QString::fromUtf8("Caf\u00e9 & co")}, {"1", "25"}}));
+}
+
+// A sheet part cut off at any byte either reads the rows before the cut
+// or fails with the workbook's message: never a crash, never a hang.
+void TestWorkbook::cutSheetsFailCleanly()
+{
+    const QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"x\"><sheetData>"
+                             "<row r=\"1\"><c r=\"A1\"><v>12.5</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>a &amp; b</t></is></c></row>"
+                             "<row r=\"2\"><c r=\"A2\" t=\"b\"><v>1</v></c></row></sheetData></worksheet>";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("afgekapt.xlsx"));
+    for (qsizetype cut = 0; cut < sheet.size(); ++cut) {
+        Members members = xlsxMembers({{QStringLiteral("Blad1"), QByteArray()}});
+        for (auto &member : members) {
+            if (member.first == u"xl/worksheets/sheet1.xml")
+                member.second = sheet.left(cut);
+        }
+        writeZip(path, members);
+        try {
+            const QList<QStringList> lines = linesOf(path);
+            QVERIFY2(lines.size() <= 2, qPrintable(QString::number(cut)));
+        } catch (const Error &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("Het werkboek kan niet worden gelezen: ")), qPrintable(e.message()));
+        }
+    }
 }
 
 void TestWorkbook::hostileWorkbooks_data()

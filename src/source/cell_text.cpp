@@ -7,6 +7,47 @@
 
 namespace agi {
 
+namespace {
+
+// Whether the text is already the plain decimal of its value: at most 15
+// significant digits (which read back to a double no shorter text reads
+// back to), no exponent, no leading zero, no trailing zero after the point.
+bool alreadyPlain(QStringView text)
+{
+    qsizetype i = text.startsWith(u'-') ? 1 : 0;
+    const qsizetype first = i;
+    int digits = 0;
+    bool point = false, nonZero = false;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'.') {
+            if (point || i == first || i + 1 == text.size())
+                return false;
+            point = true;
+        } else if (c.isDigit() && c.unicode() < 128) {
+            if (c != u'0')
+                nonZero = true;
+            if (nonZero)
+                ++digits;
+        } else {
+            return false;
+        }
+    }
+    if (i == first || digits > 15 || !nonZero)
+        return false;
+    // "0.5" but not "05"; "10" but not "1.50".
+    if (text[first] == u'0' && !(text.size() > first + 1 && text[first + 1] == u'.'))
+        return false;
+    return !(point && text.endsWith(u'0'));
+}
+
+} // namespace
+
+QString plainDecimalOfText(const QString &text, double value)
+{
+    return alreadyPlain(text) ? text : plainDecimal(value);
+}
+
 QString plainDecimal(double value, int shift)
 {
     if (!std::isfinite(value))

@@ -12,6 +12,10 @@ namespace agi {
 // a fraction as percent: 0.125 gives "12.5"), on the digits, so that no
 // rounding of the multiplication shows.
 QString plainDecimal(double value, int shift = 0);
+// The same for a number written as text: the text itself when it is that
+// form already (as spreadsheet programs mostly write it), without a round
+// through the number.
+QString plainDecimalOfText(const QString &text, double value);
 
 // What a number format shows a number as.
 enum class NumberShape { Plain, Percent, Date, Time, DateTime };

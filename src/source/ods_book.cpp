@@ -228,7 +228,7 @@ public:
         }
     }
 
-    std::unique_ptr<SheetRows> rows(int index) override
+    std::unique_ptr<SheetRows> rows(int index, bool = false) override
     {
         auto xml = std::make_unique<StreamedXml>(zip_.open(kContent), kContent);
         int seen = 0;

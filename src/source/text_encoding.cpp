@@ -9,11 +9,7 @@ bool hasNonAscii(QByteArrayView head)
     return std::any_of(head.begin(), head.end(), [](char byte) { return quint8(byte) >= 0x80; });
 }
 
-namespace {
-
-// Whether every sequence is well-formed UTF-8 (no overlong forms, no
-// surrogates), a cut-off last one allowed.
-bool validUtf8(QByteArrayView bytes)
+bool validUtf8(QByteArrayView bytes, bool cutEndAllowed)
 {
     const qsizetype size = bytes.size();
     for (qsizetype i = 0; i < size;) {
@@ -43,7 +39,7 @@ bool validUtf8(QByteArrayView bytes)
         }
         for (qsizetype k = 1; k < length; ++k) {
             if (i + k >= size)
-                return true; // cut off by the end of the head
+                return cutEndAllowed; // cut off by the end
             const quint8 next = quint8(bytes[i + k]);
             if (k == 1 ? (next < low || next > high) : (next < 0x80 || next > 0xBF))
                 return false;
@@ -52,8 +48,6 @@ bool validUtf8(QByteArrayView bytes)
     }
     return true;
 }
-
-} // namespace
 
 QByteArray markedEncoding(QByteArrayView head)
 {
@@ -71,7 +65,7 @@ QByteArray recogniseEncoding(QByteArrayView head, const QByteArray &fallback)
     if (QByteArray marked = markedEncoding(head); !marked.isEmpty())
         return marked;
     head = head.first(std::min(head.size(), kEncodingHeadBytes));
-    if (hasNonAscii(head) && validUtf8(head))
+    if (hasNonAscii(head) && validUtf8(head, true))
         return QByteArrayLiteral("UTF-8");
     return fallback;
 }

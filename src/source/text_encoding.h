@@ -18,6 +18,11 @@ QByteArray recogniseEncoding(QByteArrayView head, const QByteArray &fallback);
 // The code page a byte-order mark at the head names; empty without one.
 QByteArray markedEncoding(QByteArrayView head);
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no
+// surrogates); a sequence cut off at the very end counts as well-formed
+// only when cutEndAllowed.
+bool validUtf8(QByteArrayView bytes, bool cutEndAllowed = false);
+
 // Whether the head holds a byte beyond ASCII (only then does the code page
 // change what is read).
 bool hasNonAscii(QByteArrayView head);

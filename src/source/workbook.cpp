@@ -156,7 +156,7 @@ void WorkbookReader::open(const QString &path)
         archive_ = std::make_unique<ZipArchive>(path);
         book_ = openBook(*archive_);
         const int index = sheetIndex(book_->sheets, sheet_);
-        rows_ = book_->rows(index);
+        rows_ = book_->rows(index, countOnly_);
     } catch (const Error &e) {
         close();
         if (e.kind() == ErrorKind::InvalidUse || e.message().startsWith(QStringLiteral("Het werkboek kan")))
@@ -181,7 +181,7 @@ bool WorkbookReader::fetch()
             while (used > 0 && row.cells[used - 1].isEmpty())
                 --used;
             widest_ = std::max(widest_, int(used));
-            line_ = workbookLine(row.cells, width_);
+            line_ = countOnly_ ? QString() : workbookLine(row.cells, width_);
             rowErrors_ = row.errors;
             return true;
         }
@@ -238,6 +238,7 @@ qint64 countSourceLines(const QString &path, const QString &sheet, int *width, c
     if (!isWorkbook(sourceKindOf(path)))
         return countLines(path, encoding);
     WorkbookReader reader(sheet);
+    reader.setCountOnly();
     reader.open(path);
     qint64 lines = 0;
     while (!reader.atEnd()) {

@@ -63,6 +63,9 @@ public:
     // after its last: the sheet's width, so that a row does not lack a cell
     // a text export would have given it.
     void setWidth(int width) { width_ = width; }
+    // Before open(): the rows are only counted and measured (widest()); the
+    // lines given are not the rows' texts.
+    void setCountOnly() { countOnly_ = true; }
     // The widest row read so far.
     int widest() const { return widest_; }
     bool atEnd() override;
@@ -90,6 +93,7 @@ private:
     QString failure_;
     int width_ = 0;
     int widest_ = 0;
+    bool countOnly_ = false;
 };
 
 // The message every workbook failure begins with.
@@ -100,7 +104,9 @@ namespace workbook_detail {
 struct Book {
     virtual ~Book() = default;
     QStringList sheets;
-    virtual std::unique_ptr<SheetRows> rows(int index) = 0;
+    // With countOnly, the cells need only tell empty from not: numbers and
+    // dates are not formatted (a pass that counts rows and finds the widest).
+    virtual std::unique_ptr<SheetRows> rows(int index, bool countOnly = false) = 0;
 };
 std::unique_ptr<Book> openXlsx(const ZipArchive &archive);
 std::unique_ptr<Book> openOds(const ZipArchive &archive);

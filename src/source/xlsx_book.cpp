@@ -2,6 +2,7 @@
 // sheets, its relationships lead to their parts, the shared strings and the
 // styles (whose number formats tell dates and percentages from numbers).
 #include "cell_text.h"
+#include "xlsx_cells.h"
 #include "streamed_xml.h"
 #include "workbook.h"
 #include "zip_archive.h"
@@ -54,6 +55,57 @@ Relationships readRelationships(const ZipArchive &zip, const QString &member, co
     }
     return rels;
 }
+
+
+} // namespace
+
+void storeXlsxCell(SheetRow &row, int column, QStringView reference, QStringView type, int styleIndex, QString value,
+                   const QString &inlineText, bool hasValue, const XlsxCellFormats &formats)
+{
+    if (!hasValue)
+        return;
+    QString text;
+    if (type == u"s") {
+        bool ok = false;
+        const qsizetype index = value.toLongLong(&ok);
+        if (!ok || index < 0 || index >= qsizetype(formats.shared.size()))
+            throw Error(ErrorKind::File, QStringLiteral("cel %1 verwijst naar een tekst die er niet is").arg(reference));
+        text = formats.shared[size_t(index)];
+    } else if (type == u"inlineStr") {
+        text = inlineText;
+    } else if (type == u"str") {
+        text = value;
+    } else if (type == u"b") {
+        text = value.trimmed() == u"1" ? QStringLiteral("1") : QStringLiteral("0");
+    } else if (type == u"e") {
+        row.errors.append(QStringLiteral("%1: %2").arg(reference, value));
+        return;
+    } else if (type == u"d") {
+        text = value.replace(u'T', u' ');
+    } else {
+        bool ok = false;
+        const double number = formats.countOnly ? 0 : value.toDouble(&ok);
+        if (!ok) {
+            // Not a number, or only counted: either way a text that is
+            // empty only when the value is.
+            text = value;
+        } else {
+            const NumberShape shape = styleIndex >= 0 && styleIndex < int(formats.styles.size()) ? formats.styles[size_t(styleIndex)]
+                                                                                         : NumberShape::Plain;
+            if (shape == NumberShape::Percent)
+                text = plainDecimal(number, 2);
+            else if (shape == NumberShape::Plain)
+                text = plainDecimalOfText(value, number);
+            else
+                text = serialDateText(number, formats.date1904, shape);
+        }
+    }
+    if (row.cells.size() <= size_t(column))
+        row.cells.resize(size_t(column) + 1);
+    row.cells[size_t(column)] = text;
+}
+
+namespace {
 
 class XlsxRows : public SheetRows {
 public:
@@ -127,45 +179,7 @@ private:
                     xml_.skipElement();
                 }
             }
-            if (!hasValue)
-                continue;
-            QString text;
-            if (type == u"s") {
-                bool ok = false;
-                const qsizetype index = value.toLongLong(&ok);
-                if (!ok || index < 0 || index >= qsizetype(shared_.size()))
-                    throw Error(ErrorKind::File, QStringLiteral("cel %1 verwijst naar een tekst die er niet is").arg(reference));
-                text = shared_[size_t(index)];
-            } else if (type == u"inlineStr") {
-                text = inlineText;
-            } else if (type == u"str") {
-                text = value;
-            } else if (type == u"b") {
-                text = value.trimmed() == u"1" ? QStringLiteral("1") : QStringLiteral("0");
-            } else if (type == u"e") {
-                row.errors.append(QStringLiteral("%1: %2").arg(reference, value));
-                continue;
-            } else if (type == u"d") {
-                text = value.replace(u'T', u' ');
-            } else {
-                bool ok = false;
-                const double number = value.toDouble(&ok);
-                if (!ok) {
-                    text = value;
-                } else {
-                    const NumberShape shape = styleIndex >= 0 && styleIndex < int(styles_.size()) ? styles_[size_t(styleIndex)]
-                                                                                                 : NumberShape::Plain;
-                    if (shape == NumberShape::Percent)
-                        text = plainDecimal(number, 2);
-                    else if (shape == NumberShape::Plain)
-                        text = plainDecimal(number);
-                    else
-                        text = serialDateText(number, date1904_, shape);
-                }
-            }
-            if (row.cells.size() <= size_t(column))
-                row.cells.resize(size_t(column) + 1);
-            row.cells[size_t(column)] = text;
+            storeXlsxCell(row, column, reference, type, styleIndex, std::move(value), inlineText, hasValue, {shared_, styles_, date1904_});
         }
     }
 
@@ -209,9 +223,12 @@ public:
             readStyles(part);
     }
 
-    std::unique_ptr<SheetRows> rows(int index) override
+    std::unique_ptr<SheetRows> rows(int index, bool countOnly) override
     {
-        return std::make_unique<XlsxRows>(zip_.open(parts_[index]), parts_[index], shared_, styles_, date1904_);
+        const QString part = parts_[index];
+        // The fast scanner, with the XML reader behind it for any other form.
+        return scannedSheetRows([this, part] { return zip_.open(part); }, part, {shared_, styles_, date1904_, countOnly},
+                                [this, part] { return std::make_unique<XlsxRows>(zip_.open(part), part, shared_, styles_, date1904_); });
     }
 
 private:

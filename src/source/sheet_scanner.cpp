@@ -1,0 +1,639 @@
+// A scanner for the sheet parts of .xlsx workbooks in the plain form that
+// spreadsheet programs write: several times faster than a general XML reader
+// on the millions of small elements of a large sheet. Whatever it does not
+// know for certain it leaves to the XML reader, which reads the part again.
+#include "streamed_xml.h"
+#include "text_encoding.h"
+#include "xlsx_cells.h"
+
+#include "values/error.h"
+
+#include <QByteArray>
+
+#include <cstring>
+
+namespace agi::workbook_detail {
+
+int columnOfReference(QStringView reference);
+
+namespace {
+
+// The part is in a form the scanner leaves to the XML reader.
+struct NotPlain {};
+
+class Scanner {
+public:
+    Scanner(std::unique_ptr<QIODevice> device, const QString &part, const XlsxCellFormats &formats)
+        : device_(std::move(device)), part_(part), formats_(formats)
+    {
+    }
+
+    bool next(SheetRow &row)
+    {
+        if (!started_)
+            start();
+        for (;;) {
+            compact();
+            if (!skipText(stack_.empty() ? Outside::Prolog : Outside::Ignored)) {
+                // The end of the part: every element closed.
+                if (!stack_.empty() || !rootSeen_)
+                    throw NotPlain{};
+                return false;
+            }
+            Tag tag = readTag();
+            if (tag.end) {
+                closeElement(tag);
+                continue;
+            }
+            if (inSheetData_ && stack_.size() == sheetDataDepth_) {
+                if (plainName(tag) != "row")
+                    throw NotPlain{};
+                readRow(tag, row);
+                return true;
+            }
+            const QByteArray tagName = name(tag);
+            const QByteArrayView local = localPart(tagName);
+            // Rows and cells elsewhere, or sheet data under a prefix: left to the reader.
+            if (local == "row" || local == "c" || (local == "sheetData" && local.size() != tagName.size()))
+                throw NotPlain{};
+            rootSeen_ = true;
+            if (tag.selfClosing)
+                continue;
+            stack_.push_back(tagName);
+            if (tagName == "sheetData" && !inSheetData_) {
+                inSheetData_ = true;
+                sheetDataDepth_ = stack_.size();
+            }
+        }
+    }
+
+private:
+    enum class Outside { Prolog, Ignored };
+
+    // Left uninitialised: a tag is read millions of times, and only its
+    // first attributeCount entries are ever set or read.
+    struct Attribute {
+        qsizetype name, nameEnd, value, valueEnd;
+    };
+    struct Tag {
+        qsizetype name = 0, nameEnd = 0;
+        bool end = false;
+        bool selfClosing = false;
+        int attributeCount = 0;
+        Attribute attributes[32];
+    };
+
+    // Makes n bytes from pos_ available; false when the part ends first.
+    bool ensure(qsizetype n)
+    {
+        while (buffer_.size() - pos_ < n) {
+            if (ended_)
+                return false;
+            if (buffer_.size() - tokenStart_ > kMaxXmlTokenBytes)
+                throw NotPlain{};
+            const qsizetype old = buffer_.size();
+            buffer_.resize(old + kBlock);
+            const qint64 got = device_->read(buffer_.data() + old, kBlock);
+            if (got < 0)
+                throw Error(ErrorKind::File, device_->errorString());
+            buffer_.resize(old + std::max<qint64>(got, 0));
+            if (got == 0)
+                ended_ = true;
+        }
+        return true;
+    }
+
+    // Drops what lies before the token to come; offsets move with it.
+    void compact()
+    {
+        if (pos_ > 4 * kBlock) {
+            buffer_.remove(0, pos_);
+            pos_ = 0;
+        }
+        tokenStart_ = pos_;
+    }
+
+    char at(qsizetype i) const { return buffer_.at(i); }
+
+    QByteArray name(const Tag &tag) const { return buffer_.mid(tag.name, tag.nameEnd - tag.name); }
+    QByteArrayView nameView(const Tag &tag) const { return QByteArrayView(buffer_.constData() + tag.name, tag.nameEnd - tag.name); }
+    // In the sheet data a prefixed name is left to the reader, which knows
+    // what the prefix stands for.
+    QByteArrayView plainName(const Tag &tag) const
+    {
+        const QByteArrayView view = nameView(tag);
+        if (view.contains(':'))
+            throw NotPlain{};
+        return view;
+    }
+    static QByteArrayView localPart(QByteArrayView qualified)
+    {
+        const qsizetype colon = qualified.lastIndexOf(':');
+        return colon < 0 ? qualified : qualified.sliced(colon + 1);
+    }
+
+    void start()
+    {
+        started_ = true;
+        if (ensure(3) && std::memcmp(buffer_.constData() + pos_, "\xEF\xBB\xBF", 3) == 0)
+            pos_ += 3;
+        skipBlanks();
+        if (ensure(5) && std::memcmp(buffer_.constData() + pos_, "<?xml", 5) == 0) {
+            // The declaration: UTF-8 only.
+            qsizetype end = pos_;
+            for (;; ++end) {
+                if (!ensure(end - pos_ + 2))
+                    throw NotPlain{};
+                if (at(end) == '?' && at(end + 1) == '>')
+                    break;
+            }
+            QByteArray declaration = buffer_.mid(pos_, end - pos_).toLower();
+            const qsizetype encoding = declaration.indexOf("encoding");
+            if (encoding >= 0 && !declaration.mid(encoding).contains("utf-8"))
+                throw NotPlain{};
+            pos_ = end + 2;
+        }
+    }
+
+    void skipBlanks()
+    {
+        while (ensure(1) && (at(pos_) == ' ' || at(pos_) == '\n' || at(pos_) == '\r' || at(pos_) == '\t'))
+            ++pos_;
+    }
+
+    // Passes over the text before the next tag, which the sheet's structure
+    // does not use; false at the end of the part.
+    bool skipText(Outside where)
+    {
+        for (;;) {
+            if (!ensure(1))
+                return false;
+            const char c = at(pos_);
+            if (c == '<')
+                return true;
+            // Text outside the root, or an entity in text that is passed
+            // over, is left to the reader to judge.
+            if (c == '&' || (where == Outside::Prolog && c != ' ' && c != '\n' && c != '\r' && c != '\t'))
+                throw NotPlain{};
+            ++pos_;
+        }
+    }
+
+    static bool nameByte(char c, bool first)
+    {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':'
+            || (!first && ((c >= '0' && c <= '9') || c == '-' || c == '.'));
+    }
+
+    // A start or end tag at pos_ ('<'), read whole; comments, CDATA,
+    // declarations and instructions are not plain. Most tags are read
+    // between '<' and the first '>' without a check per byte; a tag with a
+    // '>' inside an attribute value takes the careful way.
+    Tag readTag()
+    {
+        qsizetype close = -1;
+        for (;;) {
+            const void *found = std::memchr(buffer_.constData() + pos_, '>', size_t(buffer_.size() - pos_));
+            if (found) {
+                close = static_cast<const char *>(found) - buffer_.constData();
+                break;
+            }
+            if (!ensure(buffer_.size() - pos_ + 1))
+                throw NotPlain{};
+        }
+        Tag tag;
+        if (readTagBetween(pos_, close, tag)) {
+            pos_ = close + 1;
+            return tag;
+        }
+        return readTagCarefully();
+    }
+
+    // The tag in [from, close], close its '>'; false when it is not of the
+    // plain form there (and nothing is consumed).
+    bool readTagBetween(qsizetype from, qsizetype close, Tag &tag) const
+    {
+        const char *p = buffer_.constData();
+        qsizetype i = from + 1;
+        if (p[i] == '!' || p[i] == '?')
+            throw NotPlain{};
+        if (p[i] == '/') {
+            tag.end = true;
+            ++i;
+        }
+        tag.name = i;
+        while (i < close && nameByte(p[i], i == tag.name))
+            ++i;
+        tag.nameEnd = i;
+        if (tag.nameEnd == tag.name)
+            return false;
+        for (;;) {
+            while (i < close && (p[i] == ' ' || p[i] == '\n' || p[i] == '\t' || p[i] == '\r'))
+                ++i;
+            if (i == close)
+                return true;
+            if (p[i] == '/' && !tag.end && i + 1 == close) {
+                tag.selfClosing = true;
+                return true;
+            }
+            if (tag.end || tag.attributeCount == int(std::size(tag.attributes)))
+                return false;
+            Attribute &attribute = tag.attributes[tag.attributeCount++];
+            attribute.name = i;
+            while (i < close && nameByte(p[i], i == attribute.name))
+                ++i;
+            attribute.nameEnd = i;
+            if (attribute.nameEnd == attribute.name)
+                return false;
+            while (i < close && (p[i] == ' ' || p[i] == '\n' || p[i] == '\t' || p[i] == '\r'))
+                ++i;
+            if (i == close || p[i] != '=')
+                return false;
+            ++i;
+            while (i < close && (p[i] == ' ' || p[i] == '\n' || p[i] == '\t' || p[i] == '\r'))
+                ++i;
+            if (i == close || (p[i] != '"' && p[i] != '\''))
+                return false;
+            const char quote = p[i++];
+            attribute.value = i;
+            while (i < close && p[i] != quote) {
+                if (p[i] == '<' || p[i] == '&' || quint8(p[i]) < 0x20)
+                    throw NotPlain{};
+                ++i;
+            }
+            if (i == close)
+                return false; // a '>' inside the value
+            attribute.valueEnd = i++;
+        }
+    }
+
+    Tag readTagCarefully()
+    {
+        Tag tag;
+        ++pos_;
+        if (!ensure(1))
+            throw NotPlain{};
+        if (at(pos_) == '!' || at(pos_) == '?')
+            throw NotPlain{};
+        if (at(pos_) == '/') {
+            tag.end = true;
+            ++pos_;
+        }
+        tag.name = pos_;
+        while (ensure(1) && nameByte(at(pos_), pos_ == tag.name))
+            ++pos_;
+        tag.nameEnd = pos_;
+        if (tag.nameEnd == tag.name)
+            throw NotPlain{};
+        for (;;) {
+            skipBlanks();
+            if (!ensure(1))
+                throw NotPlain{};
+            const char c = at(pos_);
+            if (c == '>') {
+                ++pos_;
+                return tag;
+            }
+            if (c == '/' && !tag.end) {
+                if (!ensure(2) || at(pos_ + 1) != '>')
+                    throw NotPlain{};
+                pos_ += 2;
+                tag.selfClosing = true;
+                return tag;
+            }
+            if (tag.end || tag.attributeCount == int(std::size(tag.attributes)))
+                throw NotPlain{};
+            // An attribute: name = "value" or 'value'.
+            Attribute &attribute = tag.attributes[tag.attributeCount++];
+            attribute.name = pos_;
+            while (ensure(1) && nameByte(at(pos_), pos_ == attribute.name))
+                ++pos_;
+            attribute.nameEnd = pos_;
+            if (attribute.nameEnd == attribute.name)
+                throw NotPlain{};
+            skipBlanks();
+            if (!ensure(1) || at(pos_) != '=')
+                throw NotPlain{};
+            ++pos_;
+            skipBlanks();
+            if (!ensure(1) || (at(pos_) != '"' && at(pos_) != '\''))
+                throw NotPlain{};
+            const char quote = at(pos_++);
+            attribute.value = pos_;
+            for (;;) {
+                if (!ensure(1))
+                    throw NotPlain{};
+                const char v = at(pos_);
+                if (v == quote)
+                    break;
+                if (v == '<' || v == '&' || quint8(v) < 0x20)
+                    throw NotPlain{};
+                ++pos_;
+            }
+            attribute.valueEnd = pos_++;
+        }
+    }
+
+    // The value of a short ASCII attribute (a reference, a type, a style),
+    // in the caller's buffer; empty when absent.
+    QStringView asciiAttribute(const Tag &tag, const char *wanted, char16_t (&out)[32]) const
+    {
+        const qsizetype length = qsizetype(std::strlen(wanted));
+        for (int i = 0; i < tag.attributeCount; ++i) {
+            const Attribute &a = tag.attributes[i];
+            if (a.nameEnd - a.name != length || std::memcmp(buffer_.constData() + a.name, wanted, size_t(length)) != 0)
+                continue;
+            const qsizetype size = a.valueEnd - a.value;
+            if (size > qsizetype(std::size(out)))
+                throw NotPlain{};
+            for (qsizetype k = 0; k < size; ++k) {
+                const char c = buffer_.constData()[a.value + k];
+                if (quint8(c) >= 0x80)
+                    throw NotPlain{};
+                out[k] = char16_t(c);
+            }
+            return QStringView(out, size);
+        }
+        return {};
+    }
+
+    // The value of the attribute with this name, as text; empty when absent.
+    QString attributeValue(const Tag &tag, const char *wanted) const
+    {
+        const qsizetype length = qsizetype(std::strlen(wanted));
+        for (int i = 0; i < tag.attributeCount; ++i) {
+            const Attribute &a = tag.attributes[i];
+            if (a.nameEnd - a.name == length && std::memcmp(buffer_.constData() + a.name, wanted, size_t(length)) == 0) {
+                const QByteArrayView bytes(buffer_.constData() + a.value, a.valueEnd - a.value);
+                if (!validUtf8(bytes))
+                    throw NotPlain{};
+                return QString::fromUtf8(bytes);
+            }
+        }
+        return {};
+    }
+
+    void closeElement(const Tag &tag)
+    {
+        if (stack_.empty() || stack_.back() != name(tag))
+            throw NotPlain{};
+        if (inSheetData_ && stack_.size() == sheetDataDepth_)
+            inSheetData_ = false;
+        stack_.pop_back();
+    }
+
+    // Appends the text up to the next tag to out, entities and line ends as
+    // the XML rules read them.
+    void readText(QString *out)
+    {
+        const qsizetype begin = pos_;
+        // The next tag, found many bytes at a time.
+        for (;;) {
+            const void *tag = std::memchr(buffer_.constData() + pos_, '<', size_t(buffer_.size() - pos_));
+            if (tag) {
+                pos_ = static_cast<const char *>(tag) - buffer_.constData();
+                break;
+            }
+            pos_ = buffer_.size();
+            if (!ensure(1))
+                throw NotPlain{};
+        }
+        const QByteArrayView bytes(buffer_.constData() + begin, pos_ - begin);
+        bool plain = true, ascii = true;
+        for (const char c : bytes) {
+            const quint8 u = quint8(c);
+            if (u < 0x20 && c != '\n' && c != '\t')
+                throw NotPlain{}; // a CR (whose line end the reader joins) or a control character
+            plain = plain && c != '&';
+            ascii = ascii && u < 0x80;
+        }
+        if (!ascii && (!validUtf8(bytes) || bytes.contains("\xEF\xBF\xBE") || bytes.contains("\xEF\xBF\xBF")))
+            throw NotPlain{};
+        if (!out)
+            return;
+        if (plain) {
+            out->append(QString::fromUtf8(bytes));
+            return;
+        }
+        QByteArray decoded;
+        decoded.reserve(bytes.size());
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const char c = bytes[i];
+            if (c == '&') {
+                const qsizetype semicolon = bytes.sliced(i).indexOf(';');
+                if (semicolon < 2 || semicolon > 10)
+                    throw NotPlain{};
+                decoded.append(entity(bytes.sliced(i + 1, semicolon - 1)));
+                i += semicolon;
+            } else {
+                decoded.append(c);
+            }
+        }
+        out->append(QString::fromUtf8(decoded));
+    }
+
+    static QByteArray entity(QByteArrayView name)
+    {
+        if (name == "amp")
+            return "&";
+        if (name == "lt")
+            return "<";
+        if (name == "gt")
+            return ">";
+        if (name == "quot")
+            return "\"";
+        if (name == "apos")
+            return "'";
+        if (!name.startsWith('#'))
+            throw NotPlain{};
+        bool ok = false;
+        const uint code = name.startsWith("#x") ? name.sliced(2).toByteArray().toUInt(&ok, 16) : name.sliced(1).toByteArray().toUInt(&ok, 10);
+        const bool legal = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF)
+            || (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+        if (!ok || !legal)
+            throw NotPlain{};
+        const char32_t point = char32_t(code);
+        return QString::fromUcs4(&point, 1).toUtf8();
+    }
+
+    // Reads an element's content to its end tag: its text (at any depth,
+    // except inside elements named skip) into out, when out is given.
+    void readElement(QByteArrayView element, QString *out, const char *skip = nullptr)
+    {
+        // The element's name, kept past the buffer's moves.
+        char outerName[32];
+        const qsizetype outerSize = std::min<qsizetype>(element.size(), qsizetype(sizeof outerName));
+        if (element.size() > outerSize)
+            throw NotPlain{};
+        std::memcpy(outerName, element.data(), size_t(outerSize));
+        const QByteArrayView outer(outerName, outerSize);
+        std::vector<QByteArray> nested; // the elements open inside it
+        int skipping = 0;               // how deep inside a skipped element
+        for (;;) {
+            compact();
+            readText(skipping > 0 ? nullptr : out);
+            const Tag tag = readTag();
+            const QByteArrayView tagName = plainName(tag);
+            if (tag.end) {
+                if (nested.empty()) {
+                    if (tagName != outer)
+                        throw NotPlain{};
+                    return;
+                }
+                if (nested.back() != tagName)
+                    throw NotPlain{};
+                nested.pop_back();
+                if (skipping > 0)
+                    --skipping;
+                continue;
+            }
+            if (tag.selfClosing)
+                continue;
+            nested.push_back(tagName.toByteArray());
+            if (skipping > 0 || (skip && tagName == skip))
+                ++skipping;
+        }
+    }
+
+    void readRow(const Tag &tag, SheetRow &row)
+    {
+        const QString r = attributeValue(tag, "r");
+        row.number = r.isEmpty() ? lastRow_ + 1 : r.toLongLong();
+        if (row.number <= lastRow_ || row.number > kMostSheetRows)
+            throw Error(ErrorKind::File, QStringLiteral("rij %1 van het werkblad is ongeldig").arg(r));
+        lastRow_ = row.number;
+        row.repeat = 1;
+        row.cells.clear();
+        row.errors.clear();
+        if (tag.selfClosing)
+            return;
+        int column = -1;
+        for (;;) {
+            compact();
+            readText(nullptr);
+            const Tag cell = readTag();
+            const QByteArrayView cellName = plainName(cell);
+            if (cell.end) {
+                if (cellName != "row")
+                    throw NotPlain{};
+                return;
+            }
+            if (cellName != "c") {
+                // Anything else in a row is passed over, as the reader does.
+                if (!cell.selfClosing)
+                    readElement(cellName, nullptr);
+                continue;
+            }
+            char16_t referenceText[32], typeText[32], styleText[32];
+            const QStringView reference = asciiAttribute(cell, "r", referenceText);
+            const int columnAt = reference.isEmpty() ? column + 1 : columnOfReference(reference);
+            if (columnAt <= column || columnAt >= kMostSheetColumns)
+                throw Error(ErrorKind::File, QStringLiteral("cel %1 van het werkblad is ongeldig").arg(reference));
+            column = columnAt;
+            const QStringView type = asciiAttribute(cell, "t", typeText);
+            const QStringView style = asciiAttribute(cell, "s", styleText);
+            const int styleIndex = style.isEmpty() ? 0 : style.toInt();
+            if (cell.selfClosing)
+                continue;
+            QString value, inlineText;
+            bool hasValue = false;
+            for (;;) {
+                compact();
+                readText(nullptr);
+                const Tag inner = readTag();
+                const QByteArrayView innerName = plainName(inner);
+                if (inner.end) {
+                    if (innerName != "c")
+                        throw NotPlain{};
+                    break;
+                }
+                if (inner.selfClosing) {
+                    if (innerName == "v" || innerName == "is")
+                        hasValue = true; // an empty value, as the reader takes it
+                    if (innerName == "v")
+                        value.clear();
+                    else if (innerName == "is")
+                        inlineText.clear();
+                    continue;
+                }
+                if (innerName == "v") {
+                    value.clear();
+                    readElement(innerName, &value);
+                    hasValue = true;
+                } else if (innerName == "is") {
+                    inlineText.clear();
+                    readElement(innerName, &inlineText, "rPh");
+                    hasValue = true;
+                } else {
+                    readElement(innerName, nullptr);
+                }
+            }
+            storeXlsxCell(row, column, reference, type, styleIndex, std::move(value), inlineText, hasValue, formats_);
+        }
+    }
+
+    static constexpr qsizetype kBlock = 1 << 16;
+
+    std::unique_ptr<QIODevice> device_;
+    QString part_;
+    XlsxCellFormats formats_;
+    QByteArray buffer_;
+    qsizetype pos_ = 0;
+    qsizetype tokenStart_ = 0;
+    bool ended_ = false;
+    bool started_ = false;
+    bool rootSeen_ = false;
+    bool inSheetData_ = false;
+    size_t sheetDataDepth_ = 0;
+    std::vector<QByteArray> stack_;
+    qint64 lastRow_ = 0;
+};
+
+// The scanner while it can, then the XML reader from the part's start, past
+// the rows the scanner gave.
+class ScannedRows : public SheetRows {
+public:
+    ScannedRows(std::unique_ptr<QIODevice> device, const QString &part, const XlsxCellFormats &formats,
+                std::function<std::unique_ptr<SheetRows>()> fallback)
+        : scanner_(std::make_unique<Scanner>(std::move(device), part, formats)), fallback_(std::move(fallback))
+    {
+    }
+
+    bool next(SheetRow &row) override
+    {
+        if (scanner_) {
+            try {
+                if (!scanner_->next(row))
+                    return false;
+                ++given_;
+                return true;
+            } catch (const NotPlain &) {
+                scanner_.reset();
+                reader_ = fallback_();
+                SheetRow skipped;
+                for (qint64 i = 0; i < given_; ++i) {
+                    if (!reader_->next(skipped))
+                        return false;
+                }
+            }
+        }
+        return reader_->next(row);
+    }
+
+private:
+    std::unique_ptr<Scanner> scanner_;
+    std::function<std::unique_ptr<SheetRows>()> fallback_;
+    std::unique_ptr<SheetRows> reader_;
+    qint64 given_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<SheetRows> scannedSheetRows(std::function<std::unique_ptr<QIODevice>()> open, const QString &part,
+                                            const XlsxCellFormats &formats,
+                                            std::function<std::unique_ptr<SheetRows>()> fallback)
+{
+    return std::make_unique<ScannedRows>(open(), part, formats, std::move(fallback));
+}
+
+} // namespace agi::workbook_detail
