@@ -412,6 +412,7 @@ void TestWorkbook::hostileWorkbooks_data()
     QTest::newRow("zip bomb") << "bomb" << "Het werkboek kan niet worden gelezen: content.xml pakt uit tot meer dan 1024 MiB";
     QTest::newRow("truncated zip") << "truncated" << "Het werkboek kan niet worden gelezen: ";
     QTest::newRow("malformed XML") << "malformed" << "Het werkboek kan niet worden gelezen: xl/worksheets/sheet1.xml is geen geldige XML";
+    QTest::newRow("a second root element") << "tworoots" << "Het werkboek kan niet worden gelezen: xl/worksheets/sheet1.xml is geen geldige XML";
     QTest::newRow("entity declarations") << "entities" << "Het werkboek kan niet worden gelezen: xl/worksheets/sheet1.xml declareert eigen entiteiten";
     QTest::newRow("a sheet part missing") << "missing" << "Het werkboek kan niet worden gelezen: het onderdeel xl/worksheets/sheet1.xml ontbreekt";
     QTest::newRow("a zip that is no workbook") << "nonworkbook" << "Het werkboek kan niet worden gelezen: het zip-archief is geen werkboek";
@@ -445,6 +446,10 @@ void TestWorkbook::hostileWorkbooks()
         QVERIFY(file.resize(file.size() / 2));
     } else if (kind == u"malformed") {
         replace(QStringLiteral("xl/worksheets/sheet1.xml"), "<worksheet><sheetData><row r=\"1\"><c></row></sheetData>");
+        writeZip(path, members);
+    } else if (kind == u"tworoots") {
+        replace(QStringLiteral("xl/worksheets/sheet1.xml"),
+                "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet><worksheet/>");
         writeZip(path, members);
     } else if (kind == u"entities") {
         replace(QStringLiteral("xl/worksheets/sheet1.xml"),

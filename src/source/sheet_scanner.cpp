@@ -56,6 +56,9 @@ public:
             // Rows and cells elsewhere, or sheet data under a prefix: left to the reader.
             if (local == "row" || local == "c" || (local == "sheetData" && local.size() != tagName.size()))
                 throw NotPlain{};
+            // A second root element is no XML: the reader says so.
+            if (stack_.empty() && rootSeen_)
+                throw NotPlain{};
             rootSeen_ = true;
             if (tag.selfClosing)
                 continue;
