@@ -137,23 +137,6 @@ void TestSource::decodesEveryByteAsItsCodePage()
     QVERIFY(reader.atEnd());
 }
 
-namespace {
-
-// A file's shape as the batch judges it: the code page from its first
-// bytes, the rest from its first lines decoded in that code page.
-FileShape shapeOfFile(const QString &path, const QByteArray &fallback = kDefaultEncoding)
-{
-    LineReader reader(fallback);
-    reader.recogniseEncoding();
-    reader.open(path);
-    QStringList lines;
-    while (!reader.atEnd() && lines.size() < kShapeLines)
-        lines.append(reader.readLine());
-    return recogniseShape(lines, reader.firstBytes(), fallback);
-}
-
-} // namespace
-
 void TestSource::exportShapesAreRecognised_data()
 {
     QTest::addColumn<int>("shape");
@@ -167,7 +150,7 @@ void TestSource::exportShapesAreRecognised()
 {
     QFETCH(int, shape);
     const export_shapes::Shape &made = export_shapes::shapes()[shape];
-    const FileShape got = shapeOfFile(write(export_shapes::exportBytes(made)));
+    const FileShape got = recogniseFile(write(export_shapes::exportBytes(made)), kDefaultEncoding);
     QCOMPARE(got.separator, made.separator);
     QCOMPARE(got.quotedCells, true); // a description holds a line break
     QVERIFY(got.quotesMatter);
@@ -207,7 +190,7 @@ void TestSource::shapeLeftOpen()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, description);
     QFETCH(QString, open);
-    const FileShape got = shapeOfFile(write(bytes));
+    const FileShape got = recogniseFile(write(bytes), kDefaultEncoding);
     QCOMPARE(got.description(), description);
     QStringList left;
     if (!got.separatorSure)

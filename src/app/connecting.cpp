@@ -39,13 +39,6 @@ void MainWindow::buildConnectingLabel()
     lblVerbinden_->setFrameStyle(QFrame::Box | QFrame::Plain);
     lblVerbinden_->setAccessibleName(QStringLiteral("Verbinden"));
     lblVerbinden_->hide();
-
-    // Above the counters: what they show after a dry run is nothing stored.
-    lblProef_ = new QLabel(QStringLiteral("Proef: niets opgeslagen"), this);
-    lblProef_->setObjectName(QStringLiteral("lblProef"));
-    lblProef_->setGeometry(twips(11400, 3420, 2055, 255));
-    lblProef_->setAccessibleName(lblProef_->text());
-    lblProef_->hide();
 }
 
 bool MainWindow::connectFirst()

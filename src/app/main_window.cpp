@@ -158,6 +158,10 @@ void MainWindow::buildControls()
         else
             counterLabels_[size_t(counter.counter)] = value;
     }
+    // Above the counters: what they show after a dry run is nothing stored.
+    lblProef_ = place(new QLabel(QStringLiteral("Proef: niets opgeslagen"), this), "lblProef", twips(11400, 3420, 2055, 255));
+    lblProef_->setAccessibleName(lblProef_->text());
+    lblProef_->hide();
     // Aligned with Start's left edge and width.
     progress_ = place(new QProgressBar(this), "prgVoortgang", twips(11280, 5580, 2070, 240));
     progress_->setRange(0, 1);

@@ -2,6 +2,7 @@
 
 #include "line_reader.h"
 #include "quoted_records.h"
+#include "read_ahead.h"
 #include "text_encoding.h"
 #include "values/error.h"
 
@@ -283,22 +284,13 @@ FileShape recogniseFile(const QString &path, const QByteArray &fallbackEncoding)
         unknown.encoding = fallbackEncoding;
         return unknown;
     }
-    LineReader reader(fallbackEncoding);
-    reader.recogniseEncoding();
-    reader.open(path);
-    QStringList lines;
-    qsizetype chars = 0;
-    while (!reader.atEnd() && lines.size() < kShapeLines && chars < kShapeChars) {
-        try {
-            lines.append(reader.readLine());
-        } catch (const Error &e) {
-            if (e.kind() != ErrorKind::LineTooLong)
-                throw;
-            lines.append(QString());
-        }
-        chars += lines.last().size();
-    }
-    return recogniseShape(lines, reader.firstBytes(), fallbackEncoding);
+    auto reader = std::make_unique<LineReader>(fallbackEncoding);
+    LineReader &text = *reader;
+    text.recogniseEncoding();
+    text.open(path);
+    ReadAheadSource head(std::move(reader));
+    head.readAhead(kShapeLines, kShapeChars);
+    return recogniseShape(head.head(), text.firstBytes(), fallbackEncoding);
 }
 
 FileShape shapeInUse(const SourceFormat &format, const QString &separator, QByteArrayView firstBytes, const QByteArray &encoding)

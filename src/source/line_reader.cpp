@@ -307,29 +307,22 @@ void addLineEnds(const char *p, const char *end, qint64 &ends, bool &afterCr)
 
 } // namespace
 
-namespace {
-
-// The lines of a UTF-16 file, read as the run reads them.
-qint64 countDecodedLines(const QString &path, const QByteArray &encoding)
+qint64 countRecords(LineSource &source, const QString &path)
 {
-    LineReader reader(encoding);
-    reader.open(path);
-    qint64 lines = 0;
-    while (!reader.atEnd()) {
+    qint64 records = 0;
+    while (!source.atEnd()) {
         try {
-            reader.readLine();
+            source.readLine();
         } catch (const Error &e) {
             if (e.kind() != ErrorKind::LineTooLong)
                 throw;
         }
-        ++lines;
+        ++records;
     }
-    if (reader.readFailed())
+    if (source.readFailed())
         throw fileError(path, QStringLiteral("leesfout"));
-    return lines;
+    return records;
 }
-
-} // namespace
 
 qint64 countLines(const QString &path, const QByteArray &encoding)
 {
@@ -337,8 +330,11 @@ qint64 countLines(const QString &path, const QByteArray &encoding)
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         throw Error(ErrorKind::File, QStringLiteral("Het bestand kan niet worden geopend: %1").arg(path));
     if (utf16FormOf(file.peek(2), encoding)) {
+        // Read as the run reads it: line ends are found in the decoded text.
         file.close();
-        return countDecodedLines(path, encoding);
+        LineReader reader(encoding);
+        reader.open(path);
+        return countRecords(reader, path);
     }
     QByteArray block(kBlockSize, Qt::Uninitialized);
     qint64 ends = 0;

@@ -111,6 +111,11 @@ std::optional<QStringConverter::Encoding> utf16FormOf(QByteArrayView head, const
 // File error when the file cannot be opened or read.
 qint64 countLines(const QString &path, const QByteArray &encoding = kDefaultEncoding);
 
+// The records a source gives up to its end, a line beyond the bound
+// counted as one, as the run counts them. Fails with a File error naming
+// the path when the source cannot be read.
+qint64 countRecords(LineSource &source, const QString &path);
+
 // Reads every line of a small file (settings files). Fails with a File error
 // when the file cannot be opened or read, or holds a line longer than
 // kMaxSettingsLineBytes; the caller decides what a missing file means.

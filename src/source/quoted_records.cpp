@@ -109,19 +109,7 @@ qint64 countQuotedRecords(const QString &path, const QByteArray &encoding, const
     auto reader = std::make_unique<LineReader>(encoding);
     reader->open(path);
     QuotedRecordSource records(std::move(reader), separator, kMaxLineBytes / 2);
-    qint64 count = 0;
-    while (!records.atEnd()) {
-        try {
-            records.readLine();
-        } catch (const Error &e) {
-            if (e.kind() != ErrorKind::LineTooLong)
-                throw;
-        }
-        ++count;
-    }
-    if (records.readFailed())
-        throw Error(ErrorKind::File, QStringLiteral("Het bestand kan niet worden gelezen: %1").arg(path));
-    return count;
+    return countRecords(records, path);
 }
 
 } // namespace agi

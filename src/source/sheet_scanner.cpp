@@ -23,8 +23,8 @@ struct NotPlain {};
 
 class Scanner {
 public:
-    Scanner(std::unique_ptr<QIODevice> device, const QString &part, const XlsxCellFormats &formats)
-        : device_(std::move(device)), part_(part), formats_(formats)
+    Scanner(std::unique_ptr<QIODevice> device, const XlsxCellFormats &formats)
+        : device_(std::move(device)), formats_(formats)
     {
     }
 
@@ -188,10 +188,9 @@ private:
             || (!first && ((c >= '0' && c <= '9') || c == '-' || c == '.'));
     }
 
-    // A start or end tag at pos_ ('<'), read whole; comments, CDATA,
-    // declarations and instructions are not plain. Most tags are read
-    // between '<' and the first '>' without a check per byte; a tag with a
-    // '>' inside an attribute value takes the careful way.
+    // A start or end tag at pos_ ('<'), read whole between '<' and the first
+    // '>'; comments, CDATA, declarations, instructions and a '>' inside an
+    // attribute value are not plain.
     Tag readTag()
     {
         qsizetype close = -1;
@@ -205,16 +204,13 @@ private:
                 throw NotPlain{};
         }
         Tag tag;
-        if (readTagBetween(pos_, close, tag)) {
-            pos_ = close + 1;
-            return tag;
-        }
-        return readTagCarefully();
+        readTagBetween(pos_, close, tag);
+        pos_ = close + 1;
+        return tag;
     }
 
-    // The tag in [from, close], close its '>'; false when it is not of the
-    // plain form there (and nothing is consumed).
-    bool readTagBetween(qsizetype from, qsizetype close, Tag &tag) const
+    // The tag in [from, close], close its '>'.
+    void readTagBetween(qsizetype from, qsizetype close, Tag &tag) const
     {
         const char *p = buffer_.constData();
         qsizetype i = from + 1;
@@ -229,34 +225,34 @@ private:
             ++i;
         tag.nameEnd = i;
         if (tag.nameEnd == tag.name)
-            return false;
+            throw NotPlain{};
         for (;;) {
             while (i < close && (p[i] == ' ' || p[i] == '\n' || p[i] == '\t' || p[i] == '\r'))
                 ++i;
             if (i == close)
-                return true;
+                return;
             if (p[i] == '/' && !tag.end && i + 1 == close) {
                 tag.selfClosing = true;
-                return true;
+                return;
             }
             if (tag.end || tag.attributeCount == int(std::size(tag.attributes)))
-                return false;
+                throw NotPlain{};
             Attribute &attribute = tag.attributes[tag.attributeCount++];
             attribute.name = i;
             while (i < close && nameByte(p[i], i == attribute.name))
                 ++i;
             attribute.nameEnd = i;
             if (attribute.nameEnd == attribute.name)
-                return false;
+                throw NotPlain{};
             while (i < close && (p[i] == ' ' || p[i] == '\n' || p[i] == '\t' || p[i] == '\r'))
                 ++i;
             if (i == close || p[i] != '=')
-                return false;
+                throw NotPlain{};
             ++i;
             while (i < close && (p[i] == ' ' || p[i] == '\n' || p[i] == '\t' || p[i] == '\r'))
                 ++i;
             if (i == close || (p[i] != '"' && p[i] != '\''))
-                return false;
+                throw NotPlain{};
             const char quote = p[i++];
             attribute.value = i;
             while (i < close && p[i] != quote) {
@@ -265,75 +261,8 @@ private:
                 ++i;
             }
             if (i == close)
-                return false; // a '>' inside the value
+                throw NotPlain{}; // a '>' inside the value
             attribute.valueEnd = i++;
-        }
-    }
-
-    Tag readTagCarefully()
-    {
-        Tag tag;
-        ++pos_;
-        if (!ensure(1))
-            throw NotPlain{};
-        if (at(pos_) == '!' || at(pos_) == '?')
-            throw NotPlain{};
-        if (at(pos_) == '/') {
-            tag.end = true;
-            ++pos_;
-        }
-        tag.name = pos_;
-        while (ensure(1) && nameByte(at(pos_), pos_ == tag.name))
-            ++pos_;
-        tag.nameEnd = pos_;
-        if (tag.nameEnd == tag.name)
-            throw NotPlain{};
-        for (;;) {
-            skipBlanks();
-            if (!ensure(1))
-                throw NotPlain{};
-            const char c = at(pos_);
-            if (c == '>') {
-                ++pos_;
-                return tag;
-            }
-            if (c == '/' && !tag.end) {
-                if (!ensure(2) || at(pos_ + 1) != '>')
-                    throw NotPlain{};
-                pos_ += 2;
-                tag.selfClosing = true;
-                return tag;
-            }
-            if (tag.end || tag.attributeCount == int(std::size(tag.attributes)))
-                throw NotPlain{};
-            // An attribute: name = "value" or 'value'.
-            Attribute &attribute = tag.attributes[tag.attributeCount++];
-            attribute.name = pos_;
-            while (ensure(1) && nameByte(at(pos_), pos_ == attribute.name))
-                ++pos_;
-            attribute.nameEnd = pos_;
-            if (attribute.nameEnd == attribute.name)
-                throw NotPlain{};
-            skipBlanks();
-            if (!ensure(1) || at(pos_) != '=')
-                throw NotPlain{};
-            ++pos_;
-            skipBlanks();
-            if (!ensure(1) || (at(pos_) != '"' && at(pos_) != '\''))
-                throw NotPlain{};
-            const char quote = at(pos_++);
-            attribute.value = pos_;
-            for (;;) {
-                if (!ensure(1))
-                    throw NotPlain{};
-                const char v = at(pos_);
-                if (v == quote)
-                    break;
-                if (v == '<' || v == '&' || quint8(v) < 0x20)
-                    throw NotPlain{};
-                ++pos_;
-            }
-            attribute.valueEnd = pos_++;
         }
     }
 
@@ -578,7 +507,6 @@ private:
     static constexpr qsizetype kBlock = 1 << 16;
 
     std::unique_ptr<QIODevice> device_;
-    QString part_;
     XlsxCellFormats formats_;
     QByteArray buffer_;
     qsizetype pos_ = 0;
@@ -596,9 +524,8 @@ private:
 // the rows the scanner gave.
 class ScannedRows : public SheetRows {
 public:
-    ScannedRows(std::unique_ptr<QIODevice> device, const QString &part, const XlsxCellFormats &formats,
-                std::function<std::unique_ptr<SheetRows>()> fallback)
-        : scanner_(std::make_unique<Scanner>(std::move(device), part, formats)), fallback_(std::move(fallback))
+    ScannedRows(std::unique_ptr<QIODevice> device, const XlsxCellFormats &formats, std::function<std::unique_ptr<SheetRows>()> fallback)
+        : scanner_(std::make_unique<Scanner>(std::move(device), formats)), fallback_(std::move(fallback))
     {
     }
 
@@ -632,11 +559,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<SheetRows> scannedSheetRows(std::function<std::unique_ptr<QIODevice>()> open, const QString &part,
-                                            const XlsxCellFormats &formats,
+std::unique_ptr<SheetRows> scannedSheetRows(std::unique_ptr<QIODevice> device, const XlsxCellFormats &formats,
                                             std::function<std::unique_ptr<SheetRows>()> fallback)
 {
-    return std::make_unique<ScannedRows>(open(), part, formats, std::move(fallback));
+    return std::make_unique<ScannedRows>(std::move(device), formats, std::move(fallback));
 }
 
 } // namespace agi::workbook_detail

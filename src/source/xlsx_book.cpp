@@ -227,7 +227,7 @@ public:
     {
         const QString part = parts_[index];
         // The fast scanner, with the XML reader behind it for any other form.
-        return scannedSheetRows([this, part] { return zip_.open(part); }, part, {shared_, styles_, date1904_, countOnly},
+        return scannedSheetRows(zip_.open(part), {shared_, styles_, date1904_, countOnly},
                                 [this, part] { return std::make_unique<XlsxRows>(zip_.open(part), part, shared_, styles_, date1904_); });
     }
 

@@ -33,9 +33,8 @@ void storeXlsxCell(SheetRow &row, int column, QStringView reference, QStringView
 // other entities, prefixed names in the sheet data, another encoding, XML
 // that is not well formed) is read again from its start by the XML reader,
 // the rows already given skipped, so the result is the same either way.
-// open() opens the part afresh.
-std::unique_ptr<SheetRows> scannedSheetRows(std::function<std::unique_ptr<QIODevice>()> open, const QString &part,
-                                            const XlsxCellFormats &formats,
+// fallback() opens the part afresh for the XML reader.
+std::unique_ptr<SheetRows> scannedSheetRows(std::unique_ptr<QIODevice> device, const XlsxCellFormats &formats,
                                             std::function<std::unique_ptr<SheetRows>()> fallback);
 
 } // namespace agi::workbook_detail
