@@ -16,51 +16,14 @@
 
 namespace agi {
 
-namespace {
-
-// What a box text reads as, remembered per box while the text stays the
-// same: a run reads every box twice for every line, and the text does not
-// change during a run (measured: 6% of an insert pass). Equal texts usually
-// share their characters, which the comparison notices first.
-struct BoxReading {
-    QString text;
-    std::optional<double> leading;
-    std::optional<double> strict;
-};
-
-[[gnu::noinline]] void readAnew(BoxReading &reading, const QString &text)
-{
-    reading = BoxReading{text, {}, {}};
-}
-
-inline BoxReading &readingOf(const CatalogueEntry &entry, const QString &text)
-{
-    thread_local std::array<BoxReading, Veldcatalogus.size()> readings;
-    BoxReading &reading = readings[size_t(entry.number - 1)];
-    const bool sameCharacters = reading.text.constData() == text.constData() && reading.text.size() == text.size();
-    if (!sameCharacters && reading.text != text) [[unlikely]]
-        readAnew(reading, text);
-    return reading;
-}
-
-} // namespace
-
 bool isMapped(const FrontEnd &frontEnd, const CatalogueEntry &entry)
 {
-    BoxReading &reading = readingOf(entry, frontEnd.mappingText(entry));
-    if (!reading.leading)
-        reading.leading = leadingNumber(reading.text);
-    return *reading.leading > 0;
+    return leadingNumber(frontEnd.mappingText(entry)) > 0;
 }
 
 QStringView cellOf(const FrontEnd &frontEnd, const CatalogueEntry &entry, const Cells &cells)
 {
-    BoxReading &reading = readingOf(entry, frontEnd.mappingText(entry));
-    // A text that is no number fails every time, as it is not remembered.
-    if (!reading.strict)
-        reading.strict = strictNumber(reading.text);
-    const std::int32_t index = roundToInt32(*reading.strict - 1);
-    return cellAt(cells, index);
+    return cellAt(cells, roundToInt32(strictNumber(frontEnd.mappingText(entry)) - 1));
 }
 
 QVariant valueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *changes)
@@ -182,27 +145,27 @@ bool decimalShapeContradicts(QStringView cell, bool decimalComma)
     return !thousandsGrouped(cell) && plainNumber(cell).has_value();
 }
 
-std::int32_t groupNumberOf(const FrontEnd &frontEnd, const Cells &cells, CellChanges *changes)
+std::int32_t groupNumberOf(const FieldMapping &mapping, const Cells &cells, CellChanges *changes)
 {
     const CatalogueEntry &entry = catalogueEntry(1);
-    return valueOf(entry, cellOf(frontEnd, entry, cells), changes).value<std::int32_t>();
+    return valueOf(entry, mapping.cellOf(entry, cells), changes).value<std::int32_t>();
 }
 
-QString descriptionText(const FrontEnd &frontEnd, const Cells &cells)
+QString descriptionText(const FieldMapping &mapping, const Cells &cells)
 {
     const CatalogueEntry &entry = catalogueEntry(2);
-    return AlleenGeldigeTekens(leftCut(cellOf(frontEnd, entry, cells), entry.textLength));
+    return AlleenGeldigeTekens(leftCut(mapping.cellOf(entry, cells), entry.textLength));
 }
 
-QString codesText(const FrontEnd &frontEnd, const Cells &cells)
+QString codesText(const FieldMapping &mapping, const Cells &cells)
 {
     const CatalogueEntry &entry = catalogueEntry(3);
-    return AlleenGeldigeTekens(leftCut(cellOf(frontEnd, entry, cells), entry.textLength));
+    return AlleenGeldigeTekens(leftCut(mapping.cellOf(entry, cells), entry.textLength));
 }
 
-QString addedCodes(const FrontEnd &frontEnd, const Cells &cells)
+QString addedCodes(const FieldMapping &mapping, const Cells &cells)
 {
-    return trimBlanks(AlleenGeldigeTekens(cellOf(frontEnd, catalogueEntry(3), cells)));
+    return trimBlanks(AlleenGeldigeTekens(mapping.cellOf(catalogueEntry(3), cells)));
 }
 
 QString extendedCodes(const QVariant &stored, const QString &added)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "field_catalogue.h"
+#include "field_mapping.h"
 #include "front_end.h"
 
 #include "values/text.h"
@@ -13,6 +14,7 @@
 namespace agi {
 
 // A field is mapped when the number its box text begins with is above 0.
+// (A run reads the boxes once, into a FieldMapping.)
 bool isMapped(const FrontEnd &frontEnd, const CatalogueEntry &entry);
 
 // The field's cell: the box text converted strictly, minus 1, rounded; fails
@@ -45,14 +47,14 @@ class StepGuard;
 void warnAboutCell(StepGuard &guard, const CatalogueEntry &entry, QStringView cell, const CellChanges &changes);
 
 // The line's group number by entry 1; what its rule changed, when asked.
-std::int32_t groupNumberOf(const FrontEnd &frontEnd, const Cells &cells, CellChanges *changes = nullptr);
+std::int32_t groupNumberOf(const FieldMapping &mapping, const Cells &cells, CellChanges *changes = nullptr);
 
 // The description and codes texts of the update path: cut, then cleaned.
-QString descriptionText(const FrontEnd &frontEnd, const Cells &cells);
-QString codesText(const FrontEnd &frontEnd, const Cells &cells);
+QString descriptionText(const FieldMapping &mapping, const Cells &cells);
+QString codesText(const FieldMapping &mapping, const Cells &cells);
 
 // The added codes: the whole codes cell cleaned, blanks removed at both ends.
-QString addedCodes(const FrontEnd &frontEnd, const Cells &cells);
+QString addedCodes(const FieldMapping &mapping, const Cells &cells);
 
 inline constexpr qsizetype kCodesLength = 200;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "field_mapping.h"
 #include "import_run.h"
 #include "run_columns.h"
 #include "step_guard.h"
@@ -14,7 +15,7 @@ namespace agi {
 
 // A line whose number no row has yet becomes a new row.
 void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const RunColumns &columns,
-                        const Cells &cells, std::int32_t groupNumber);
+                        const FieldMapping &mapping, const Cells &cells, std::int32_t groupNumber);
 
 // Assigns the value the field's rule makes of its cell, and tells the run
 // report what the rule changed on the way. With the decimal comma, a
@@ -27,6 +28,6 @@ void tellChanges(ImportContext &context, const Recordset &rs, bool created, std:
 
 // A line whose number exactly one row has updates that row.
 void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const RunColumns &columns,
-                        const Cells &cells);
+                        const FieldMapping &mapping, const Cells &cells);
 
 } // namespace agi

@@ -42,10 +42,10 @@ void showProgress(FrontEnd &frontEnd, const RunCounters &counters)
 // A first line of column titles would be taken as data: its group cell holds
 // no digit at all.
 // (Otherwise, what the cleaner dropped from the number is told as for any field.)
-void warnAboutGroupCell(StepGuard &guard, const FrontEnd &frontEnd, const Cells &cells, const CellChanges &changes)
+void warnAboutGroupCell(StepGuard &guard, const FieldMapping &mapping, const Cells &cells, const CellChanges &changes)
 {
     try {
-        const QStringView cell = cellOf(frontEnd, catalogueEntry(1), cells);
+        const QStringView cell = mapping.cellOf(catalogueEntry(1), cells);
         if (!cell.isEmpty() && std::none_of(cell.begin(), cell.end(), [](QChar c) { return c.isDigit(); }))
             guard.warn(Reason::TitleLine);
         else if (changes.any())
@@ -127,6 +127,8 @@ private:
     UnitOfWork unit_;
     LineSource *reader_ = nullptr;
     RunColumns columns_;
+    FieldMapping mapping_;          // the boxes, read when the run starts
+    QString separator_;             // the separator, likewise
     std::optional<CellSplitter> splitter_;
     qsizetype headerCells_ = 0;
     RunCounters kept_;              // as the last commit left them
@@ -280,9 +282,9 @@ void Run::lookUpAndStore(const QString &query, const QString &connectionText, co
 
     guard_.at(StepPlace::Group);
     if (guard_.test([&] { return rs.RecordCount() == 0 && groupNumber > 0; })) {
-        NieuweArtikelgroep(context_, guard_, rs, columns_, cells, groupNumber);
+        NieuweArtikelgroep(context_, guard_, rs, columns_, mapping_, cells, groupNumber);
     } else if (guard_.test([&] { return rs.RecordCount() == 1; })) {
-        WijzigArtikelgroep(context_, guard_, rs, columns_, cells);
+        WijzigArtikelgroep(context_, guard_, rs, columns_, mapping_, cells);
     } else if (!guard_.reporting()) {
         guard_.countSkipped();
     } else {
@@ -350,9 +352,9 @@ void Run::importLine(const QString &query, const QString &connectionText)
     // Title lines are read and counted, nothing more; the last one is the
     // header, whose width the lines are held against.
     if (counters_.linesRead == context_.format.titleLines) [[unlikely]]
-        headerCells_ = splitter_->split(line, frontEnd_.separator()).size();
+        headerCells_ = splitter_->split(line, separator_).size();
     if (counters_.linesRead > context_.format.titleLines) [[likely]] {
-        guard_.step([&] { cells = splitter_->split(line, frontEnd_.separator()); });
+        guard_.step([&] { cells = splitter_->split(line, separator_); });
         // A header of one cell is a title ("Artikelgroepen"), not the columns' names.
         if (headerCells_ > 1 && cells.size() > headerCells_ && guard_.reporting()) [[unlikely]] {
             guard_.at(StepPlace::Line);
@@ -360,10 +362,10 @@ void Run::importLine(const QString &query, const QString &connectionText)
         }
         guard_.at(StepPlace::Group);
         CellChanges groupChanges;
-        guard_.step([&] { groupNumber = groupNumberOf(frontEnd_, cells, guard_.reporting() ? &groupChanges : nullptr); });
+        guard_.step([&] { groupNumber = groupNumberOf(mapping_, cells, guard_.reporting() ? &groupChanges : nullptr); });
         guard_.setGroup(groupNumber);
         if (guard_.reporting())
-            warnAboutGroupCell(guard_, frontEnd_, cells, groupChanges);
+            warnAboutGroupCell(guard_, mapping_, cells, groupChanges);
 
         // The lookup and the write are one unit. One that failed because a
         // concurrent session came between them, or because the connection
@@ -508,6 +510,10 @@ RunOutcome Run::run()
     });
 
     const QString query = lookupQuery();
+    // The boxes and the reading options are locked while the run goes.
+    mapping_ = FieldMapping(frontEnd_);
+    guard_.setMapping(&mapping_);
+    separator_ = frontEnd_.separator();
     splitter_.emplace(context_.format.quotedCells);
     headerCells_ = context_.headerCells;
     try {

@@ -6,9 +6,8 @@
 namespace agi {
 
 void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const RunColumns &columns,
-                        const Cells &cells, std::int32_t groupNumber)
+                        const FieldMapping &mapping, const Cells &cells, std::int32_t groupNumber)
 {
-    const FrontEnd &frontEnd = context.frontEnd;
     guard.at(StepPlace::Insert);
     guard.step([&] { rs.AddNew(); });
     guard.at(StepPlace::Field, &catalogueEntry(1));
@@ -16,13 +15,13 @@ void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
     for (size_t i = 1; i < Veldcatalogus.size(); ++i) {
         const CatalogueEntry &entry = Veldcatalogus[i];
         guard.at(StepPlace::Field, &entry);
-        const bool mapped = isMapped(frontEnd, entry);
+        const bool mapped = mapping.isMapped(entry);
         guard.step([&] {
             if (!mapped) {
                 rs.Collect(columns.of(entry), entry.defaultOnNewRow());
                 return;
             }
-            collectFromCell(guard, rs, columns.of(entry), entry, cellOf(frontEnd, entry, cells), context.format.decimalComma);
+            collectFromCell(guard, rs, columns.of(entry), entry, mapping.cellOf(entry, cells), context.format.decimalComma);
         });
     }
     guard.at(StepPlace::RunColumn, nullptr, kKladblokColumn);

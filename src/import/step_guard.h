@@ -1,6 +1,7 @@
 #pragma once
 
 #include "field_catalogue.h"
+#include "field_mapping.h"
 #include "front_end.h"
 #include "run_report.h"
 #include "values/error.h"
@@ -70,6 +71,9 @@ public:
 
     bool reporting() const { return report_ != nullptr; }
 
+    // The run's mapping, by which a failure names its cell.
+    void setMapping(const FieldMapping *mapping) { mapping_ = mapping; }
+
     // Where the following steps stand. Cheap: the cell is only looked up
     // when a step fails or warns.
     void startLine(std::int32_t line, const QString *text, const Cells *cells);
@@ -97,6 +101,7 @@ private:
     RunCounters &counters_;
     FrontEnd &frontEnd_;
     ReportSink *report_;
+    const FieldMapping *mapping_ = nullptr;
     std::vector<ReportEntry> pending_;
     std::int32_t line_ = 0;
     std::int32_t group_ = 0;

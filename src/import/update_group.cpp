@@ -18,7 +18,7 @@ void warnOfTextChanges(StepGuard &guard, const CatalogueEntry &entry, QStringVie
 } // namespace
 
 void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const RunColumns &columns,
-                        const Cells &cells)
+                        const FieldMapping &mapping, const Cells &cells)
 {
     const FrontEnd &frontEnd = context.frontEnd;
     const CatalogueEntry &description = catalogueEntry(2);
@@ -30,12 +30,12 @@ void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
     guard.at(StepPlace::Field, &description);
     if (frontEnd.checkBoxValue(Option::OmschrijvingOverschrijven) == 1) {
         const bool fromCell = guard.test(
-            [&] { return !descriptionText(frontEnd, cells).isEmpty() && isMapped(frontEnd, description); });
+            [&] { return !descriptionText(mapping, cells).isEmpty() && mapping.isMapped(description); });
         if (fromCell)
             guard.step([&] {
-                rs.Collect(descriptionColumn, descriptionText(frontEnd, cells));
+                rs.Collect(descriptionColumn, descriptionText(mapping, cells));
                 if (guard.reporting())
-                    warnOfTextChanges(guard, description, cellOf(frontEnd, description, cells));
+                    warnOfTextChanges(guard, description, mapping.cellOf(description, cells));
             });
         else
             guard.step([&] { rs.Collect(descriptionColumn, QStringLiteral("Onbekend")); });
@@ -43,17 +43,17 @@ void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
 
     // The supplier codes are replaced or extended.
     guard.at(StepPlace::Field, &codes);
-    if (isMapped(frontEnd, codes)) {
-        if (guard.test([&] { return !codesText(frontEnd, cells).isEmpty(); })) {
+    if (mapping.isMapped(codes)) {
+        if (guard.test([&] { return !codesText(mapping, cells).isEmpty(); })) {
             if (frontEnd.checkBoxValue(Option::AldoccodesVervangen) == 1) {
                 guard.step([&] {
-                    rs.Collect(codesColumn, codesText(frontEnd, cells));
+                    rs.Collect(codesColumn, codesText(mapping, cells));
                     if (guard.reporting())
-                        warnOfTextChanges(guard, codes, cellOf(frontEnd, codes, cells));
+                        warnOfTextChanges(guard, codes, mapping.cellOf(codes, cells));
                 });
             } else {
                 guard.step([&] {
-                    const QString joined = extendedCodes(rs.Fields(codesColumn).Value, addedCodes(frontEnd, cells));
+                    const QString joined = extendedCodes(rs.Fields(codesColumn).Value, addedCodes(mapping, cells));
                     if (!joined.isNull())
                         rs.Collect(codesColumn, joined);
                 });
@@ -63,11 +63,11 @@ void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
 
     for (size_t i = 3; i < Veldcatalogus.size(); ++i) {
         const CatalogueEntry &entry = Veldcatalogus[i];
-        if (!isMapped(frontEnd, entry))
+        if (!mapping.isMapped(entry))
             continue;
         guard.at(StepPlace::Field, &entry);
         guard.step([&] {
-            collectFromCell(guard, rs, columns.of(entry), entry, cellOf(frontEnd, entry, cells), context.format.decimalComma);
+            collectFromCell(guard, rs, columns.of(entry), entry, mapping.cellOf(entry, cells), context.format.decimalComma);
         });
     }
 
