@@ -26,46 +26,27 @@ QStringView cellOf(const FrontEnd &frontEnd, const CatalogueEntry &entry, const 
     return cellAt(cells, roundToInt32(strictNumber(frontEnd.mappingText(entry)) - 1));
 }
 
-QVariant valueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *changes)
+QString textValueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *changes)
 {
-    QString buffer; // only used when cleaning drops characters
-    // A cleaner that keeps every character gives the cell itself back: a
-    // copy tells that it dropped some, which costs the report nothing more.
-    auto cleaned = [&](QStringView kept) {
-        if (changes && kept.data() != cell.data())
-            changes->numberCleaned = true;
-        return kept;
-    };
-    switch (entry.rule) {
-    case ValueRule::GroupNumber: {
-        const QStringView text = trimBlanks(cleaned(AlleenNumeriek(cell, buffer)));
-        const double number = leadingNumber(text);
-        const std::int32_t group = roundToInt32(number);
-        // "1.234" is read as 1, "12-3" as 12: the cell held more than a whole number.
-        if (changes && !text.isEmpty() && (group != number || !plainNumber(text))) {
-            changes->groupRounded = true;
-            changes->readAs = group;
-        }
-        return group;
-    }
-    case ValueRule::Text: {
-        const QStringView cut = leftCut(cell, entry.textLength);
-        QString text = AlleenGeldigeTekens(cut);
-        if (changes) {
-            changes->textCut = cut.size() < cell.size();
-            changes->charactersRemoved = text.size() != cut.size();
-        }
-        return text;
-    }
-    case ValueRule::NumericText: {
+    if (entry.rule == ValueRule::NumericText) {
         QString text = AlleenNumeriek(cell);
         if (changes)
             changes->numberCleaned = text.size() != cell.size();
         return text;
     }
-    case ValueRule::Number:
-        return leadingNumber(cleaned(AlleenNumeriek(cell, buffer)));
-    case ValueRule::NumberFromText: {
+    const QStringView cut = leftCut(cell, entry.textLength);
+    QString text = AlleenGeldigeTekens(cut);
+    if (changes) {
+        changes->textCut = cut.size() < cell.size();
+        changes->charactersRemoved = text.size() != cut.size();
+    }
+    return text;
+}
+
+double numberValueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *changes)
+{
+    QString buffer; // only used when cleaning drops characters
+    if (entry.rule == ValueRule::NumberFromText) {
         const QStringView text = AlleenGeldigeTekens(cell, buffer);
         const double number = leadingNumber(text);
         // Read as far as it is a number: "12,50" gives 12.
@@ -77,12 +58,48 @@ QVariant valueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *cha
         }
         return number;
     }
-    case ValueRule::YesNo: {
-        const bool yes = IsJa(cell);
-        if (changes && !yes && !IsPlainNee(cell))
-            changes->readAsNo = true;
-        return yes;
+    // A cleaner that keeps every character gives the cell itself back: a
+    // copy tells that it dropped some, which costs the report nothing more.
+    const QStringView kept = AlleenNumeriek(cell, buffer);
+    if (changes && kept.data() != cell.data())
+        changes->numberCleaned = true;
+    return leadingNumber(kept);
+}
+
+bool yesNoValueOf(QStringView cell, CellChanges *changes)
+{
+    const bool yes = IsJa(cell);
+    if (changes && !yes && !IsPlainNee(cell))
+        changes->readAsNo = true;
+    return yes;
+}
+
+QVariant valueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *changes)
+{
+    switch (entry.rule) {
+    case ValueRule::GroupNumber: {
+        QString buffer;
+        const QStringView kept = AlleenNumeriek(cell, buffer);
+        if (changes && kept.data() != cell.data())
+            changes->numberCleaned = true;
+        const QStringView text = trimBlanks(kept);
+        const double number = leadingNumber(text);
+        const std::int32_t group = roundToInt32(number);
+        // "1.234" is read as 1, "12-3" as 12: the cell held more than a whole number.
+        if (changes && !text.isEmpty() && (group != number || !plainNumber(text))) {
+            changes->groupRounded = true;
+            changes->readAs = group;
+        }
+        return group;
     }
+    case ValueRule::Text:
+    case ValueRule::NumericText:
+        return textValueOf(entry, cell, changes);
+    case ValueRule::Number:
+    case ValueRule::NumberFromText:
+        return numberValueOf(entry, cell, changes);
+    case ValueRule::YesNo:
+        return yesNoValueOf(cell, changes);
     }
     return {};
 }

@@ -41,6 +41,11 @@ bool decimalShapeContradicts(QStringView cell, bool decimalComma);
 // The value the field's rule makes of its cell; what it changed on the way,
 // when asked.
 QVariant valueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *changes = nullptr);
+// The same, in the value's own type, by the kind of rule: the text rules,
+// the two number rules, and the yes/no rule.
+QString textValueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *changes = nullptr);
+double numberValueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *changes = nullptr);
+bool yesNoValueOf(QStringView cell, CellChanges *changes = nullptr);
 
 class StepGuard;
 // Tells the run report of those changes, as warnings; it changes nothing.

@@ -49,11 +49,28 @@ void collectFromCell(StepGuard &guard, Recordset &rs, int column, const Catalogu
     if (decimalComma && number)
         cell = withDecimalPoint(cell, plain);
     CellChanges changes;
-    const QVariant value = valueOf(entry, cell, guard.reporting() ? &changes : nullptr);
-    rs.Collect(column, value);
+    CellChanges *const told = guard.reporting() ? &changes : nullptr;
+    double readAs = 0;
+    switch (entry.rule) {
+    case ValueRule::Text:
+    case ValueRule::NumericText:
+        rs.CollectText(column, textValueOf(entry, cell, told));
+        break;
+    case ValueRule::Number:
+    case ValueRule::NumberFromText:
+        readAs = numberValueOf(entry, cell, told);
+        rs.CollectNumber(column, readAs);
+        break;
+    case ValueRule::YesNo:
+        rs.CollectYesNo(column, yesNoValueOf(cell, told));
+        break;
+    case ValueRule::GroupNumber:
+        rs.Collect(column, valueOf(entry, cell, told));
+        break;
+    }
     if (shapeContradicts) {
         changes.decimalShape = true;
-        changes.readAs = value.toDouble();
+        changes.readAs = readAs;
     }
     if (changes.any())
         warnAboutCell(guard, entry, cell, changes);

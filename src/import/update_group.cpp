@@ -33,7 +33,7 @@ void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
             [&] { return !descriptionText(mapping, cells).isEmpty() && mapping.isMapped(description); });
         if (fromCell)
             guard.step([&] {
-                rs.Collect(descriptionColumn, descriptionText(mapping, cells));
+                rs.CollectText(descriptionColumn, descriptionText(mapping, cells));
                 if (guard.reporting())
                     warnOfTextChanges(guard, description, mapping.cellOf(description, cells));
             });
@@ -47,7 +47,7 @@ void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
         if (guard.test([&] { return !codesText(mapping, cells).isEmpty(); })) {
             if (frontEnd.checkBoxValue(Option::AldoccodesVervangen) == 1) {
                 guard.step([&] {
-                    rs.Collect(codesColumn, codesText(mapping, cells));
+                    rs.CollectText(codesColumn, codesText(mapping, cells));
                     if (guard.reporting())
                         warnOfTextChanges(guard, codes, mapping.cellOf(codes, cells));
                 });

@@ -193,6 +193,38 @@ void convertInPlace(const ColumnInfo &column, QVariant &value)
     value = convertForColumn(column, std::as_const(value));
 }
 
+void assignNumber(const ColumnInfo &column, double number, QVariant &out)
+{
+    if (column.type == ColumnType::Integer) {
+        if (const std::optional<qlonglong> whole = roundedWithin(number, column.minimum, column.maximum)) {
+            out = QVariant(*whole);
+            return;
+        }
+    } else if (column.type == ColumnType::Float && std::isfinite(number)) {
+        out = QVariant(number);
+        return;
+    }
+    out = convertForColumn(column, QVariant(number));
+}
+
+void assignYesNo(const ColumnInfo &column, bool yes, QVariant &out)
+{
+    if (column.type == ColumnType::Bit || column.type == ColumnType::Boolean) {
+        out = QVariant(yes);
+        return;
+    }
+    out = convertForColumn(column, QVariant(yes));
+}
+
+void assignText(const ColumnInfo &column, QString &&text, QVariant &out)
+{
+    if (column.type == ColumnType::Text && !text.isNull() && (column.length < 0 || text.size() <= column.length)) {
+        out = QVariant(std::move(text));
+        return;
+    }
+    out = convertForColumn(column, QVariant(std::move(text)));
+}
+
 QVariant convertForColumn(const ColumnInfo &column, QVariant &&value)
 {
     convertInPlace(column, value);

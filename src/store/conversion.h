@@ -16,4 +16,11 @@ QVariant convertForColumn(const ColumnInfo &column, QVariant &&value);
 // The same in place: a value that already has the column's type is left as it is.
 void convertInPlace(const ColumnInfo &column, QVariant &value);
 
+// The value converted for the column into out, for the three kinds of value
+// the import's rules make, without a QVariant of the value on the way when it
+// fits the column as it is (the usual case).
+void assignNumber(const ColumnInfo &column, double number, QVariant &out);
+void assignYesNo(const ColumnInfo &column, bool yes, QVariant &out);
+void assignText(const ColumnInfo &column, QString &&text, QVariant &out);
+
 } // namespace agi

@@ -77,21 +77,48 @@ void Recordset::failNoCurrentRow() const
     throw Error(ErrorKind::InvalidUse, QStringLiteral("Er is geen huidige rij"));
 }
 
-void Recordset::requireColumn(int column) const
+void Recordset::failUnknownColumn(int column) const
 {
-    if (column < 0 || size_t(column) >= table_->columns.size())
-        throw Error(ErrorKind::InvalidUse, QStringLiteral("Onbekende kolom: %1").arg(column));
+    throw Error(ErrorKind::InvalidUse, QStringLiteral("Onbekende kolom: %1").arg(column));
 }
 
-void Recordset::Collect(int column, QVariant value)
+QVariant &Recordset::assignedSlot(int column)
 {
     requireCurrentRow();
     requireColumn(column);
     // The values of an opened row are made when the first is assigned.
     if (values_.empty())
         values_.resize(table_->columns.size());
+    return values_[size_t(column)];
+}
+
+void Recordset::Collect(int column, QVariant value)
+{
+    QVariant &slot = assignedSlot(column);
     convertInPlace(table_->columns[size_t(column)], value);
-    values_[size_t(column)] = std::move(value);
+    slot = std::move(value);
+    assigned_[column] = 1;
+}
+
+// A conversion that fails leaves the slot as it was: it is marked only after.
+void Recordset::CollectNumber(int column, double number)
+{
+    QVariant &slot = assignedSlot(column);
+    assignNumber(table_->columns[size_t(column)], number, slot);
+    assigned_[column] = 1;
+}
+
+void Recordset::CollectYesNo(int column, bool yes)
+{
+    QVariant &slot = assignedSlot(column);
+    assignYesNo(table_->columns[size_t(column)], yes, slot);
+    assigned_[column] = 1;
+}
+
+void Recordset::CollectText(int column, QString text)
+{
+    QVariant &slot = assignedSlot(column);
+    assignText(table_->columns[size_t(column)], std::move(text), slot);
     assigned_[column] = 1;
 }
 

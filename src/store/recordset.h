@@ -42,6 +42,11 @@ public:
 
     // Sets a column of the current row, converted to the column's type.
     void Collect(int column, QVariant value);
+    // The same for the values the import's rules make, converted without a
+    // QVariant of their own on the way.
+    void CollectNumber(int column, double number);
+    void CollectYesNo(int column, bool yes);
+    void CollectText(int column, QString text);
 
     // The current value of a column of the current row; it may be Null.
     Field Fields(int column) const;
@@ -69,7 +74,14 @@ private:
             failNoCurrentRow();
     }
     [[noreturn]] void failNoCurrentRow() const;
-    void requireColumn(int column) const;
+    void requireColumn(int column) const
+    {
+        if (column < 0 || size_t(column) >= table_->columns.size()) [[unlikely]]
+            failUnknownColumn(column);
+    }
+    [[noreturn]] void failUnknownColumn(int column) const;
+    // The current row's value of the column, to be assigned.
+    QVariant &assignedSlot(int column);
     void keepAssigned(RowValues &row);
     void updateRow();
 
