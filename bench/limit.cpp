@@ -1,6 +1,9 @@
 // bench-limit: the least work of the import's kind, straight on SQLite's C
-// API: per line one split, one prepared lookup by group number and one
-// prepared insert of the 31 columns (or an update of what changed), each
+// API: per line one split, the texts cut and cleaned and the numbers and
+// yes/no cells read as the import's rules do, one prepared lookup by group
+// number and one prepared insert of the 31 columns (or, for the row found,
+// every mapped value compared with the stored one: an unchanged row only
+// stamped, a changed one written in its changed columns), each
 // line's lookup and write one BEGIN IMMEDIATE ... COMMIT, in WAL mode with
 // synchronous=NORMAL. It measures what this commit discipline allows on this
 // machine; it is no product.
@@ -25,6 +28,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -56,6 +60,15 @@ void appendUtf8(std::string &out, std::string_view in)
             out += char(0x80 | ((code >> 6) & 0x3F));
             out += char(0x80 | (code & 0x3F));
         }
+    }
+}
+
+// Fails unless the statement just run changed exactly one row.
+void requireOneRow(sqlite3 *db, long group)
+{
+    if (sqlite3_changes(db) != 1) {
+        std::fprintf(stderr, "De rij van groep %ld is niet gevonden om bij te werken\n", group);
+        std::exit(1);
     }
 }
 
@@ -142,7 +155,9 @@ int main(int argc, char *argv[])
     size_t capacity = 0;
     long lines = 0, inserted = 0, updated = 0;
     std::vector<std::string_view> cells;
-    std::string texts[4];
+    std::string texts[4], cleaned, codes;
+    std::unordered_map<unsigned long, sqlite3_stmt *> changedUpdates; // by the mask of changed columns, made on first use
+    unsigned long changedMask = 0;
     double numbers[27] = {};
     int bits[27] = {};
     char stamp[32];
@@ -163,7 +178,12 @@ int main(int argc, char *argv[])
             const std::string_view cell = cells[size_t(i)];
             if (i <= 4) {
                 texts[i - 1].clear();
-                appendUtf8(texts[i - 1], cell);
+                if (classic) {
+                    appendUtf8(texts[i - 1], cell);
+                } else {
+                    cleanBenchText(cell, kBenchTextLengths[i], cleaned);
+                    appendUtf8(texts[i - 1], cleaned);
+                }
             } else if (i >= 18) {
                 bits[i] = isYes(cell) ? 1 : 0;
             } else if (classic) {
@@ -193,18 +213,29 @@ int main(int argc, char *argv[])
             ++found;
             if (classic)
                 continue;
-            for (int i = 1; i < 27 && same; ++i) {
+            // The description is replaced only when asked for; the codes
+            // are extended by those the row does not hold yet.
+            changedMask = 0;
+            for (int i = 2; i < 27; ++i) {
                 const int column = i + 1;
-                if (i <= 4) {
+                bool equal;
+                if (i == 2) {
+                    const std::string_view stored(reinterpret_cast<const char *>(sqlite3_column_text(lookup, column)),
+                                                  size_t(sqlite3_column_bytes(lookup, column)));
+                    equal = !extendBenchCodes(stored, texts[1], codes);
+                } else if (i <= 4) {
                     const std::string &text = texts[i - 1];
-                    same = size_t(sqlite3_column_bytes(lookup, column)) == text.size()
+                    equal = size_t(sqlite3_column_bytes(lookup, column)) == text.size()
                         && std::memcmp(sqlite3_column_text(lookup, column), text.data(), text.size()) == 0;
                 } else if (i >= 18) {
-                    same = sqlite3_column_int(lookup, column) == bits[i];
+                    equal = sqlite3_column_int(lookup, column) == bits[i];
                 } else {
-                    same = sqlite3_column_double(lookup, column) == numbers[i];
+                    equal = sqlite3_column_double(lookup, column) == numbers[i];
                 }
+                if (!equal)
+                    changedMask |= 1UL << (i - 2);
             }
+            same = changedMask == 0;
             oldStamp.assign(reinterpret_cast<const char *>(sqlite3_column_text(lookup, 28)), size_t(sqlite3_column_bytes(lookup, 28)));
         }
         sqlite3_reset(lookup);
@@ -220,6 +251,38 @@ int main(int argc, char *argv[])
             sqlite3_bind_int64(stampRow, 2, id);
             sqlite3_bind_text(stampRow, 3, oldStamp.data(), int(oldStamp.size()), SQLITE_TRANSIENT);
             run(stampRow, "stamp");
+            requireOneRow(db, group);
+            ++updated;
+        } else if (found == 1 && !classic) {
+            // Only the changed columns, located by the key and the old stamp.
+            sqlite3_stmt *&write = changedUpdates[changedMask];
+            if (!write) {
+                std::string sql = "UPDATE ArtikelGroepstam SET ";
+                for (int i = 2; i < 27; ++i) {
+                    if (changedMask & (1UL << (i - 2)))
+                        sql += std::string(columns[i]) + "=?,";
+                }
+                sql += "TmsUpdate=? WHERE artg_Id=? AND TmsUpdate=?";
+                check(sqlite3_prepare_v2(db, sql.c_str(), -1, &write, nullptr), db, "changed update");
+            }
+            int slot = 1;
+            for (int i = 2; i < 27; ++i) {
+                if (!(changedMask & (1UL << (i - 2))))
+                    continue;
+                if (i == 2)
+                    sqlite3_bind_text(write, slot++, codes.data(), int(codes.size()), SQLITE_STATIC);
+                else if (i <= 4)
+                    sqlite3_bind_text(write, slot++, texts[i - 1].data(), int(texts[i - 1].size()), SQLITE_STATIC);
+                else if (i >= 18)
+                    sqlite3_bind_int(write, slot++, bits[i]);
+                else
+                    sqlite3_bind_double(write, slot++, numbers[i]);
+            }
+            sqlite3_bind_text(write, slot++, stamp, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(write, slot++, id);
+            sqlite3_bind_text(write, slot, oldStamp.data(), int(oldStamp.size()), SQLITE_TRANSIENT);
+            run(write, "changed update");
+            requireOneRow(db, group);
             ++updated;
         } else {
             sqlite3_stmt *write = found == 0 ? insertRow : updateRow;
@@ -262,6 +325,8 @@ int main(int argc, char *argv[])
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("lines %ld inserted %ld updated %ld seconds %.3f\n", lines, inserted, updated, seconds);
     for (sqlite3_stmt *statement : {lookup, insertRow, updateRow, stampRow, begin, commit, savepoint, release})
+        sqlite3_finalize(statement);
+    for (const auto &[mask, statement] : changedUpdates)
         sqlite3_finalize(statement);
     sqlite3_close(db);
     std::fclose(in);

@@ -1,9 +1,11 @@
 // bench-odbc-limit: the import's per-line work over ODBC with nothing in
 // between: the plain ODBC C API through the same driver, statements prepared
-// once, per line one split, one lookup by group number whose row is read
-// column by column in its types, one insert of the 31 columns (or, for a row
-// that holds the line already, an update of its time stamp located by its key
-// and its old stamp within a millisecond, as the import's is) and one commit,
+// once, per line one split, the texts cut and cleaned as the import's rules
+// do, one lookup by group number whose row is read column by column in its
+// types and compared with the line, one insert of the 31 columns (or, for a
+// row that holds the line already, an update of its time stamp located by its
+// key and its old stamp within a millisecond, as the import's is; for a row
+// that differs, an update of its changed columns, located alike) and one commit,
 // in a serializable session. It measures what the driver and the server allow;
 // it is no product.
 //   bench-odbc-limit CONNECTION-TEXT BRONBESTAND
@@ -21,6 +23,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -77,6 +80,34 @@ SQL_TIMESTAMP_STRUCT timestampOf(const struct tm &t, int fraction)
     return stamp;
 }
 
+// The stamp moved by a number of milliseconds, across a second's or a day's edge.
+SQL_TIMESTAMP_STRUCT shifted(const SQL_TIMESTAMP_STRUCT &stamp, int milliseconds)
+{
+    struct tm t {};
+    t.tm_year = stamp.year - 1900;
+    t.tm_mon = stamp.month - 1;
+    t.tm_mday = stamp.day;
+    t.tm_hour = stamp.hour;
+    t.tm_min = stamp.minute;
+    t.tm_sec = stamp.second;
+    long long nanoseconds = (long long)timegm(&t) * 1000000000LL + stamp.fraction + milliseconds * 1000000LL;
+    const time_t seconds = time_t(nanoseconds / 1000000000LL);
+    struct tm moved {};
+    gmtime_r(&seconds, &moved);
+    return timestampOf(moved, int(nanoseconds % 1000000000LL));
+}
+
+// Fails unless the statement just run changed exactly one row.
+void requireOneRow(SQLHSTMT statement, long long group)
+{
+    SQLLEN rows = 0;
+    SQLRowCount(statement, &rows);
+    if (rows != 1) {
+        std::fprintf(stderr, "De rij van groep %lld is niet gevonden om bij te werken\n", group);
+        std::exit(1);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -117,7 +148,8 @@ int main(int argc, char *argv[])
     SQLHSTMT insertRow = prepare(insert);
     SQLHSTMT stampRow = prepare("UPDATE ArtikelGroepstam SET TmsUpdate=? WHERE artg_Id=? AND (TmsUpdate>? AND TmsUpdate<?)");
 
-    // The lookup's result columns, in their types, learnt once.
+    // The lookup's result columns, in their types, learnt once, and the result column of each field.
+    int fieldColumn[27] = {};
     SQLSMALLINT resultColumns = 0;
     std::vector<SQLSMALLINT> types;
     int idColumn = 0, stampColumn = 0;
@@ -139,6 +171,10 @@ int main(int argc, char *argv[])
                 idColumn = i;
             if (strcasecmp((const char *)name, "TmsUpdate") == 0)
                 stampColumn = i;
+            for (int f = 0; f < 27; ++f) {
+                if (strcasecmp((const char *)name, columns[f]) == 0)
+                    fieldColumn[f] = i;
+            }
         }
         SQLCloseCursor(lookup);
         SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT);
@@ -150,6 +186,9 @@ int main(int argc, char *argv[])
     check(SQLBindParameter(lookup, 1, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_INTEGER, 0, 0, &group, 0, &groupLength),
           SQL_HANDLE_STMT, lookup, "bind");
     std::u16string texts[5];
+    std::string cleaned[5], storedText, extended;
+    std::u16string extended16;
+    std::unordered_map<unsigned long, SQLHSTMT> changedUpdates; // by the set of changed fields
     SQLLEN textLengths[5] = {};
     double numbers[27] = {};
     unsigned char bits[27] = {};
@@ -204,12 +243,10 @@ int main(int argc, char *argv[])
         for (int i = 1; i < 27; ++i) {
             const std::string_view cell = cells[size_t(i)];
             if (i <= 4) {
-                // Cut at the column's length, as the import does.
-                static const size_t lengths[5] = {0, 50, 200, 50, 10};
+                // Cut at the column's length and cleaned, as the import does.
+                cleanBenchText(cell, kBenchTextLengths[i], cleaned[i]);
                 texts[i].clear();
-                appendUtf16(texts[i], cell);
-                if (texts[i].size() > lengths[i])
-                    texts[i].resize(lengths[i]);
+                appendUtf16(texts[i], cleaned[i]);
             } else if (i >= 18) {
                 bits[i] = isYes(cell) ? 1 : 0;
             } else {
@@ -220,9 +257,11 @@ int main(int argc, char *argv[])
 
         run(lookup, "lookup");
         int found = 0;
+        unsigned long changed = 0;
         SQL_TIMESTAMP_STRUCT oldStamp{};
         while (SQL_SUCCEEDED(SQLFetch(lookup))) {
             ++found;
+            changed = 0;
             // Every column read in its type, as a row the import compares.
             for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(resultColumns); ++c) {
                 SQLLEN got = 0;
@@ -230,6 +269,10 @@ int main(int argc, char *argv[])
                 case SQL_BIT: {
                     unsigned char bit = 0;
                     SQLGetData(lookup, c, SQL_C_BIT, &bit, 0, &got);
+                    for (int f = 18; f < 27; ++f) {
+                        if (fieldColumn[f] == c && bit != bits[f])
+                            changed |= 1UL << f;
+                    }
                     break;
                 }
                 case SQL_INTEGER:
@@ -240,6 +283,10 @@ int main(int argc, char *argv[])
                     SQLGetData(lookup, c, SQL_C_SBIGINT, &whole, 0, &got);
                     if (c == idColumn)
                         id = whole;
+                    for (int f = 5; f < 27; ++f) {
+                        if (fieldColumn[f] == c && double(whole) != (f >= 18 ? double(bits[f]) : numbers[f]))
+                            changed |= 1UL << f;
+                    }
                     break;
                 }
                 case SQL_TYPE_TIMESTAMP:
@@ -257,10 +304,28 @@ int main(int argc, char *argv[])
                 case SQL_DECIMAL: {
                     double number = 0;
                     SQLGetData(lookup, c, SQL_C_DOUBLE, &number, 0, &got);
+                    for (int f = 5; f < 18; ++f) {
+                        if (fieldColumn[f] == c && number != numbers[f])
+                            changed |= 1UL << f;
+                    }
                     break;
                 }
-                default:
+                default: {
                     SQLGetData(lookup, c, SQL_C_WCHAR, readText.data(), SQLLEN(readText.size() * 2), &got);
+                    const size_t units = got > 0 ? size_t(got) / 2 : 0;
+                    // The description is replaced only when asked for; the
+                    // codes are extended by those the row lacks.
+                    if (c == fieldColumn[2]) {
+                        storedText.assign(readText.begin(), readText.begin() + std::ptrdiff_t(units));
+                        if (extendBenchCodes(storedText, cleaned[2], extended))
+                            changed |= 1UL << 2;
+                    }
+                    for (int f = 3; f <= 4; ++f) {
+                        if (c == fieldColumn[f]
+                            && std::u16string_view(readText.data(), units) != std::u16string_view(texts[f]))
+                            changed |= 1UL << f;
+                    }
+                }
                 }
             }
         }
@@ -285,11 +350,61 @@ int main(int argc, char *argv[])
             ++inserted;
         } else {
             // Matched within a millisecond either side, as the import does.
-            low = oldStamp;
-            high = oldStamp;
-            low.fraction = oldStamp.fraction >= 1000000 ? oldStamp.fraction - 1000000 : 0;
-            high.fraction = oldStamp.fraction + 1000000 < 1000000000 ? oldStamp.fraction + 1000000 : 999999999;
-            run(stampRow, "update");
+            low = shifted(oldStamp, -1);
+            high = shifted(oldStamp, 1);
+            if (changed == 0) {
+                run(stampRow, "update");
+                requireOneRow(stampRow, group);
+            } else {
+                SQLHSTMT &write = changedUpdates[changed];
+                if (!write) {
+                    std::string sql = "UPDATE ArtikelGroepstam SET ";
+                    for (int f = 2; f < 27; ++f) {
+                        if (changed & (1UL << f))
+                            sql += std::string(columns[f]) + "=?,";
+                    }
+                    sql += "TmsUpdate=? WHERE artg_Id=? AND (TmsUpdate>? AND TmsUpdate<?)";
+                    write = prepare(sql);
+                }
+                static SQLLEN lengths[32];
+                SQLUSMALLINT slot = 1;
+                extended16.clear();
+                appendUtf16(extended16, extended);
+                for (int f = 2; f < 27; ++f) {
+                    if (!(changed & (1UL << f)))
+                        continue;
+                    const SQLUSMALLINT at = slot++;
+                    if (f <= 4) {
+                        std::u16string &text = f == 2 ? extended16 : texts[f];
+                        lengths[at] = SQLLEN(text.size() * 2);
+                        check(SQLBindParameter(write, at, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, text.size() + 1, 0,
+                                               text.data(), 0, &lengths[at]),
+                              SQL_HANDLE_STMT, write, "bind");
+                    } else if (f >= 18) {
+                        lengths[at] = 0;
+                        check(SQLBindParameter(write, at, SQL_PARAM_INPUT, SQL_C_BIT, SQL_BIT, 0, 0, &bits[f], 0, &lengths[at]),
+                              SQL_HANDLE_STMT, write, "bind");
+                    } else {
+                        lengths[at] = 0;
+                        check(SQLBindParameter(write, at, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &numbers[f], 0,
+                                               &lengths[at]),
+                              SQL_HANDLE_STMT, write, "bind");
+                    }
+                }
+                check(SQLBindParameter(write, slot++, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3, &now, 0,
+                                       &stampLength),
+                      SQL_HANDLE_STMT, write, "bind");
+                check(SQLBindParameter(write, slot++, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_INTEGER, 0, 0, &id, 0, &idLength),
+                      SQL_HANDLE_STMT, write, "bind");
+                check(SQLBindParameter(write, slot++, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3, &low, 0,
+                                       &stampLength),
+                      SQL_HANDLE_STMT, write, "bind");
+                check(SQLBindParameter(write, slot, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3, &high, 0,
+                                       &stampLength),
+                      SQL_HANDLE_STMT, write, "bind");
+                run(write, "changed update");
+                requireOneRow(write, group);
+            }
             ++updated;
         }
         check(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT), SQL_HANDLE_DBC, dbc, "commit");
@@ -297,6 +412,8 @@ int main(int argc, char *argv[])
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("lines %ld inserted %ld updated %ld seconds %.3f\n", lines, inserted, updated, seconds);
     for (SQLHSTMT statement : {lookup, insertRow, stampRow})
+        SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    for (const auto &[fields, statement] : changedUpdates)
         SQLFreeHandle(SQL_HANDLE_STMT, statement);
     SQLDisconnect(dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
