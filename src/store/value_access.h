@@ -4,10 +4,11 @@
 
 namespace agi {
 
-// The value's type id.
+// The value's type id, read inline from the value's own data: QVariant's
+// typeId() goes through an out-of-line metaType() on every call.
 inline int typeOf(const QVariant &value)
 {
-    return value.typeId();
+    return value.data_ptr().typeId();
 }
 
 // The value as its own type; only called after checking its type.
