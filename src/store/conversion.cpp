@@ -193,36 +193,42 @@ void convertInPlace(const ColumnInfo &column, QVariant &value)
     value = convertForColumn(column, std::as_const(value));
 }
 
-void assignNumber(const ColumnInfo &column, double number, QVariant &out)
+void assignValue(const ColumnInfo &column, QVariant value, ColumnValue &out)
+{
+    convertInPlace(column, value);
+    out = ColumnValue::fromVariant(std::move(value));
+}
+
+void assignNumber(const ColumnInfo &column, double number, ColumnValue &out)
 {
     if (column.type == ColumnType::Integer) {
         if (const std::optional<qlonglong> whole = roundedWithin(number, column.minimum, column.maximum)) {
-            out = QVariant(*whole);
+            out = ColumnValue(qint64(*whole));
             return;
         }
     } else if (column.type == ColumnType::Float && std::isfinite(number)) {
-        out = QVariant(number);
+        out = ColumnValue(number);
         return;
     }
-    out = convertForColumn(column, QVariant(number));
+    out = ColumnValue::fromVariant(convertForColumn(column, QVariant(number)));
 }
 
-void assignYesNo(const ColumnInfo &column, bool yes, QVariant &out)
+void assignYesNo(const ColumnInfo &column, bool yes, ColumnValue &out)
 {
     if (column.type == ColumnType::Bit || column.type == ColumnType::Boolean) {
-        out = QVariant(yes);
+        out = ColumnValue(yes);
         return;
     }
-    out = convertForColumn(column, QVariant(yes));
+    out = ColumnValue::fromVariant(convertForColumn(column, QVariant(yes)));
 }
 
-void assignText(const ColumnInfo &column, QString &&text, QVariant &out)
+void assignText(const ColumnInfo &column, QString &&text, ColumnValue &out)
 {
     if (column.type == ColumnType::Text && !text.isNull() && (column.length < 0 || text.size() <= column.length)) {
-        out = QVariant(std::move(text));
+        out = ColumnValue(std::move(text));
         return;
     }
-    out = convertForColumn(column, QVariant(std::move(text)));
+    out = ColumnValue::fromVariant(convertForColumn(column, QVariant(std::move(text))));
 }
 
 QVariant convertForColumn(const ColumnInfo &column, QVariant &&value)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "column_value.h"
 #include "table_info.h"
 
 #include <QVariant>
@@ -16,11 +17,13 @@ QVariant convertForColumn(const ColumnInfo &column, QVariant &&value);
 // The same in place: a value that already has the column's type is left as it is.
 void convertInPlace(const ColumnInfo &column, QVariant &value);
 
-// The value converted for the column into out, for the three kinds of value
-// the import's rules make, without a QVariant of the value on the way when it
-// fits the column as it is (the usual case).
-void assignNumber(const ColumnInfo &column, double number, QVariant &out);
-void assignYesNo(const ColumnInfo &column, bool yes, QVariant &out);
-void assignText(const ColumnInfo &column, QString &&text, QVariant &out);
+// The value converted for the column into out: any value, and the three
+// kinds of value the import's rules make, these without a QVariant on the
+// way when they fit the column as they are (the usual case). A conversion
+// that fails leaves out as it was.
+void assignValue(const ColumnInfo &column, QVariant value, ColumnValue &out);
+void assignNumber(const ColumnInfo &column, double number, ColumnValue &out);
+void assignYesNo(const ColumnInfo &column, bool yes, ColumnValue &out);
+void assignText(const ColumnInfo &column, QString &&text, ColumnValue &out);
 
 } // namespace agi

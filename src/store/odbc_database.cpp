@@ -93,7 +93,9 @@ public:
         if (!lookup.statement)
             lookup.statement = prepare(query);
         OdbcStatement &statement = *lookup.statement;
-        values_.assign(bound.begin(), bound.end());
+        values_.clear();
+        for (const QVariant &value : bound)
+            values_.push_back(ColumnValue::fromVariant(value));
         statement.execute(values_);
         if (!lookup.columnsKnown) {
             for (const QString &name : statement.columnNames())
@@ -117,7 +119,7 @@ public:
         statement.close();
     }
 
-    void insert(const std::vector<QVariant> &values, const ColumnFlags &assigned) override
+    void insert(const std::vector<ColumnValue> &values, const ColumnFlags &assigned) override
     {
         requireOpen();
         const StatementTimer::Scope timing;
@@ -133,7 +135,7 @@ public:
         database_->wrote();
     }
 
-    bool update(const RowValues &original, const std::vector<QVariant> &values, const ColumnFlags &changed) override
+    bool update(const RowValues &original, const std::vector<ColumnValue> &values, const ColumnFlags &changed) override
     {
         requireOpen();
         const StatementTimer::Scope timing;
@@ -157,10 +159,10 @@ public:
                 // look up the time zone again for each sum).
                 const QDateTime &read = as<QDateTime>(value);
                 const QDateTime wall(read.date(), read.time(), Qt::UTC);
-                values_.push_back(wall.addMSecs(-1));
-                values_.push_back(wall.addMSecs(1));
+                values_.push_back(ColumnValue(wall.addMSecs(-1)));
+                values_.push_back(ColumnValue(wall.addMSecs(1)));
             } else {
-                values_.push_back(value);
+                values_.push_back(ColumnValue::fromVariant(value));
             }
         }
         statement->execute(values_);
@@ -169,14 +171,23 @@ public:
         return affected > 0;
     }
 
-    bool holds(const RowValues &original, int column, const QVariant &assigned) const override
+    bool holds(const RowValues &original, int column, const ColumnValue &assigned) const override
     {
         const bool storedNull = original.isNull(column);
-        const bool assignedNull = isNullValue(assigned);
+        const bool assignedNull = assigned.isNull();
         if (storedNull || assignedNull)
             return storedNull && assignedNull;
+        // A value read in the type it is assigned in is compared as it is.
+        switch (original.compare(column, assigned)) {
+        case RowValues::Match::Same:
+            return true;
+        case RowValues::Match::Different:
+            return false;
+        case RowValues::Match::Unknown:
+            break;
+        }
         try {
-            return convertForColumn(info_->columns[size_t(column)], original.value(column)) == assigned;
+            return ColumnValue::fromVariant(convertForColumn(info_->columns[size_t(column)], original.value(column))) == assigned;
         } catch (const Error &) {
             return false;
         }
@@ -216,7 +227,7 @@ private:
     std::unordered_map<QString, Lookup> lookups_;
     StatementCache<OdbcStatement> inserts_; // by the assigned columns
     StatementCache<OdbcStatement> updates_; // by the changed columns and Null originals
-    std::vector<QVariant> values_; // the values of one run, reused
+    std::vector<ColumnValue> values_; // the values of one run, reused
 };
 
 OdbcDatabase::OdbcDatabase(const QString &odbcTemplate, const QString &server, const QString &database,

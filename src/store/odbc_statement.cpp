@@ -21,6 +21,19 @@ void store(QByteArray &bytes, const T &value)
     std::memcpy(bytes.data(), &value, sizeof(T));
 }
 
+SQL_TIMESTAMP_STRUCT timestampOf(const QDateTime &when)
+{
+    SQL_TIMESTAMP_STRUCT stamp{};
+    stamp.year = SQLSMALLINT(when.date().year());
+    stamp.month = SQLUSMALLINT(when.date().month());
+    stamp.day = SQLUSMALLINT(when.date().day());
+    stamp.hour = SQLUSMALLINT(when.time().hour());
+    stamp.minute = SQLUSMALLINT(when.time().minute());
+    stamp.second = SQLUSMALLINT(when.time().second());
+    stamp.fraction = SQLUINTEGER(when.time().msec()) * 1000000u;
+    return stamp;
+}
+
 } // namespace
 
 OdbcStatement::OdbcStatement(SQLHDBC connection, const QString &sql, int timeoutSeconds, Scrub scrub)
@@ -43,7 +56,7 @@ void OdbcStatement::fail(SQLRETURN rc)
     }
 }
 
-void OdbcStatement::bindValue(SQLUSMALLINT position, const QVariant &value)
+void OdbcStatement::bindVariant(SQLUSMALLINT position, const QVariant &value)
 {
     Buffer &buffer = buffers_[position - 1];
     const int type = typeOf(value);
@@ -82,15 +95,7 @@ void OdbcStatement::bindValue(SQLUSMALLINT position, const QVariant &value)
     case QMetaType::QDateTime:
     case QMetaType::QDate: {
         const QDateTime when = type == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
-        SQL_TIMESTAMP_STRUCT stamp{};
-        stamp.year = SQLSMALLINT(when.date().year());
-        stamp.month = SQLUSMALLINT(when.date().month());
-        stamp.day = SQLUSMALLINT(when.date().day());
-        stamp.hour = SQLUSMALLINT(when.time().hour());
-        stamp.minute = SQLUSMALLINT(when.time().minute());
-        stamp.second = SQLUSMALLINT(when.time().second());
-        stamp.fraction = SQLUINTEGER(when.time().msec()) * 1000000u;
-        store(buffer.bytes, stamp);
+        store(buffer.bytes, timestampOf(when));
         cType = SQL_C_TYPE_TIMESTAMP;
         sqlType = SQL_TYPE_TIMESTAMP;
         size = 23; // to the millisecond, what SQL Server's datetime takes too
@@ -120,7 +125,59 @@ void OdbcStatement::bindValue(SQLUSMALLINT position, const QVariant &value)
         fail(rc);
 }
 
-void OdbcStatement::execute(const std::vector<QVariant> &values)
+
+// The import's own values, bound as bindVariant binds the same QVariants.
+void OdbcStatement::bindValue(SQLUSMALLINT position, const ColumnValue &value)
+{
+    using Type = ColumnValue::Type;
+    Buffer &buffer = buffers_[position - 1];
+    SQLSMALLINT cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR;
+    SQLULEN size = 0;
+    SQLSMALLINT digits = 0;
+    switch (value.type()) {
+    case Type::Boolean:
+        store(buffer.bytes, static_cast<unsigned char>(value.boolean() ? 1 : 0));
+        cType = SQL_C_BIT;
+        sqlType = SQL_BIT;
+        break;
+    case Type::Integer:
+        store(buffer.bytes, static_cast<SQLBIGINT>(value.integer()));
+        cType = SQL_C_SBIGINT;
+        sqlType = SQL_BIGINT;
+        break;
+    case Type::Float:
+        store(buffer.bytes, value.number());
+        cType = SQL_C_DOUBLE;
+        sqlType = SQL_DOUBLE;
+        break;
+    case Type::DateTime:
+        store(buffer.bytes, timestampOf(value.dateTime()));
+        cType = SQL_C_TYPE_TIMESTAMP;
+        sqlType = SQL_TYPE_TIMESTAMP;
+        size = 23; // to the millisecond, what SQL Server's datetime takes too
+        digits = 3;
+        break;
+    case Type::Text: {
+        const QString &text = value.text();
+        buffer.bytes = QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
+        sqlType = text.size() > kLongText ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+        size = SQLULEN(qMax<qsizetype>(text.size(), 1));
+        break;
+    }
+    case Type::Null:
+    case Type::Bytes:
+    case Type::Other:
+        bindVariant(position, value.toVariant());
+        return;
+    }
+    buffer.indicator = SQLLEN(buffer.bytes.size());
+    const SQLRETURN rc = SQLBindParameter(statement_.get(), position, SQL_PARAM_INPUT, cType, sqlType, size, digits, buffer.bytes.data(),
+                                          SQLLEN(buffer.bytes.size()), &buffer.indicator);
+    if (!SQL_SUCCEEDED(rc))
+        fail(rc);
+}
+
+void OdbcStatement::execute(const std::vector<ColumnValue> &values)
 {
     if (buffers_.size() < values.size())
         buffers_.resize(values.size());
@@ -199,7 +256,7 @@ bool OdbcStatement::fetchInto(RowValues &row, const std::vector<int> &toRow, con
             unsigned char bit = 0;
             rc = SQLGetData(statement_.get(), column, SQL_C_BIT, &bit, 0, &got);
             if (SQL_SUCCEEDED(rc) && got != SQL_NULL_DATA)
-                row.set(target, QVariant(bit != 0));
+                row.set(target, ColumnValue(bit != 0));
             break;
         }
         case ColumnType::Integer: {
@@ -221,8 +278,8 @@ bool OdbcStatement::fetchInto(RowValues &row, const std::vector<int> &toRow, con
             rc = SQLGetData(statement_.get(), column, SQL_C_TYPE_TIMESTAMP, &stamp, sizeof stamp, &got);
             if (SQL_SUCCEEDED(rc) && got != SQL_NULL_DATA)
                 // Read to the millisecond, as the column's type is compared.
-                row.set(target, QDateTime(QDate(stamp.year, stamp.month, stamp.day),
-                                          QTime(stamp.hour, stamp.minute, stamp.second, int(stamp.fraction / 1000000u))));
+                row.set(target, ColumnValue(QDateTime(QDate(stamp.year, stamp.month, stamp.day),
+                                                      QTime(stamp.hour, stamp.minute, stamp.second, int(stamp.fraction / 1000000u)))));
             break;
         }
         default: {

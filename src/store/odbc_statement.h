@@ -28,7 +28,7 @@ public:
     OdbcStatement &operator=(const OdbcStatement &) = delete;
 
     // Runs the statement with these values for its placeholders, in order.
-    void execute(const std::vector<QVariant> &values);
+    void execute(const std::vector<ColumnValue> &values);
     // The rows a write changed.
     qint64 rowsAffected();
 
@@ -44,7 +44,8 @@ public:
 
 private:
     [[noreturn]] void fail(SQLRETURN rc);
-    void bindValue(SQLUSMALLINT position, const QVariant &value);
+    void bindValue(SQLUSMALLINT position, const ColumnValue &value);
+    void bindVariant(SQLUSMALLINT position, const QVariant &value);
     QVariant readText(SQLUSMALLINT column, bool &isNull);
 
     Scrub scrub_;

@@ -66,7 +66,7 @@ void Recordset::AddNew()
     if (!backend_)
         failNotOpen();
     adding_ = true;
-    values_.assign(table_->columns.size(), QVariant());
+    values_.assign(table_->columns.size(), ColumnValue());
     resetFlags(assigned_, qsizetype(table_->columns.size()));
 }
 
@@ -82,7 +82,7 @@ void Recordset::failUnknownColumn(int column) const
     throw Error(ErrorKind::InvalidUse, QStringLiteral("Onbekende kolom: %1").arg(column));
 }
 
-QVariant &Recordset::assignedSlot(int column)
+ColumnValue &Recordset::assignedSlot(int column)
 {
     requireCurrentRow();
     requireColumn(column);
@@ -94,30 +94,29 @@ QVariant &Recordset::assignedSlot(int column)
 
 void Recordset::Collect(int column, QVariant value)
 {
-    QVariant &slot = assignedSlot(column);
-    convertInPlace(table_->columns[size_t(column)], value);
-    slot = std::move(value);
+    ColumnValue &slot = assignedSlot(column);
+    assignValue(table_->columns[size_t(column)], std::move(value), slot);
     assigned_[column] = 1;
 }
 
 // A conversion that fails leaves the slot as it was: it is marked only after.
 void Recordset::CollectNumber(int column, double number)
 {
-    QVariant &slot = assignedSlot(column);
+    ColumnValue &slot = assignedSlot(column);
     assignNumber(table_->columns[size_t(column)], number, slot);
     assigned_[column] = 1;
 }
 
 void Recordset::CollectYesNo(int column, bool yes)
 {
-    QVariant &slot = assignedSlot(column);
+    ColumnValue &slot = assignedSlot(column);
     assignYesNo(table_->columns[size_t(column)], yes, slot);
     assigned_[column] = 1;
 }
 
 void Recordset::CollectText(int column, QString text)
 {
-    QVariant &slot = assignedSlot(column);
+    ColumnValue &slot = assignedSlot(column);
     assignText(table_->columns[size_t(column)], std::move(text), slot);
     assigned_[column] = 1;
 }
@@ -127,7 +126,7 @@ Field Recordset::Fields(int column) const
     requireCurrentRow();
     requireColumn(column);
     if (adding_ || assigned_[column])
-        return Field{values_[size_t(column)]};
+        return Field{values_[size_t(column)].toVariant()};
     return Field{rows_[size_t(current_)].value(column)};
 }
 
@@ -142,7 +141,7 @@ void Recordset::Update()
             if (recordWrites_) {
                 for (qsizetype i = 0; i < assigned_.size(); ++i) {
                     if (assigned_[i] && !values_[size_t(i)].isNull())
-                        lastWrites_.push_back({int(i), QVariant(), values_[size_t(i)]});
+                        lastWrites_.push_back({int(i), QVariant(), values_[size_t(i)].toVariant()});
                 }
             }
             adding_ = false;
@@ -192,7 +191,7 @@ void Recordset::updateRow()
     if (recordWrites_) {
         for (qsizetype i = 0; i < changed.size(); ++i) {
             if (changed[i])
-                lastWrites_.push_back({int(i), original.value(int(i)), values_[size_t(i)]});
+                lastWrites_.push_back({int(i), original.value(int(i)), values_[size_t(i)].toVariant()});
         }
     }
     keepAssigned(original);

@@ -81,7 +81,7 @@ private:
     }
     [[noreturn]] void failUnknownColumn(int column) const;
     // The current row's value of the column, to be assigned.
-    QVariant &assignedSlot(int column);
+    ColumnValue &assignedSlot(int column);
     void keepAssigned(RowValues &row);
     void updateRow();
 
@@ -91,7 +91,7 @@ private:
     std::vector<RowValues> rows_;     // every row, each in the table's column order
     qsizetype current_ = -1;
     bool adding_ = false;
-    std::vector<QVariant> values_;    // the values assigned to the current row; all of a new one
+    std::vector<ColumnValue> values_; // the values assigned to the current row; all of a new one
     ColumnFlags assigned_;            // which columns of it were assigned
     bool recordWrites_ = false;
     std::vector<WrittenColumn> lastWrites_;

@@ -1,6 +1,5 @@
 #include "row_values.h"
 
-#include "value_access.h"
 
 #include <QAnyStringView>
 #include <QUtf8StringView>
@@ -28,7 +27,7 @@ bool equalToUtf8(const QString &text, const char *utf8, qsizetype length)
 
 } // namespace
 
-RowValues RowValues::fromValues(std::vector<QVariant> &&values)
+RowValues RowValues::fromValues(std::vector<ColumnValue> &&values)
 {
     RowValues row(qsizetype(values.size()));
     for (size_t i = 0; i < values.size(); ++i) {
@@ -37,6 +36,15 @@ RowValues RowValues::fromValues(std::vector<QVariant> &&values)
     }
     row.variants_ = std::move(values);
     return row;
+}
+
+RowValues RowValues::fromValues(std::vector<QVariant> &&values)
+{
+    std::vector<ColumnValue> converted;
+    converted.reserve(values.size());
+    for (QVariant &value : values)
+        converted.push_back(ColumnValue::fromVariant(std::move(value)));
+    return fromValues(std::move(converted));
 }
 
 void RowValues::setText(int column, const char *utf8, qsizetype length)
@@ -57,7 +65,7 @@ void RowValues::setBlob(int column, const char *bytes, qsizetype length)
     cells_[size_t(column)].kind = Kind::Blob;
 }
 
-void RowValues::set(int column, QVariant value)
+void RowValues::set(int column, ColumnValue value)
 {
     Cell &cell = cells_[size_t(column)];
     if (cell.kind == Kind::Variant) {
@@ -72,7 +80,7 @@ void RowValues::set(int column, QVariant value)
     variants_.push_back(std::move(value));
 }
 
-void RowValues::setFlagged(std::vector<QVariant> &&values, const char *flags)
+void RowValues::setFlagged(std::vector<ColumnValue> &&values, const char *flags)
 {
     if (variants_.empty() && values.size() == cells_.size()) {
         // The whole vector becomes the row's own, column i at index i.
@@ -95,7 +103,7 @@ void RowValues::setFlagged(std::vector<QVariant> &&values, const char *flags)
 
 bool RowValues::isNullVariant(const Cell &cell) const
 {
-    return isNullValue(variants_[size_t(cell.integer)]);
+    return variants_[size_t(cell.integer)].isNull();
 }
 
 bool RowValues::stored(int column, Stored &out) const
@@ -135,45 +143,36 @@ QVariant RowValues::value(int column) const
     case Kind::Blob:
         return QByteArray(bytes_.data() + cell.integer, cell.length);
     case Kind::Variant:
-        return variants_[size_t(cell.integer)];
+        return variants_[size_t(cell.integer)].toVariant();
     }
     return {};
 }
 
-RowValues::Match RowValues::compare(int column, const QVariant &value) const
+RowValues::Match RowValues::compare(int column, const ColumnValue &value) const
 {
+    using Type = ColumnValue::Type;
     const Cell &cell = cells_[size_t(column)];
-    const int type = typeOf(value);
     auto match = [](bool same) { return same ? Match::Same : Match::Different; };
     switch (cell.kind) {
     case Kind::Integer:
-        if (type == QMetaType::LongLong)
-            return match(as<qlonglong>(value) == cell.integer);
-        if (type == QMetaType::Bool) // stored as 0 or 1
-            return match((as<bool>(value) ? 1 : 0) == cell.integer);
+        if (value.type() == Type::Integer)
+            return match(value.integer() == cell.integer);
+        if (value.type() == Type::Boolean) // stored as 0 or 1
+            return match((value.boolean() ? 1 : 0) == cell.integer);
         break;
     case Kind::Float:
-        if (type == QMetaType::Double)
-            return match(as<double>(value) == cell.number);
+        if (value.type() == Type::Float)
+            return match(value.number() == cell.number);
         break;
     case Kind::Text:
-        if (type == QMetaType::QString)
-            return match(equalToUtf8(as<QString>(value), bytes_.data() + cell.integer, cell.length));
+        if (value.type() == Type::Text)
+            return match(equalToUtf8(value.text(), bytes_.data() + cell.integer, cell.length));
         break;
     case Kind::Variant: {
-        const QVariant &stored = variants_[size_t(cell.integer)];
-        if (typeOf(stored) != type)
+        const ColumnValue &stored = variants_[size_t(cell.integer)];
+        if (stored.type() != value.type())
             break;
-        switch (type) {
-        case QMetaType::QString:
-            return match(as<QString>(value) == as<QString>(stored));
-        case QMetaType::LongLong:
-            return match(as<qlonglong>(value) == as<qlonglong>(stored));
-        case QMetaType::Double:
-            return match(as<double>(value) == as<double>(stored));
-        default:
-            return match(value == stored);
-        }
+        return match(stored == value);
     }
     case Kind::Null:
     case Kind::Blob:

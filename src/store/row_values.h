@@ -1,5 +1,7 @@
 #pragma once
 
+#include "column_value.h"
+
 #include <QByteArray>
 #include <QVariant>
 
@@ -16,6 +18,7 @@ class RowValues {
 public:
     explicit RowValues(qsizetype width = 0) : cells_(size_t(width)) {}
     // A row made of these values, one per column.
+    static RowValues fromValues(std::vector<ColumnValue> &&values);
     static RowValues fromValues(std::vector<QVariant> &&values);
 
     qsizetype size() const { return qsizetype(cells_.size()); }
@@ -37,9 +40,10 @@ public:
     void setText(int column, const char *utf8, qsizetype length);
     void setBlob(int column, const char *bytes, qsizetype length);
     // Any value, kept as it is.
-    void set(int column, QVariant value);
+    void set(int column, ColumnValue value);
+    void set(int column, QVariant value) { set(column, ColumnValue::fromVariant(std::move(value))); }
     // values[i] for every column i that is flagged; values is used up.
-    void setFlagged(std::vector<QVariant> &&values, const char *flags);
+    void setFlagged(std::vector<ColumnValue> &&values, const char *flags);
 
     bool isNull(int column) const
     {
@@ -63,7 +67,8 @@ public:
     // number, a floating-point number or a text); Unknown when the types
     // differ, so that the caller must compare converted values.
     enum class Match { Same, Different, Unknown };
-    Match compare(int column, const QVariant &value) const;
+    Match compare(int column, const ColumnValue &value) const;
+    Match compare(int column, const QVariant &value) const { return compare(column, ColumnValue::fromVariant(value)); }
 
 private:
     enum class Kind : quint8 { Null, Integer, Float, Text, Blob, Variant };
@@ -79,7 +84,7 @@ private:
 
     std::vector<Cell> cells_;
     std::string bytes_;
-    std::vector<QVariant> variants_;
+    std::vector<ColumnValue> variants_;
 };
 
 } // namespace agi

@@ -94,7 +94,7 @@ public:
         lookup.statement->readAll(lookup.toRow, qsizetype(info_->columns.size()), rows);
     }
 
-    void insert(const std::vector<QVariant> &values, const ColumnFlags &assigned) override
+    void insert(const std::vector<ColumnValue> &values, const ColumnFlags &assigned) override
     {
         requireOpen();
         std::unique_ptr<SqliteStatement> &statement = inserts_.slot(assigned);
@@ -108,7 +108,7 @@ public:
         statement->write();
     }
 
-    bool update(const RowValues &original, const std::vector<QVariant> &values, const ColumnFlags &changed) override
+    bool update(const RowValues &original, const std::vector<ColumnValue> &values, const ColumnFlags &changed) override
     {
         requireOpen();
         const UpdatePlan plan(*info_, original, changed);
@@ -131,15 +131,14 @@ public:
         return statement->write() > 0;
     }
 
-    bool holds(const RowValues &original, int column, const QVariant &assigned) const override
+    bool holds(const RowValues &original, int column, const ColumnValue &assigned) const override
     {
-        const int type = typeOf(assigned);
         const bool storedNull = original.isNull(column);
-        const bool assignedNull = isNullValue(assigned, type);
+        const bool assignedNull = assigned.isNull();
         if (storedNull || assignedNull)
             return storedNull && assignedNull;
-        if (type == QMetaType::QDateTime)
-            return holdsDateTime(original, column, as<QDateTime>(assigned));
+        if (assigned.type() == ColumnValue::Type::DateTime)
+            return holdsDateTime(original, column, assigned.dateTime());
         switch (original.compare(column, assigned)) {
         case RowValues::Match::Same:
             return true;
@@ -150,7 +149,7 @@ public:
         }
         // Stored in another type than assigned: compared as the column's type.
         try {
-            return convertForColumn(info_->columns[size_t(column)], original.value(column)) == assigned;
+            return ColumnValue::fromVariant(convertForColumn(info_->columns[size_t(column)], original.value(column))) == assigned;
         } catch (const Error &) {
             return false;
         }

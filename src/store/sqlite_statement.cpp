@@ -118,6 +118,41 @@ void SqliteStatement::bind(int position, const QVariant &value)
     }
 }
 
+void SqliteStatement::bind(int position, const ColumnValue &value)
+{
+    using Type = ColumnValue::Type;
+    const int slot = position + 1;
+    switch (value.type()) {
+    case Type::Null:
+        sqlite3_bind_null(statement_, slot);
+        break;
+    case Type::Boolean:
+        sqlite3_bind_int(statement_, slot, value.boolean() ? 1 : 0);
+        break;
+    case Type::Integer:
+        sqlite3_bind_int64(statement_, slot, value.integer());
+        break;
+    case Type::Float:
+        sqlite3_bind_double(statement_, slot, value.number());
+        break;
+    case Type::Text:
+        bindText(slot, value.text());
+        break;
+    case Type::DateTime:
+        if (char *const out = textBuffer(slot, kSqliteDateTimeLength)) {
+            formatSqliteDateTime(value.dateTime(), *reinterpret_cast<char(*)[kSqliteDateTimeLength]>(out));
+            sqlite3_bind_text(statement_, slot, out, kSqliteDateTimeLength, SQLITE_STATIC);
+        }
+        break;
+    case Type::Bytes:
+        sqlite3_bind_blob(statement_, slot, value.bytes().constData(), int(value.bytes().size()), SQLITE_TRANSIENT);
+        break;
+    case Type::Other:
+        bind(position, value.other());
+        break;
+    }
+}
+
 bool SqliteStatement::bindStored(int position, const RowValues &row, int column)
 {
     RowValues::Stored value;

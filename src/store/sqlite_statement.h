@@ -27,6 +27,7 @@ public:
     // double, text, date-time, bytes) to the 0-based placeholder; Booleans
     // as 0 or 1, date-times as their text.
     void bind(int position, const QVariant &value);
+    void bind(int position, const ColumnValue &value);
     // Binds a column of a row that a statement read exactly as SQLite gave
     // it; false (nothing bound) for Null and for a value set as a QVariant.
     bool bindStored(int position, const RowValues &row, int column);

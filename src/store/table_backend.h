@@ -1,5 +1,6 @@
 #pragma once
 
+#include "column_value.h"
 #include "row_values.h"
 #include "table_info.h"
 
@@ -34,17 +35,17 @@ public:
 
     // Stores a new row made of the assigned columns of values (one value per
     // column, each already converted to its column's type).
-    virtual void insert(const std::vector<QVariant> &values, const ColumnFlags &assigned) = 0;
+    virtual void insert(const std::vector<ColumnValue> &values, const ColumnFlags &assigned) = 0;
 
     // Writes the changed columns of a row that select read. The row is found
     // by its key and, as optimistic locking, by the original values of the
     // changed columns; false when no row matches (another program changed or
     // deleted it meanwhile).
-    virtual bool update(const RowValues &original, const std::vector<QVariant> &values, const ColumnFlags &changed) = 0;
+    virtual bool update(const RowValues &original, const std::vector<ColumnValue> &values, const ColumnFlags &changed) = 0;
 
     // Whether a column of a row read by select already holds the assigned
     // (converted) value, so that it need not be written.
-    virtual bool holds(const RowValues &original, int column, const QVariant &assigned) const = 0;
+    virtual bool holds(const RowValues &original, int column, const ColumnValue &assigned) const = 0;
 };
 
 // One open database: the tables it serves and what spans them.
