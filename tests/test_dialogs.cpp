@@ -2,6 +2,10 @@
 #include "app/qt_dialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
@@ -19,6 +23,7 @@ class TestDialogs : public QObject {
 private slots:
     void messageShowsItsWholeText_data();
     void messageShowsItsWholeText();
+    void fileDialogDatesAreDutch();
 };
 
 namespace {
@@ -71,6 +76,7 @@ void TestDialogs::messageShowsItsWholeText_data()
     QTest::newRow("stopped") << "message" << "De import is gestopt na 111300 regels: 110000 aangemaakt, 1300 bijgewerkt.";
     QTest::newRow("lines") << "message" << "Controleer de ingaven.\r\n\r\nKolom Artikelgroep en\r\nOmschrijving zijn verplicht.\r\n";
     QTest::newRow("question") << "ask" << "Er loopt een import. Stoppen en afsluiten?";
+    QTest::newRow("question with its note") << "ask note" << "Er loopt een import. Stoppen en afsluiten?";
     QTest::newRow("offer") << "offer" << "Proefimport gereed: er is niets opgeslagen.";
 }
 
@@ -91,6 +97,8 @@ void TestDialogs::messageShowsItsWholeText()
     measureNextBox(measured, text);
     if (kind == u"ask")
         dialogs.ask(text);
+    else if (kind == u"ask note")
+        dialogs.ask(text, QStringLiteral("De import wacht tot u hebt gekozen."));
     else if (kind == u"offer")
         dialogs.offerReport(text);
     else
@@ -98,6 +106,51 @@ void TestDialogs::messageShowsItsWholeText()
     QVERIFY(measured.found);
     QCOMPARE(measured.family, embeddedFontFamily());
     QVERIFY2(measured.problem.isEmpty(), qPrintable(measured.problem));
+}
+
+// Whatever the system's language, the file dialog dates its files in Dutch,
+// in a column wide enough for the whole date.
+void TestDialogs::fileDialogDatesAreDutch()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile file(folder.filePath(QStringLiteral("artikelgroepen.csv")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("1;Banden\r\n");
+    QVERIFY(file.flush()); // a later flush would date the file anew
+    QVERIFY(file.setFileTime(QDateTime(QDate(2026, 12, 30), QTime(14, 5)), QFileDevice::FileModificationTime));
+    file.close();
+    QWidget parent;
+    parent.resize(800, 600);
+    parent.show();
+    QtDialogs dialogs(&parent);
+    QString shown, problem;
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()) != nullptr, 5000);
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(details);
+        dialog->setViewMode(QFileDialog::Detail);
+        QAbstractItemModel *model = details->model();
+        QModelIndex row;
+        QTRY_VERIFY_WITH_TIMEOUT((row = [&] {
+            const QModelIndex root = details->rootIndex();
+            for (int r = 0; r < model->rowCount(root); ++r) {
+                if (model->index(r, 0, root).data().toString() == u"artikelgroepen.csv")
+                    return model->index(r, 3, root);
+            }
+            return QModelIndex();
+        }()).isValid(), 5000);
+        shown = row.data().toString();
+        QTest::qWait(50);
+        const int needed = details->fontMetrics().horizontalAdvance(shown);
+        if (details->header()->sectionSize(3) < needed)
+            problem = QStringLiteral("date column %1 px, date %2 px").arg(details->header()->sectionSize(3)).arg(needed);
+        dialog->reject();
+    });
+    dialogs.chooseFile(folder.path());
+    QCOMPARE(shown, QStringLiteral("30-12-2026 14:05"));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 QTEST_MAIN(TestDialogs)

@@ -291,7 +291,9 @@ void TestReliability::databaseFolderVanished()
     QVERIFY(QDir(db_->installationFolder()).removeRecursively());
     const RunOutcome outcome = runEngine(path);
     QCOMPARE(int(outcome.end), int(RunEnd::DatabaseUnreachable));
-    QVERIFY2(outcome.message.contains(QStringLiteral("niet gevonden")), qPrintable(outcome.message));
+    // One sentence: the cause goes on after the message's own start.
+    QVERIFY2(outcome.message.startsWith(QStringLiteral("De database is niet bereikbaar: het databasebestand is niet gevonden: ")),
+             qPrintable(outcome.message));
     QVERIFY(!QFileInfo::exists(db_->installationFolder()));
 }
 

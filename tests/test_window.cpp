@@ -56,9 +56,10 @@ public:
         return result;
     }
 
-    bool ask(const QString &question) override
+    bool ask(const QString &question, const QString &note) override
     {
         questions.append(question);
+        notes.append(note);
         return answers.isEmpty() ? true : answers.takeFirst();
     }
     bool offerReport(const QString &text) override
@@ -81,6 +82,7 @@ public:
     QList<FileChoice> choices;
     QList<std::pair<QString, MessageIcon>> messages;
     QStringList questions;
+    QStringList notes; // what each question said under it
     QList<bool> answers;
     int reportsOffered = 0;
     bool viewReport = false;
@@ -460,13 +462,16 @@ void TestWindow::connectingLeavesTheWindowUsable()
 // A report the window kept only the first entries of says so as it is saved.
 void TestWindow::savedReportSaysWhatItHolds()
 {
-    ReportCollector report(2);
-    for (int line = 1; line <= 3; ++line)
+    // Counts in the counters' own form, without a thousands separator.
+    ReportCollector report(1200);
+    for (int line = 1; line <= 1500; ++line)
         report.add({line, QStringLiteral("Kolom Merk"), QString(), Reason::NoCell, {}, line});
     ReportDialog dialog(report, *dialogs_);
+    QVERIFY2(dialog.findChildren<QLabel *>().last()->text().contains(QStringLiteral("de eerste 1200 worden getoond")),
+             qPrintable(dialog.findChildren<QLabel *>().last()->text()));
     const QString path = dir_->filePath(QStringLiteral("alle.csv"));
     QVERIFY(dialog.saveTo(path, false));
-    QCOMPARE(dialogs_->texts(), QStringList{QStringLiteral("2 meldingen opgeslagen in %1. Het venster houdt de eerste 2 van 3 bij; "
+    QCOMPARE(dialogs_->texts(), QStringList{QStringLiteral("1200 meldingen opgeslagen in %1. Het venster houdt de eerste 1200 van 1500 bij; "
                                                            "artikelgroep-batch met --verslag of --wijzigingen schrijft ze alle.")
                                                 .arg(path)});
     // Opened during a run, it says the run waits for it.
@@ -926,6 +931,14 @@ void TestWindow::keyboardFollowsTheLayout()
     auto *grid = child<QTableWidget>(QStringLiteral("ListView1"));
     grid->setFocus();
     grid->setCurrentCell(1, 3);
+    // The current column is drawn plainly: its cells tinted, the others not.
+    const QImage drawn = grid->viewport()->grab().toImage();
+    auto blankOf = [&](int row, int column) {
+        const QRect cell = grid->visualRect(grid->model()->index(row, column));
+        return drawn.pixelColor(cell.right() - 3, cell.center().y());
+    };
+    QCOMPARE_NE(blankOf(0, 3), blankOf(0, 2));
+    QCOMPARE(blankOf(0, 2), blankOf(0, 1));
     QTest::keyClick(grid, Qt::Key_Return);
     QCOMPARE(child<QLabel>(QStringLiteral("lblGeselecteerdeKolom"))->text(), QStringLiteral("3"));
     // The second step from the keyboard: Insert in a box takes the selected column.
@@ -1257,6 +1270,7 @@ void TestWindow::closeDuringRunStopsThenEnds()
     });
     QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
     QCOMPARE(dialogs_->questions, QStringList{"Er loopt een import. Stoppen en afsluiten?"});
+    QCOMPARE(dialogs_->notes, QStringList{"De import wacht tot u hebt gekozen."});
     QCOMPARE(programEnds_, 1);
     if (answer) {
         QCOMPARE(dialogs_->texts(), QStringList{"De import is gestopt na 200 regels: 200 aangemaakt, 0 bijgewerkt."});

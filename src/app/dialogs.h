@@ -24,8 +24,9 @@ public:
     virtual ~Dialogs() = default;
     virtual void showMessage(const QString &text, MessageIcon icon) = 0;
     virtual FileChoice chooseFile(const QString &startFolder) = 0;
-    // A question with the buttons Ja and Nee; true for Ja.
-    virtual bool ask(const QString &question) = 0;
+    // A question with the buttons Ja and Nee, and a note under it when
+    // given; true for Ja.
+    virtual bool ask(const QString &question, const QString &note = {}) = 0;
     // A message with OK and "Verslag bekijken"; true for the latter.
     virtual bool offerReport(const QString &text) = 0;
     // The run report and, when there is one, its change list, until the user closes it.

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "clickable_label.h"
+#include "current_column_delegate.h"
 #include "embedded_font.h"
 #include "elided_label.h"
 #include "import/field_catalogue.h"
@@ -103,6 +104,7 @@ void MainWindow::buildControls()
     // current cell's column as a header click does.
     ListView1_->setTabKeyNavigation(false);
     ListView1_->installEventFilter(this);
+    ListView1_->setItemDelegate(new CurrentColumnDelegate(ListView1_));
     connect(cmdZoekBestand_, &QPushButton::clicked, this, &MainWindow::cmdZoekBestand_Click);
 
     place(new QLabel(QStringLiteral("Geselecteerde kolom"), this), "Label16", twips(240, 3360, 1935, 255));
@@ -693,7 +695,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
         // Closing during a run asks first; on Ja the run stops at its next
         // refresh point and the program ends once it has.
         event->ignore();
-        if (!closeAfterRun_ && dialogs_->ask(QStringLiteral("Er loopt een import. Stoppen en afsluiten?"))) {
+        // The run waits for the answer, and the question says so.
+        if (!closeAfterRun_
+            && dialogs_->ask(QStringLiteral("Er loopt een import. Stoppen en afsluiten?"),
+                             QStringLiteral("De import wacht tot u hebt gekozen."))) {
             StopGevraagd = kStopAsked;
             closeAfterRun_ = true;
         }

@@ -1,5 +1,6 @@
 #include "qt_dialogs.h"
 
+#include "dutch_dates.h"
 #include "report_dialog.h"
 
 #include <QApplication>
@@ -41,9 +42,10 @@ void QtDialogs::showMessage(const QString &text, MessageIcon icon)
     box.exec();
 }
 
-bool QtDialogs::ask(const QString &question)
+bool QtDialogs::ask(const QString &question, const QString &note)
 {
     QMessageBox box(QMessageBox::Question, applicationTitle(), question, QMessageBox::Yes | QMessageBox::No, parent_);
+    box.setInformativeText(note);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
     box.button(QMessageBox::No)->setText(QStringLiteral("Nee"));
     box.setDefaultButton(QMessageBox::No);
@@ -83,17 +85,23 @@ QString QtDialogs::chooseSaveFile(const QString &suggestedName)
     const QString filter = suggestedName.endsWith(QStringLiteral(".ini"))
         ? QStringLiteral("Koppelingen (*.ini);;Alle bestanden (*)")
         : QStringLiteral("CSV-bestanden (*.csv);;Alle bestanden (*)");
-    return QFileDialog::getSaveFileName(parent_, QStringLiteral("Opslaan als"), suggestedName, filter);
+    QFileDialog dialog(parent_, QStringLiteral("Opslaan als"), suggestedName, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    showDatesInDutch(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
 }
 
 FileChoice QtDialogs::chooseMappingFile()
 {
     // Where "Koppeling opslaan…" proposes its file, with the same filter.
-    const QString path = QFileDialog::getOpenFileName(parent_, QStringLiteral("Koppeling laden"), QString(),
-                                                      QStringLiteral("Koppelingen (*.ini);;Alle bestanden (*)"));
-    if (path.isEmpty())
+    QFileDialog dialog(parent_, QStringLiteral("Koppeling laden"), QString(), QStringLiteral("Koppelingen (*.ini);;Alle bestanden (*)"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    showDatesInDutch(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {FileChoice::Result::Cancelled, {}, {}};
-    return {FileChoice::Result::Chosen, QDir::toNativeSeparators(path), {}};
+    return {FileChoice::Result::Chosen, QDir::toNativeSeparators(dialog.selectedFiles().first()), {}};
 }
 
 FileChoice QtDialogs::chooseFile(const QString &startFolder)
@@ -106,6 +114,7 @@ FileChoice QtDialogs::chooseFile(const QString &startFolder)
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::ReadOnly, false);
+    showDatesInDutch(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {FileChoice::Result::Cancelled, {}, {}};
     return {FileChoice::Result::Chosen, QDir::toNativeSeparators(dialog.selectedFiles().first()), {}};

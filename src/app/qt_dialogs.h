@@ -15,7 +15,7 @@ public:
     explicit QtDialogs(QWidget *parent) : parent_(parent) {}
     void showMessage(const QString &text, MessageIcon icon) override;
     FileChoice chooseFile(const QString &startFolder) override;
-    bool ask(const QString &question) override;
+    bool ask(const QString &question, const QString &note = {}) override;
     bool offerReport(const QString &text) override;
     void showReport(const ReportCollector &report, const ChangeCollector *changes = nullptr) override;
     void showReportDuringRun(const ReportCollector &report, const ChangeCollector *changes) override;

@@ -10,13 +10,22 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace agi {
+
+namespace {
+
+// Counts as the window's counters show them: plain digits, no thousands separator.
+QString countText(qint64 count)
+{
+    return QString::number(count);
+}
+
+} // namespace
 namespace {
 
 enum Column { LineColumn, FieldColumn, CellColumn, ReasonColumn, KindColumn, ColumnCount };
@@ -81,14 +90,13 @@ ReportDialog::ReportDialog(const ReportCollector &report, Dialogs &dialogs, QWid
         table_->resizeColumnsToContents();
     });
 
-    const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
     QString totals = QStringLiteral("%1 %2 (overgeslagen stappen), %3 %4")
-                         .arg(dutch.toString(report_.failures()),
+                         .arg(countText(report_.failures()),
                               report_.failures() == 1 ? QStringLiteral("fout") : QStringLiteral("fouten"),
-                              dutch.toString(report_.warnings()),
+                              countText(report_.warnings()),
                               report_.warnings() == 1 ? QStringLiteral("waarschuwing") : QStringLiteral("waarschuwingen"));
     if (qint64(entries.size()) < report_.failures() + report_.warnings())
-        totals += QStringLiteral("; de eerste %1 worden getoond").arg(dutch.toString(qint64(entries.size())));
+        totals += QStringLiteral("; de eerste %1 worden getoond").arg(countText(qint64(entries.size())));
     totalsText_ = totals;
     totals_->setText(totals);
 
@@ -164,9 +172,9 @@ ReportDialog::ReportDialog(const ReportCollector &report, Dialogs &dialogs, QWid
     connect(saveChanges, &QPushButton::clicked, this, &ReportDialog::saveChangesAs);
     auto *changesLayout = new QVBoxLayout(changesPage);
     changesLayout->addWidget(changeTable, 1);
-    QString changeTotals = QStringLiteral("%1 gewijzigde kolommen").arg(dutch.toString(changes_->count()));
+    QString changeTotals = QStringLiteral("%1 gewijzigde kolommen").arg(countText(changes_->count()));
     if (qint64(list.size()) < changes_->count())
-        changeTotals += QStringLiteral("; de eerste %1 worden getoond").arg(dutch.toString(qint64(list.size())));
+        changeTotals += QStringLiteral("; de eerste %1 worden getoond").arg(countText(qint64(list.size())));
     changesLayout->addWidget(new QLabel(changeTotals, changesPage));
     changesLayout->addWidget(changeButtons);
 
@@ -207,9 +215,8 @@ void ReportDialog::applyFilter()
         shownRows += shown ? 1 : 0;
     }
     // Under a filter, how much of it is on show ("0 van 3 getoond").
-    const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
     totals_->setText(filtered() ? QStringLiteral("%1; %2 van %3 getoond")
-                                      .arg(totalsText_, dutch.toString(shownRows), dutch.toString(qint64(entries.size())))
+                                      .arg(totalsText_, countText(shownRows), countText(qint64(entries.size())))
                                 : totalsText_);
 }
 
@@ -220,12 +227,11 @@ bool ReportDialog::filtered() const
 
 void ReportDialog::confirmSaved(const QString &path, qint64 written, qint64 made, const QString &what)
 {
-    const QLocale dutch(QLocale::Dutch, QLocale::Netherlands);
-    QString text = QStringLiteral("%1 %2 opgeslagen in %3.").arg(dutch.toString(written), what, path);
+    QString text = QStringLiteral("%1 %2 opgeslagen in %3.").arg(countText(written), what, path);
     if (written < made)
         text += QStringLiteral(" Het venster houdt de eerste %1 van %2 bij; artikelgroep-batch met --verslag of "
                                "--wijzigingen schrijft ze alle.")
-                    .arg(dutch.toString(written), dutch.toString(made));
+                    .arg(countText(written), countText(made));
     dialogs_.showMessage(text, MessageIcon::Information);
 }
 

@@ -31,7 +31,7 @@ public:
     explicit FixedChoice(QString path) : path_(std::move(path)) {}
     void showMessage(const QString &text, agi::MessageIcon) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
     agi::FileChoice chooseFile(const QString &) override { return {agi::FileChoice::Result::Chosen, path_, {}}; }
-    bool ask(const QString &) override { return true; }
+    bool ask(const QString &, const QString &) override { return true; }
     bool offerReport(const QString &text) override
     {
         showMessage(text, agi::MessageIcon::Information);

@@ -203,14 +203,14 @@ SqliteDatabase::SqliteDatabase(const QString &folder, const QString &databaseNam
     // Never create a database: a mistyped name must not import into a new, empty file.
     if (databaseName.isEmpty() || databaseName.contains(u'/') || databaseName.contains(u'\\') || databaseName == u"..")
         throw Error(ErrorKind::DatabaseNotFound,
-                    QStringLiteral("De databasenaam \"%1\" is geen geldige bestandsnaam").arg(visibleControls(databaseName)));
+                    QStringLiteral("de databasenaam \"%1\" is geen geldige bestandsnaam").arg(visibleControls(databaseName)));
     path_ = QDir(folder).filePath(databaseName + QStringLiteral(".sqlite"));
     fileName_ = QFile::encodeName(path_);
     const QFileInfo info(path_);
     if (!info.isFile())
-        throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De database is niet gevonden: %1").arg(visibleControls(path_)));
+        throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("het databasebestand is niet gevonden: %1").arg(visibleControls(path_)));
     if (!info.isWritable())
-        throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De database is alleen-lezen: %1").arg(visibleControls(path_)));
+        throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("het databasebestand is alleen-lezen: %1").arg(visibleControls(path_)));
 
     // One thread uses the handle, so SQLite's own mutexes are not needed.
     const int rc = sqlite3_open_v2(fileName_.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
