@@ -136,7 +136,9 @@ void warnAboutCell(StepGuard &guard, const CatalogueEntry &entry, QStringView ce
 
 bool decimalShapeContradicts(QStringView cell, bool decimalComma)
 {
-    if (!cell.contains(u'.'))
+    // Most number cells hold no "." at all; a short cell is looked at here
+    // rather than through the general search.
+    if (std::none_of(cell.begin(), cell.end(), [](QChar c) { return c == u'.'; }))
         return false;
     cell = trimBlanks(cell);
     if (cell.startsWith(u'-') || cell.startsWith(u'+'))

@@ -1,5 +1,7 @@
 #include "cell_text.h"
 
+#include "values/numbers.h"
+
 #include <QDateTime>
 #include <QLocale>
 
@@ -42,6 +44,20 @@ bool alreadyPlain(QStringView text)
 }
 
 } // namespace
+
+bool isPlainDecimal(QStringView text)
+{
+    return alreadyPlain(text);
+}
+
+double cellNumber(QStringView text, bool *ok)
+{
+    if (const std::optional<double> plain = plainNumber(text)) {
+        *ok = true;
+        return *plain;
+    }
+    return text.toDouble(ok);
+}
 
 QString plainDecimalOfText(const QString &text, double value)
 {

@@ -16,6 +16,12 @@ QString plainDecimal(double value, int shift = 0);
 // form already (as spreadsheet programs mostly write it), without a round
 // through the number.
 QString plainDecimalOfText(const QString &text, double value);
+// Whether a number's text is that form already.
+bool isPlainDecimal(QStringView text);
+// The number a cell's value text holds ("34.24", "-1.5E-3"); ok false when
+// it holds none. Plain decimals are read without the locale machinery
+// (several times slower, and a workbook holds millions of them).
+double cellNumber(QStringView text, bool *ok);
 
 // What a number format shows a number as.
 enum class NumberShape { Plain, Percent, Date, Time, DateTime };

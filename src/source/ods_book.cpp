@@ -165,9 +165,12 @@ private:
                     error = true;
             }
             if (type == u"float" || type == u"currency") {
-                value = plainDecimal(attribute(xml_->reader(), u"value").toDouble());
+                const QStringView number = attribute(xml_->reader(), u"value");
+                bool ok = false;
+                value = isPlainDecimal(number) ? number.toString() : plainDecimal(cellNumber(number, &ok));
             } else if (type == u"percentage") {
-                value = plainDecimal(attribute(xml_->reader(), u"value").toDouble(), 2);
+                bool ok = false;
+                value = plainDecimal(cellNumber(attribute(xml_->reader(), u"value"), &ok), 2);
             } else if (type == u"date") {
                 value = attribute(xml_->reader(), u"date-value").toString().replace(u'T', u' ');
                 if (const qsizetype dot = value.indexOf(u'.'); dot > 0)

@@ -9,6 +9,7 @@
 #include "values/error.h"
 
 #include <QByteArray>
+#include <QVarLengthArray>
 
 #include <cstring>
 
@@ -125,7 +126,7 @@ private:
     QByteArrayView plainName(const Tag &tag) const
     {
         const QByteArrayView view = nameView(tag);
-        if (view.contains(':'))
+        if (std::memchr(view.data(), ':', size_t(view.size())))
             throw NotPlain{};
         return view;
     }
@@ -343,8 +344,18 @@ private:
             throw NotPlain{};
         if (!out)
             return;
+        if (presenceOnly_) {
+            // Checked as fully as when read; only whether there is any text is kept.
+            if (!bytes.isEmpty() && out->isEmpty())
+                *out = QStringLiteral("x");
+            return;
+        }
         if (plain) {
-            out->append(QString::fromUtf8(bytes));
+            // Mostly the element's whole text, made at once.
+            if (out->isEmpty())
+                *out = QString::fromUtf8(bytes);
+            else
+                out->append(QString::fromUtf8(bytes));
             return;
         }
         QByteArray decoded;
@@ -399,8 +410,14 @@ private:
             throw NotPlain{};
         std::memcpy(outerName, element.data(), size_t(outerSize));
         const QByteArrayView outer(outerName, outerSize);
-        std::vector<QByteArray> nested; // the elements open inside it
-        int skipping = 0;               // how deep inside a skipped element
+        // The elements open inside it, their names kept past the buffer's moves.
+        struct Open {
+            char name[32];
+            qsizetype size;
+            QByteArrayView view() const { return QByteArrayView(name, size); }
+        };
+        QVarLengthArray<Open, 8> nested;
+        int skipping = 0; // how deep inside a skipped element
         for (;;) {
             compact();
             readText(skipping > 0 ? nullptr : out);
@@ -412,7 +429,7 @@ private:
                         throw NotPlain{};
                     return;
                 }
-                if (nested.back() != tagName)
+                if (nested.back().view() != tagName)
                     throw NotPlain{};
                 nested.pop_back();
                 if (skipping > 0)
@@ -421,7 +438,12 @@ private:
             }
             if (tag.selfClosing)
                 continue;
-            nested.push_back(tagName.toByteArray());
+            if (tagName.size() > qsizetype(sizeof(Open::name)))
+                throw NotPlain{};
+            Open open;
+            std::memcpy(open.name, tagName.data(), size_t(tagName.size()));
+            open.size = tagName.size();
+            nested.push_back(open);
             if (skipping > 0 || (skip && tagName == skip))
                 ++skipping;
         }
@@ -467,6 +489,9 @@ private:
             const int styleIndex = style.isEmpty() ? 0 : style.toInt();
             if (cell.selfClosing)
                 continue;
+            // A pass that only counts needs a cell's text only to know
+            // whether it is empty, except a shared string's number.
+            presenceOnly_ = formats_.countOnly && type != u"s";
             QString value, inlineText;
             bool hasValue = false;
             for (;;) {
@@ -500,6 +525,7 @@ private:
                     readElement(innerName, nullptr);
                 }
             }
+            presenceOnly_ = false;
             storeXlsxCell(row, column, reference, type, styleIndex, std::move(value), inlineText, hasValue, formats_);
         }
     }
@@ -515,6 +541,7 @@ private:
     bool started_ = false;
     bool rootSeen_ = false;
     bool inSheetData_ = false;
+    bool presenceOnly_ = false; // texts read for whether they are empty only
     size_t sheetDataDepth_ = 0;
     std::vector<QByteArray> stack_;
     qint64 lastRow_ = 0;

@@ -83,21 +83,23 @@ void storeXlsxCell(SheetRow &row, int column, QStringView reference, QStringView
     } else if (type == u"d") {
         text = value.replace(u'T', u' ');
     } else {
+        const NumberShape shape = styleIndex >= 0 && styleIndex < int(formats.styles.size()) ? formats.styles[size_t(styleIndex)]
+                                                                                     : NumberShape::Plain;
         bool ok = false;
-        const double number = formats.countOnly ? 0 : value.toDouble(&ok);
-        if (!ok) {
+        // Only counted, or a plain number written plainly (the usual cell):
+        // the value's own text, unread.
+        const bool asItStands = formats.countOnly || (shape == NumberShape::Plain && isPlainDecimal(value));
+        const double number = asItStands ? 0 : cellNumber(value, &ok);
+        if (asItStands || !ok) {
             // Not a number, or only counted: either way a text that is
             // empty only when the value is.
             text = value;
+        } else if (shape == NumberShape::Percent) {
+            text = plainDecimal(number, 2);
+        } else if (shape == NumberShape::Plain) {
+            text = plainDecimal(number);
         } else {
-            const NumberShape shape = styleIndex >= 0 && styleIndex < int(formats.styles.size()) ? formats.styles[size_t(styleIndex)]
-                                                                                         : NumberShape::Plain;
-            if (shape == NumberShape::Percent)
-                text = plainDecimal(number, 2);
-            else if (shape == NumberShape::Plain)
-                text = plainDecimalOfText(value, number);
-            else
-                text = serialDateText(number, formats.date1904, shape);
+            text = serialDateText(number, formats.date1904, shape);
         }
     }
     if (row.cells.size() <= size_t(column))

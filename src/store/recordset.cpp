@@ -82,16 +82,6 @@ void Recordset::failUnknownColumn(int column) const
     throw Error(ErrorKind::InvalidUse, QStringLiteral("Onbekende kolom: %1").arg(column));
 }
 
-ColumnValue &Recordset::assignedSlot(int column)
-{
-    requireCurrentRow();
-    requireColumn(column);
-    // The values of an opened row are made when the first is assigned.
-    if (values_.empty())
-        values_.resize(table_->columns.size());
-    return values_[size_t(column)];
-}
-
 void Recordset::Collect(int column, QVariant value)
 {
     ColumnValue &slot = assignedSlot(column);

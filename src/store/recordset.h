@@ -81,7 +81,15 @@ private:
     }
     [[noreturn]] void failUnknownColumn(int column) const;
     // The current row's value of the column, to be assigned.
-    ColumnValue &assignedSlot(int column);
+    ColumnValue &assignedSlot(int column)
+    {
+        requireCurrentRow();
+        requireColumn(column);
+        // The values of an opened row are made when the first is assigned.
+        if (values_.empty()) [[unlikely]]
+            values_.resize(table_->columns.size());
+        return values_[size_t(column)];
+    }
     void keepAssigned(RowValues &row);
     void updateRow();
 
