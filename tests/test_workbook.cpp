@@ -65,6 +65,9 @@ private slots:
     void odsCells_data();
     void odsCells();
     void rowsAndGaps();
+    void everyOdsFormReadsAlike_data();
+    void everyOdsFormReadsAlike();
+    void cutOdsContentFailsCleanly();
     void everySheetFormReadsAlike_data();
     void everySheetFormReadsAlike();
     void cutSheetsFailCleanly();
@@ -378,6 +381,98 @@ void TestWorkbook::everySheetFormReadsAlike()
     }
     writeZip(path, members);
     QCOMPARE(linesOf(path), (QList<QStringList>{{"12.5", "", QString::fromUtf8("Caf\u00e9 & co")}, {"1", "25"}}));
+}
+
+namespace {
+
+const QByteArray kOdsRoot = "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                            "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\">";
+const QByteArray kOdsRows = "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"12.5\"><text:p>12,5</text:p>"
+                            "</table:table-cell><table:table-cell/><table:table-cell office:value-type=\"string\"><text:p>Caf&#233; "
+                            "&amp; co</text:p></table:table-cell></table:table-row>"
+                            "<table:table-row><table:table-cell office:value-type=\"boolean\" office:boolean-value=\"true\"/>"
+                            "<table:table-cell office:value-type=\"float\" office:value=\"25\" table:number-columns-repeated=\"2\"/>"
+                            "</table:table-row>";
+
+void writeOdsContent(const QString &path, const QByteArray &content)
+{
+    writeZip(path, {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},
+                    {QStringLiteral("content.xml"), content}});
+}
+
+} // namespace
+
+void TestWorkbook::everyOdsFormReadsAlike_data()
+{
+    // The same rows in the plain form (read by the fast scanner) and in
+    // others (read by the XML reader, from the start or after the rows the
+    // scanner gave).
+    QTest::addColumn<QByteArray>("content");
+    const QByteArray body = "<office:body><office:spreadsheet>";
+    const QByteArray end = "</office:spreadsheet></office:body></office:document-content>";
+    const QByteArray sheet = "<table:table table:name=\"Blad1\">" + kOdsRows + "</table:table>";
+    QTest::newRow("plain") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + kOdsRoot + body + sheet + end;
+    QTest::newRow("columns, styles and a second sheet around it")
+        << kOdsRoot + "<office:automatic-styles><style:style xmlns:style=\"s\"/></office:automatic-styles>" + body
+               + "<table:table table:name=\"Blad1\"><table:table-column table:number-columns-repeated=\"3\"/>" + kOdsRows
+               + "</table:table><table:table table:name=\"Blad2\"><table:table-row><table:table-cell office:value-type=\"float\" "
+                 "office:value=\"9\"/></table:table-row></table:table>" + end;
+    QTest::newRow("header rows and a row group")
+        << kOdsRoot + body + "<table:table table:name=\"Blad1\"><table:table-header-rows>"
+               + QByteArray(kOdsRows).replace("</table:table-row><table:table-row>", "</table:table-row></table:table-header-rows>"
+                                                                                      "<table:table-row-group><table:table-row>")
+               + "</table:table-row-group></table:table>" + end;
+    QTest::newRow("a comment between the rows")
+        << kOdsRoot + body + "<table:table table:name=\"Blad1\">"
+               + QByteArray(kOdsRows).replace("</table:table-row><table:table-row>", "</table:table-row><!-- x --><table:table-row>")
+               + "</table:table>" + end;
+    QTest::newRow("other prefixes for the same namespaces")
+        << "<o:document-content xmlns:o=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" xmlns:x=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\">"
+           "<o:body><o:spreadsheet><t:table t:name=\"Blad1\">"
+               + QByteArray(kOdsRows).replace("table:", "t:").replace("office:", "o:").replace("text:", "x:")
+               + "</t:table></o:spreadsheet></o:body></o:document-content>";
+    QTest::newRow("a namespace declared again inside")
+        << kOdsRoot + body + "<table:table table:name=\"Blad1\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\">"
+               + kOdsRows + "</table:table>" + end;
+    QTest::newRow("CDATA in the second row's text")
+        << kOdsRoot + body + "<table:table table:name=\"Blad1\">"
+               + QByteArray(kOdsRows).replace("table:boolean-value=\"true\"/>", "table:boolean-value=\"true\"><text:p><![CDATA[x]]></text:p></table:table-cell>")
+                     .replace("office:boolean-value=\"true\"/>", "office:boolean-value=\"true\"><text:p><![CDATA[x]]></text:p></table:table-cell>")
+               + "</table:table>" + end;
+    QTest::newRow("an entity in the sheet's name")
+        << kOdsRoot + body + "<table:table table:name=\"Blad&#49;\">" + kOdsRows + "</table:table>" + end;
+}
+
+void TestWorkbook::everyOdsFormReadsAlike()
+{
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vormen.ods"));
+    writeOdsContent(path, content);
+    QCOMPARE(workbookSheets(path).value(0), QStringLiteral("Blad1"));
+    QCOMPARE(linesOf(path), (QList<QStringList>{{"12.5", "", QString::fromUtf8("Caf\u00e9 & co")}, {"1", "25", "25"}}));
+}
+
+// content.xml cut off at any byte reads the rows before the cut or fails
+// with the workbook's message: never a crash, never a hang.
+void TestWorkbook::cutOdsContentFailsCleanly()
+{
+    const QByteArray content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + kOdsRoot
+                               + "<office:body><office:spreadsheet><table:table table:name=\"Blad1\">" + kOdsRows
+                               + "</table:table></office:spreadsheet></office:body></office:document-content>";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("afgekapt.ods"));
+    for (qsizetype cut = 0; cut < content.size(); ++cut) {
+        writeOdsContent(path, content.left(cut));
+        try {
+            const QList<QStringList> lines = linesOf(path);
+            QVERIFY2(lines.size() <= 2, qPrintable(QString::number(cut)));
+        } catch (const Error &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("Het werkboek kan niet worden gelezen: ")), qPrintable(e.message()));
+        }
+    }
 }
 
 // A sheet part cut off at any byte either reads the rows before the cut

@@ -3,6 +3,7 @@
 // repeats of empty rows and cells (written by the million) are counted,
 // never expanded.
 #include "cell_text.h"
+#include "ods_cells.h"
 #include "streamed_xml.h"
 #include "workbook.h"
 #include "zip_archive.h"
@@ -96,6 +97,69 @@ QString durationText(const QString &value)
         .arg(match.captured(4).toInt(), 2, 10, QChar(u'0'));
 }
 
+} // namespace
+
+QString odsTypedValue(QStringView type, QStringView value, QStringView dateValue, QStringView timeValue, QStringView booleanValue)
+{
+    if (type == u"float" || type == u"currency") {
+        bool ok = false;
+        return isPlainDecimal(value) ? value.toString() : plainDecimal(cellNumber(value, &ok));
+    }
+    if (type == u"percentage") {
+        bool ok = false;
+        return plainDecimal(cellNumber(value, &ok), 2);
+    }
+    if (type == u"date") {
+        QString date = dateValue.toString().replace(u'T', u' ');
+        if (const qsizetype dot = date.indexOf(u'.'); dot > 0)
+            date.truncate(dot);
+        return date;
+    }
+    if (type == u"time")
+        return durationText(timeValue.toString());
+    if (type == u"boolean")
+        return booleanValue == u"true" ? QStringLiteral("1") : QStringLiteral("0");
+    return {};
+}
+
+namespace {
+
+QString columnName(qint64 column)
+{
+    QString name;
+    for (qint64 n = column + 1; n > 0; n = (n - 1) / 26)
+        name.prepend(QChar(char16_t(u'A' + (n - 1) % 26)));
+    return name;
+}
+
+} // namespace
+
+void storeOdsCell(SheetRow &row, qint64 &column, qint64 rowNumber, qint64 repeat, bool covered, bool error, QString value,
+                  const QString &text)
+{
+    if (error) {
+        row.errors.append(QStringLiteral("%1%2: %3").arg(columnName(column)).arg(rowNumber).arg(text));
+        column += repeat;
+        return;
+    }
+    if (value.isEmpty())
+        value = covered ? QString() : text;
+    if (value.isEmpty()) {
+        column += repeat;
+        return;
+    }
+    // Cells with a value are given in full, up to the sheet's width.
+    const qint64 until = std::min<qint64>(column + repeat, kMostSheetColumns);
+    if (until > column) {
+        row.cells.resize(size_t(until));
+        for (qint64 c = column; c < until; ++c)
+            row.cells[size_t(c)] = value;
+    }
+    column += repeat;
+}
+
+namespace {
+
 class OdsRows : public SheetRows {
 public:
     // The reader stands just inside the sheet's table element.
@@ -157,59 +221,17 @@ private:
             }
             const bool covered = name == u"covered-table-cell";
             const qint64 repeat = repeatOf(xml_->reader(), u"number-columns-repeated");
-            const QString type = attribute(xml_->reader(), u"value-type").toString();
-            QString value;
             bool error = false;
             for (const QXmlStreamAttribute &a : xml_->reader().attributes()) {
                 if (a.name() == u"value-type" && a.value() == u"error")
                     error = true;
             }
-            if (type == u"float" || type == u"currency") {
-                const QStringView number = attribute(xml_->reader(), u"value");
-                bool ok = false;
-                value = isPlainDecimal(number) ? number.toString() : plainDecimal(cellNumber(number, &ok));
-            } else if (type == u"percentage") {
-                bool ok = false;
-                value = plainDecimal(cellNumber(attribute(xml_->reader(), u"value"), &ok), 2);
-            } else if (type == u"date") {
-                value = attribute(xml_->reader(), u"date-value").toString().replace(u'T', u' ');
-                if (const qsizetype dot = value.indexOf(u'.'); dot > 0)
-                    value.truncate(dot);
-            } else if (type == u"time") {
-                value = durationText(attribute(xml_->reader(), u"time-value").toString());
-            } else if (type == u"boolean") {
-                value = attribute(xml_->reader(), u"boolean-value") == u"true" ? QStringLiteral("1") : QStringLiteral("0");
-            }
-            const bool typed = !value.isEmpty();
-            QString text = cellText(*xml_);
-            if (error) {
-                row.errors.append(QStringLiteral("%1%2: %3").arg(columnName(column)).arg(nextRow_).arg(text));
-                column += repeat;
-                continue;
-            }
-            if (!typed)
-                value = covered ? QString() : text;
-            if (value.isEmpty()) {
-                column += repeat;
-                continue;
-            }
-            // Cells with a value are given in full, up to the sheet's width.
-            const qint64 until = std::min<qint64>(column + repeat, kMostSheetColumns);
-            if (until > column) {
-                row.cells.resize(size_t(until));
-                for (qint64 c = column; c < until; ++c)
-                    row.cells[size_t(c)] = value;
-            }
-            column += repeat;
+            const QXmlStreamReader &reader = xml_->reader();
+            QString value = odsTypedValue(attribute(reader, u"value-type"), attribute(reader, u"value"),
+                                          attribute(reader, u"date-value"), attribute(reader, u"time-value"),
+                                          attribute(reader, u"boolean-value"));
+            storeOdsCell(row, column, nextRow_, repeat, covered, error, std::move(value), cellText(*xml_));
         }
-    }
-
-    static QString columnName(qint64 column)
-    {
-        QString name;
-        for (qint64 n = column + 1; n > 0; n = (n - 1) / 26)
-            name.prepend(QChar(char16_t(u'A' + (n - 1) % 26)));
-        return name;
     }
 
     std::unique_ptr<StreamedXml> xml_;
@@ -221,7 +243,10 @@ class OdsBook : public Book {
 public:
     explicit OdsBook(const ZipArchive &zip) : zip_(zip)
     {
-        // The sheet names: one pass over the tables, their rows skipped.
+        // The sheet names: one pass over the tables, their rows skipped;
+        // by the scanner when the part is plain, else by the reader.
+        if (scannedOdsSheetNames(zip.open(kContent), sheets))
+            return;
         StreamedXml xml(zip.open(kContent), kContent);
         for (Token t = xml.next(); t != Token::EndDocument; t = xml.next()) {
             if (t == Token::StartElement && xml.reader().name() == u"table") {
@@ -232,6 +257,13 @@ public:
     }
 
     std::unique_ptr<SheetRows> rows(int index, bool = false) override
+    {
+        return scannedOdsRows(zip_.open(kContent), index, [this, index] { return readRows(index); });
+    }
+
+private:
+    // The sheet's rows by the XML reader.
+    std::unique_ptr<SheetRows> readRows(int index)
     {
         auto xml = std::make_unique<StreamedXml>(zip_.open(kContent), kContent);
         int seen = 0;
@@ -245,7 +277,6 @@ public:
         throw Error(ErrorKind::File, QStringLiteral("het werkblad is verdwenen"));
     }
 
-private:
     const ZipArchive &zip_;
 };
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "workbook.h"
+
+#include <QIODevice>
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <memory>
+
+namespace agi::workbook_detail {
+
+// The text a typed .ods cell gives by its office:value-type ("float",
+// "currency", "percentage", "date", "time", "boolean") and the attribute
+// that type keeps its value in; empty for text cells and unknown types.
+QString odsTypedValue(QStringView type, QStringView value, QStringView dateValue, QStringView timeValue, QStringView booleanValue);
+
+// Puts a cell, repeated, into the row from column on and moves column past
+// it: its typed value, else (unless covered) its text; an error value goes to
+// the row's errors. Empty cells only move the column.
+void storeOdsCell(SheetRow &row, qint64 &column, qint64 rowNumber, qint64 repeat, bool covered, bool error, QString value,
+                  const QString &text);
+
+// The rows of the sheet with this index in content.xml, read by a scanner of
+// its own for the plain form spreadsheet programs write; a part in any other
+// form is read again from its start by the XML reader (fallback), the rows
+// already given skipped, so the result is the same either way.
+std::unique_ptr<SheetRows> scannedOdsRows(std::unique_ptr<QIODevice> content, int index,
+                                          std::function<std::unique_ptr<SheetRows>()> fallback);
+
+// The names of the sheets in content.xml, by the scanner; false (names
+// untouched) when the part is not in the plain form.
+bool scannedOdsSheetNames(std::unique_ptr<QIODevice> content, QStringList &names);
+
+} // namespace agi::workbook_detail

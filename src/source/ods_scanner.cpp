@@ -1,0 +1,385 @@
+// A scanner for the content part of .ods spreadsheets in the plain form that
+// spreadsheet programs write. It reads the elements the XML reader's rows
+// read, by the same rules (elements and attributes taken by their local
+// names), and leaves every part it does not know for certain to the XML
+// reader: prefixes other than the usual ones for the elements it looks at,
+// namespace declarations below the root, entities in attribute values.
+#include "ods_cells.h"
+#include "plain_xml.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+namespace agi::workbook_detail {
+namespace {
+
+// The names the rows are read by, with the prefix each must have.
+struct KnownName {
+    std::string_view local;
+    std::string_view qualified;
+};
+constexpr KnownName kKnown[] = {
+    {"table", "table:table"},
+    {"table-row", "table:table-row"},
+    {"table-cell", "table:table-cell"},
+    {"covered-table-cell", "table:covered-table-cell"},
+    {"table-header-rows", "table:table-header-rows"},
+    {"table-rows", "table:table-rows"},
+    {"table-row-group", "table:table-row-group"},
+    {"p", "text:p"},
+    {"s", "text:s"},
+    {"tab", "text:tab"},
+    {"line-break", "text:line-break"},
+    {"note", "text:note"},
+    {"annotation", "office:annotation"},
+};
+
+// The namespaces those prefixes must stand for, declared on the root.
+constexpr KnownName kNamespaces[] = {
+    {"xmlns:office", "urn:oasis:names:tc:opendocument:xmlns:office:1.0"},
+    {"xmlns:table", "urn:oasis:names:tc:opendocument:xmlns:table:1.0"},
+    {"xmlns:text", "urn:oasis:names:tc:opendocument:xmlns:text:1.0"},
+};
+
+class OdsScanner : public PlainXml {
+public:
+    explicit OdsScanner(std::unique_ptr<QIODevice> content) : PlainXml(std::move(content)) {}
+
+    // Stands inside the sheet with this index; false when there is none.
+    bool enterSheet(int index)
+    {
+        int seen = 0;
+        for (;;) {
+            Tag tag;
+            if (!nextTag(tag))
+                return false;
+            if (tag.end) {
+                close(tag);
+                continue;
+            }
+            if (local(tag) != "table") {
+                open(tag);
+                continue;
+            }
+            if (seen++ == index) {
+                // An empty sheet written as one tag is left to the reader.
+                open(tag);
+                return !tag.selfClosing;
+            }
+            skip(tag);
+        }
+    }
+
+    // The names of every sheet, each table passed over whole.
+    void sheetNames(QStringList &names)
+    {
+        for (;;) {
+            Tag tag;
+            if (!nextTag(tag))
+                return;
+            if (tag.end) {
+                close(tag);
+                continue;
+            }
+            if (local(tag) == "table") {
+                names.append(attribute(tag, "name"));
+                skip(tag);
+                continue;
+            }
+            open(tag);
+        }
+    }
+
+    bool next(SheetRow &row)
+    {
+        while (!sheetEnded_) {
+            Tag tag;
+            if (!nextTag(tag))
+                throw NotPlain{}; // the part ends inside the sheet: the reader says how
+            const QByteArrayView name = local(tag);
+            if (tag.end) {
+                close(tag);
+                if (name == "table")
+                    sheetEnded_ = true;
+                continue;
+            }
+            // Header rows and row groups only wrap rows.
+            if (name == "table-header-rows" || name == "table-rows" || name == "table-row-group") {
+                open(tag);
+                continue;
+            }
+            if (name != "table-row") {
+                skip(tag);
+                continue;
+            }
+            row.number = nextRow_;
+            row.repeat = std::min(repeatOf(tag, "number-rows-repeated"), kMostSheetRows);
+            row.cells.clear();
+            row.errors.clear();
+            if (!tag.selfClosing)
+                readRow(row);
+            nextRow_ += row.repeat;
+            if (row.number > kMostSheetRows) {
+                sheetEnded_ = true;
+                return false;
+            }
+            row.repeat = std::min(row.repeat, kMostSheetRows - row.number + 1);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    // The next start or end tag, its text before it checked and passed over;
+    // false at the end of the part.
+    bool nextTag(Tag &tag)
+    {
+        if (!started_)
+            start();
+        compact();
+        if (stack_.empty()) {
+            if (!skipText(Outside::Prolog)) {
+                if (!rootSeen_)
+                    throw NotPlain{};
+                return false;
+            }
+        } else {
+            // Checked as the reader checks it, though nothing reads it.
+            readText(nullptr);
+        }
+        tag = readTag();
+        if (!tag.end)
+            checkStart(tag);
+        return true;
+    }
+
+    void checkStart(const Tag &tag)
+    {
+        if (stack_.empty()) {
+            // One root, which declares the namespaces the prefixes stand for.
+            if (rootSeen_)
+                throw NotPlain{};
+            rootSeen_ = true;
+            for (const KnownName &space : kNamespaces) {
+                if (declared(tag, space.local) != space.qualified)
+                    throw NotPlain{};
+            }
+            return;
+        }
+        // A namespace declared below the root could give a prefix another meaning.
+        for (int i = 0; i < tag.attributeCount; ++i) {
+            const Attribute &a = tag.attributes[i];
+            if (a.nameEnd - a.name >= 5 && std::memcmp(buffer_.constData() + a.name, "xmlns", 5) == 0)
+                throw NotPlain{};
+        }
+        const QByteArrayView qualified = nameView(tag);
+        const std::string_view localName = view(localPart(qualified));
+        for (const KnownName &known : kKnown) {
+            if (localName == known.local && view(qualified) != known.qualified)
+                throw NotPlain{};
+        }
+    }
+
+    static std::string_view view(QByteArrayView bytes) { return std::string_view(bytes.data(), size_t(bytes.size())); }
+
+    // The value of the attribute with exactly this name; empty when absent.
+    std::string_view declared(const Tag &tag, std::string_view qualified) const
+    {
+        for (int i = 0; i < tag.attributeCount; ++i) {
+            const Attribute &a = tag.attributes[i];
+            if (view(QByteArrayView(buffer_.constData() + a.name, a.nameEnd - a.name)) == qualified)
+                return std::string_view(buffer_.constData() + a.value, size_t(a.valueEnd - a.value));
+        }
+        return {};
+    }
+
+    QByteArrayView local(const Tag &tag) const { return localPart(nameView(tag)); }
+
+    void push(QByteArrayView name) { stack_.push_back(OpenName::of(name)); }
+
+    void open(const Tag &tag)
+    {
+        if (!tag.selfClosing)
+            push(nameView(tag));
+    }
+
+    void close(const Tag &tag)
+    {
+        if (stack_.empty() || stack_.back().view() != nameView(tag))
+            throw NotPlain{};
+        stack_.pop_back();
+    }
+
+    // Passes over the element of this start tag with all inside it.
+    void skip(const Tag &tag)
+    {
+        if (tag.selfClosing)
+            return;
+        const size_t depth = stack_.size();
+        open(tag);
+        while (stack_.size() > depth) {
+            Tag inner;
+            if (!nextTag(inner))
+                throw NotPlain{};
+            if (inner.end)
+                close(inner);
+            else
+                open(inner);
+        }
+    }
+
+    // The first attribute with this local name (whatever its prefix), as
+    // text; empty when absent.
+    QString attribute(const Tag &tag, std::string_view wanted) const
+    {
+        const Attribute *found = find(tag, wanted);
+        if (!found)
+            return {};
+        const QByteArrayView bytes(buffer_.constData() + found->value, found->valueEnd - found->value);
+        if (!validUtf8(bytes))
+            throw NotPlain{};
+        return QString::fromUtf8(bytes);
+    }
+
+    const Attribute *find(const Tag &tag, std::string_view wanted) const
+    {
+        for (int i = 0; i < tag.attributeCount; ++i) {
+            const Attribute &a = tag.attributes[i];
+            if (view(localPart(QByteArrayView(buffer_.constData() + a.name, a.nameEnd - a.name))) == wanted)
+                return &a;
+        }
+        return nullptr;
+    }
+
+    qint64 repeatOf(const Tag &tag, std::string_view wanted) const
+    {
+        const QString text = attribute(tag, wanted);
+        if (text.isEmpty())
+            return 1;
+        bool ok = false;
+        const qint64 n = text.toLongLong(&ok);
+        return ok && n > 0 ? n : 1;
+    }
+
+    void readRow(SheetRow &row)
+    {
+        const size_t depth = stack_.size();
+        push("table:table-row");
+        qint64 column = 0;
+        for (;;) {
+            Tag tag;
+            if (!nextTag(tag))
+                throw NotPlain{};
+            const QByteArrayView name = local(tag);
+            if (tag.end) {
+                close(tag);
+                if (stack_.size() == depth)
+                    return;
+                continue;
+            }
+            if (name != "table-cell" && name != "covered-table-cell") {
+                skip(tag);
+                continue;
+            }
+            const bool covered = name == "covered-table-cell";
+            const qint64 repeat = repeatOf(tag, "number-columns-repeated");
+            bool error = false;
+            for (int i = 0; i < tag.attributeCount; ++i) {
+                const Attribute &a = tag.attributes[i];
+                const QByteArrayView attributeName(buffer_.constData() + a.name, a.nameEnd - a.name);
+                if (localPart(attributeName) == "value-type"
+                    && QByteArrayView(buffer_.constData() + a.value, a.valueEnd - a.value) == "error")
+                    error = true;
+            }
+            QString value = odsTypedValue(attribute(tag, "value-type"), attribute(tag, "value"), attribute(tag, "date-value"),
+                                          attribute(tag, "time-value"), attribute(tag, "boolean-value"));
+            QString text;
+            if (!tag.selfClosing) {
+                open(tag);
+                readCellText(text);
+            }
+            storeOdsCell(row, column, nextRow_, repeat, covered, error, std::move(value), text);
+        }
+    }
+
+    // The text of the cell whose start tag was just read, up to its end tag:
+    // its paragraphs one per line, with the spaces, tabs and line breaks they mark.
+    void readCellText(QString &text)
+    {
+        const size_t cellDepth = stack_.size();
+        int paragraphs = 0;
+        for (;;) {
+            // Text directly in the cell is not the cell's.
+            compact();
+            readText(stack_.size() > cellDepth ? &text : nullptr);
+            Tag tag = readTag();
+            if (tag.end) {
+                close(tag);
+                if (stack_.size() < cellDepth)
+                    return;
+                continue;
+            }
+            checkStart(tag);
+            const QByteArrayView name = local(tag);
+            const bool inCell = stack_.size() == cellDepth;
+            if (inCell && name == "p") {
+                if (paragraphs++ > 0)
+                    text += u'\n';
+                open(tag);
+            } else if (name == "s") {
+                text += QString(qsizetype(std::clamp<qint64>(repeatOf(tag, "c"), 1, 1000)), u' ');
+                open(tag);
+            } else if (name == "tab") {
+                text += u'\t';
+                open(tag);
+            } else if (name == "line-break") {
+                text += u'\n';
+                open(tag);
+            } else if (inCell || name == "annotation" || name == "note") {
+                skip(tag); // comments and the like are not the cell's text
+            } else {
+                open(tag); // spans, links: their text is the cell's
+            }
+        }
+    }
+
+    std::vector<OpenName> stack_;
+    bool rootSeen_ = false;
+    bool sheetEnded_ = false;
+    qint64 nextRow_ = 1;
+};
+
+} // namespace
+
+std::unique_ptr<SheetRows> scannedOdsRows(std::unique_ptr<QIODevice> content, int index,
+                                          std::function<std::unique_ptr<SheetRows>()> fallback)
+{
+    auto scanner = std::make_unique<OdsScanner>(std::move(content));
+    bool entered = false;
+    try {
+        entered = scanner->enterSheet(index);
+    } catch (const NotPlain &) {
+        return fallback();
+    }
+    if (!entered)
+        return fallback(); // the reader says the sheet is gone
+    return std::make_unique<ScannedRows<OdsScanner>>(std::move(scanner), std::move(fallback));
+}
+
+bool scannedOdsSheetNames(std::unique_ptr<QIODevice> content, QStringList &names)
+{
+    OdsScanner scanner(std::move(content));
+    QStringList found;
+    try {
+        scanner.sheetNames(found);
+    } catch (const NotPlain &) {
+        return false;
+    }
+    names = found;
+    return true;
+}
+
+} // namespace agi::workbook_detail
