@@ -241,13 +241,34 @@ private:
 
 class OdsBook : public Book {
 public:
-    explicit OdsBook(const ZipArchive &zip) : zip_(zip)
+    explicit OdsBook(const ZipArchive &zip) : zip_(zip) {}
+
+    // The names take a pass over the whole part: made only when asked for.
+    // The first sheet, the usual choice, is read without them.
+    QStringList sheetNames() override
     {
-        // The sheet names: one pass over the tables, their rows skipped;
-        // by the scanner when the part is plain, else by the reader.
-        if (scannedOdsSheetNames(zip.open(kContent), sheets))
+        if (!namesRead_) {
+            readSheetNames();
+            namesRead_ = true;
+        }
+        return sheets;
+    }
+
+    int indexOf(const QString &wanted) override { return wanted.isEmpty() ? 0 : Book::indexOf(wanted); }
+
+    std::unique_ptr<SheetRows> rows(int index, bool countOnly = false) override
+    {
+        return scannedOdsRows(zip_.open(kContent), index, countOnly, [this, index] { return readRows(index); });
+    }
+
+private:
+    // One pass over the tables, their rows skipped; by the scanner when the
+    // part is plain, else by the reader.
+    void readSheetNames()
+    {
+        if (scannedOdsSheetNames(zip_.open(kContent), sheets))
             return;
-        StreamedXml xml(zip.open(kContent), kContent);
+        StreamedXml xml(zip_.open(kContent), kContent);
         for (Token t = xml.next(); t != Token::EndDocument; t = xml.next()) {
             if (t == Token::StartElement && xml.reader().name() == u"table") {
                 sheets.append(attribute(xml.reader(), u"name").toString());
@@ -256,12 +277,6 @@ public:
         }
     }
 
-    std::unique_ptr<SheetRows> rows(int index, bool = false) override
-    {
-        return scannedOdsRows(zip_.open(kContent), index, [this, index] { return readRows(index); });
-    }
-
-private:
     // The sheet's rows by the XML reader.
     std::unique_ptr<SheetRows> readRows(int index)
     {
@@ -274,10 +289,12 @@ private:
                 return std::make_unique<OdsRows>(std::move(xml));
             xml->skipElement();
         }
-        throw Error(ErrorKind::File, QStringLiteral("het werkblad is verdwenen"));
+        throw Error(ErrorKind::File, seen == 0 ? QStringLiteral("het werkboek heeft geen werkbladen")
+                                               : QStringLiteral("het werkblad is verdwenen"));
     }
 
     const ZipArchive &zip_;
+    bool namesRead_ = false;
 };
 
 } // namespace

@@ -26,7 +26,8 @@ void storeOdsCell(SheetRow &row, qint64 &column, qint64 rowNumber, qint64 repeat
 // its own for the plain form spreadsheet programs write; a part in any other
 // form is read again from its start by the XML reader (fallback), the rows
 // already given skipped, so the result is the same either way.
-std::unique_ptr<SheetRows> scannedOdsRows(std::unique_ptr<QIODevice> content, int index,
+// With countOnly, the cells need only tell empty from not.
+std::unique_ptr<SheetRows> scannedOdsRows(std::unique_ptr<QIODevice> content, int index, bool countOnly,
                                           std::function<std::unique_ptr<SheetRows>()> fallback);
 
 // The names of the sheets in content.xml, by the scanner; false (names

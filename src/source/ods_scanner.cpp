@@ -46,7 +46,10 @@ constexpr KnownName kNamespaces[] = {
 
 class OdsScanner : public PlainXml {
 public:
-    explicit OdsScanner(std::unique_ptr<QIODevice> content) : PlainXml(std::move(content)) {}
+    explicit OdsScanner(std::unique_ptr<QIODevice> content, bool countOnly = false)
+        : PlainXml(std::move(content)), countOnly_(countOnly)
+    {
+    }
 
     // Stands inside the sheet with this index; false when there is none.
     bool enterSheet(int index)
@@ -176,6 +179,10 @@ private:
                 throw NotPlain{};
         }
         const QByteArrayView qualified = nameView(tag);
+        // The elements of almost every tag, in their own names, pass at once.
+        const std::string_view name = view(qualified);
+        if (name == "table:table-cell" || name == "text:p" || name == "table:table-row")
+            return;
         const std::string_view localName = view(localPart(qualified));
         for (const KnownName &known : kKnown) {
             if (localName == known.local && view(qualified) != known.qualified)
@@ -254,14 +261,81 @@ private:
         return nullptr;
     }
 
-    qint64 repeatOf(const Tag &tag, std::string_view wanted) const
+    qint64 repeatOf(const Tag &tag, std::string_view wanted) const { return repeatOf(find(tag, wanted)); }
+
+    qint64 repeatOf(const Attribute *found) const
     {
-        const QString text = attribute(tag, wanted);
-        if (text.isEmpty())
+        if (!found)
             return 1;
+        const QByteArrayView bytes = valueOf(*found);
+        if (!validUtf8(bytes))
+            throw NotPlain{};
         bool ok = false;
-        const qint64 n = text.toLongLong(&ok);
+        const qint64 n = bytes.toLongLong(&ok);
         return ok && n > 0 ? n : 1;
+    }
+
+    QByteArrayView valueOf(const Attribute &a) const { return QByteArrayView(buffer_.constData() + a.value, a.valueEnd - a.value); }
+
+    QString textOf(const Attribute *found) const
+    {
+        if (!found)
+            return {};
+        const QByteArrayView bytes = valueOf(*found);
+        if (!validUtf8(bytes))
+            throw NotPlain{};
+        return QString::fromUtf8(bytes);
+    }
+
+    // The attributes a cell is read by, each the first of its local name,
+    // found in one pass over the tag.
+    struct CellAttributes {
+        const Attribute *repeat = nullptr, *type = nullptr, *value = nullptr, *date = nullptr, *time = nullptr,
+                        *boolean = nullptr;
+        bool error = false; // any value-type attribute says "error"
+    };
+
+    CellAttributes cellAttributes(const Tag &tag) const
+    {
+        CellAttributes found;
+        auto first = [](const Attribute *&slot, const Attribute &a) {
+            if (!slot)
+                slot = &a;
+        };
+        for (int i = 0; i < tag.attributeCount; ++i) {
+            const Attribute &a = tag.attributes[i];
+            const std::string_view name = view(localPart(QByteArrayView(buffer_.constData() + a.name, a.nameEnd - a.name)));
+            if (name == "value-type") {
+                first(found.type, a);
+                found.error = found.error || valueOf(a) == "error";
+            } else if (name == "value") {
+                first(found.value, a);
+            } else if (name == "date-value") {
+                first(found.date, a);
+            } else if (name == "time-value") {
+                first(found.time, a);
+            } else if (name == "boolean-value") {
+                first(found.boolean, a);
+            } else if (name == "number-columns-repeated") {
+                first(found.repeat, a);
+            }
+        }
+        return found;
+    }
+
+    // Whether the typed value of a cell would be a text of its own, for a
+    // pass that only counts: numbers and Booleans always are, dates and
+    // times when their value is given.
+    bool typedValueGiven(const CellAttributes &cell) const
+    {
+        const QByteArrayView type = cell.type ? valueOf(*cell.type) : QByteArrayView();
+        if (type == "float" || type == "currency" || type == "percentage" || type == "boolean")
+            return true;
+        if (type == "date")
+            return cell.date && !valueOf(*cell.date).isEmpty();
+        if (type == "time")
+            return cell.time && !valueOf(*cell.time).isEmpty();
+        return false;
     }
 
     void readRow(SheetRow &row)
@@ -285,23 +359,27 @@ private:
                 continue;
             }
             const bool covered = name == "covered-table-cell";
-            const qint64 repeat = repeatOf(tag, "number-columns-repeated");
-            bool error = false;
-            for (int i = 0; i < tag.attributeCount; ++i) {
-                const Attribute &a = tag.attributes[i];
-                const QByteArrayView attributeName(buffer_.constData() + a.name, a.nameEnd - a.name);
-                if (localPart(attributeName) == "value-type"
-                    && QByteArrayView(buffer_.constData() + a.value, a.valueEnd - a.value) == "error")
-                    error = true;
+            const CellAttributes cell = cellAttributes(tag);
+            const qint64 repeat = repeatOf(cell.repeat);
+            // A pass that only counts needs to know only whether a cell is empty.
+            QString value = countOnly_ ? (typedValueGiven(cell) ? QStringLiteral("x") : QString())
+                                       : odsTypedValue(textOf(cell.type), textOf(cell.value), textOf(cell.date),
+                                                       textOf(cell.time), textOf(cell.boolean));
+            if (countOnly_) {
+                // The attributes' texts are checked as when read.
+                for (const Attribute *a : {cell.type, cell.value, cell.date, cell.time, cell.boolean}) {
+                    if (a && !validUtf8(valueOf(*a)))
+                        throw NotPlain{};
+                }
             }
-            QString value = odsTypedValue(attribute(tag, "value-type"), attribute(tag, "value"), attribute(tag, "date-value"),
-                                          attribute(tag, "time-value"), attribute(tag, "boolean-value"));
             QString text;
             if (!tag.selfClosing) {
                 open(tag);
+                presenceOnly_ = countOnly_;
                 readCellText(text);
+                presenceOnly_ = false;
             }
-            storeOdsCell(row, column, nextRow_, repeat, covered, error, std::move(value), text);
+            storeOdsCell(row, column, nextRow_, repeat, covered, cell.error, std::move(value), text);
         }
     }
 
@@ -347,6 +425,7 @@ private:
     }
 
     std::vector<OpenName> stack_;
+    bool countOnly_ = false;
     bool rootSeen_ = false;
     bool sheetEnded_ = false;
     qint64 nextRow_ = 1;
@@ -354,10 +433,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<SheetRows> scannedOdsRows(std::unique_ptr<QIODevice> content, int index,
+std::unique_ptr<SheetRows> scannedOdsRows(std::unique_ptr<QIODevice> content, int index, bool countOnly,
                                           std::function<std::unique_ptr<SheetRows>()> fallback)
 {
-    auto scanner = std::make_unique<OdsScanner>(std::move(content));
+    auto scanner = std::make_unique<OdsScanner>(std::move(content), countOnly);
     bool entered = false;
     try {
         entered = scanner->enterSheet(index);

@@ -306,8 +306,9 @@ protected:
             throw NotPlain{};
         if (!out)
             return;
-        if (presenceOnly_) {
-            // Checked as fully as when read; only whether there is any text is kept.
+        if (presenceOnly_ && plain) {
+            // Checked as fully as when read; only whether there is any text
+            // is kept. (Entities are decoded below, which checks them.)
             if (!bytes.isEmpty() && out->isEmpty())
                 *out = QStringLiteral("x");
             return;

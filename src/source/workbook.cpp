@@ -66,6 +66,11 @@ int sheetIndex(const QStringList &sheets, const QString &wanted)
 
 } // namespace
 
+int workbook_detail::Book::indexOf(const QString &wanted)
+{
+    return sheetIndex(sheetNames(), wanted);
+}
+
 QString workbookFailure(const QString &reason)
 {
     return QStringLiteral("Het werkboek kan niet worden gelezen: %1").arg(reason);
@@ -103,7 +108,7 @@ QStringList workbookSheets(const QString &path)
         throw compoundFileRefusal(path);
     try {
         const ZipArchive archive(path);
-        return openBook(archive)->sheets;
+        return openBook(archive)->sheetNames();
     } catch (const Error &e) {
         throw Error(ErrorKind::File, workbookFailure(e.message()));
     }
@@ -155,7 +160,7 @@ void WorkbookReader::open(const QString &path)
     try {
         archive_ = std::make_unique<ZipArchive>(path);
         book_ = openBook(*archive_);
-        const int index = sheetIndex(book_->sheets, sheet_);
+        const int index = book_->indexOf(sheet_);
         rows_ = book_->rows(index, countOnly_);
     } catch (const Error &e) {
         close();

@@ -103,6 +103,11 @@ QString workbookFailure(const QString &reason);
 namespace workbook_detail {
 struct Book {
     virtual ~Book() = default;
+    // The sheets' names, in order.
+    virtual QStringList sheetNames() { return sheets; }
+    // The index of the sheet by its name or number (from 1); empty: the
+    // first. Fails naming the sheets when there is no such sheet.
+    virtual int indexOf(const QString &wanted);
     QStringList sheets;
     // With countOnly, the cells need only tell empty from not: numbers and
     // dates are not formatted (a pass that counts rows and finds the widest).
