@@ -68,6 +68,7 @@ private slots:
     void everyOdsFormReadsAlike_data();
     void everyOdsFormReadsAlike();
     void cutOdsContentFailsCleanly();
+    void odsFirstSheetWithoutTheNames();
     void everySheetFormReadsAlike_data();
     void everySheetFormReadsAlike();
     void cutSheetsFailCleanly();
@@ -473,6 +474,30 @@ void TestWorkbook::cutOdsContentFailsCleanly()
             QVERIFY2(e.message().startsWith(QStringLiteral("Het werkboek kan niet worden gelezen: ")), qPrintable(e.message()));
         }
     }
+}
+
+// The first sheet, the usual choice, is read without a pass over the
+// whole part for the sheets' names: an .ods without sheets says so, and one
+// whose later part is broken still gives its first sheet (listing its
+// sheets, as the window does, fails).
+void TestWorkbook::odsFirstSheetWithoutTheNames()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bladen.ods"));
+    writeOdsContent(path, kOdsRoot + "<office:body><office:spreadsheet/></office:body></office:document-content>");
+    QVERIFY_THROWS_EXCEPTION(Error, linesOf(path));
+    try {
+        linesOf(path);
+    } catch (const Error &e) {
+        QCOMPARE(e.message(), QStringLiteral("Het werkboek kan niet worden gelezen: het werkboek heeft geen werkbladen"));
+    }
+    QCOMPARE(workbookSheets(path), QStringList());
+
+    writeOdsContent(path, kOdsRoot + "<office:body><office:spreadsheet><table:table table:name=\"Blad1\">" + kOdsRows
+                              + "</table:table><table:table table:name=\"Blad2\"><table:table-row></office:spreadsheet>");
+    QCOMPARE(linesOf(path), (QList<QStringList>{{"12.5", "", QString::fromUtf8("Caf\u00e9 & co")}, {"1", "25", "25"}}));
+    QVERIFY_THROWS_EXCEPTION(Error, workbookSheets(path));
+    QVERIFY_THROWS_EXCEPTION(Error, linesOf(path, QStringLiteral("Blad2")));
 }
 
 // A sheet part cut off at any byte either reads the rows before the cut
