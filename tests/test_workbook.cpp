@@ -69,6 +69,8 @@ private slots:
     void everyOdsFormReadsAlike();
     void cutOdsContentFailsCleanly();
     void odsFirstSheetWithoutTheNames();
+    void invalidTextInAnUnreadAttributeIsRefused_data();
+    void invalidTextInAnUnreadAttributeIsRefused();
     void everySheetFormReadsAlike_data();
     void everySheetFormReadsAlike();
     void cutSheetsFailCleanly();
@@ -498,6 +500,41 @@ void TestWorkbook::odsFirstSheetWithoutTheNames()
     QCOMPARE(linesOf(path), (QList<QStringList>{{"12.5", "", QString::fromUtf8("Caf\u00e9 & co")}, {"1", "25", "25"}}));
     QVERIFY_THROWS_EXCEPTION(Error, workbookSheets(path));
     QVERIFY_THROWS_EXCEPTION(Error, linesOf(path, QStringLiteral("Blad2")));
+}
+
+// Bytes that are no UTF-8, even in an attribute no cell rule reads, make
+// the part no XML: the scanners refuse it as the XML reader does.
+void TestWorkbook::invalidTextInAnUnreadAttributeIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("xlsx") << "xlsx";
+    QTest::newRow("ods") << "ods";
+}
+
+void TestWorkbook::invalidTextInAnUnreadAttributeIsRefused()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ongeldig.") + kind);
+    if (kind == u"ods") {
+        writeOdsContent(path, kOdsRoot + "<office:body><office:spreadsheet><table:table table:name=\"Blad1\">"
+                                  + QByteArray(kOdsRows).replace("<table:table-row>", "<table:table-row table:style-name=\"r\xff\">")
+                                  + "</table:table></office:spreadsheet></office:body></office:document-content>");
+    } else {
+        Members members = xlsxMembers({{QStringLiteral("Blad1"), QByteArray()}});
+        for (auto &member : members) {
+            if (member.first == u"xl/worksheets/sheet1.xml")
+                member.second = "<worksheet xmlns=\"x\"><sheetData><row r=\"1\" spans=\"1:\xff\"><c r=\"A1\"><v>1</v></c></row>"
+                                "</sheetData></worksheet>";
+        }
+        writeZip(path, members);
+    }
+    try {
+        linesOf(path);
+        QFAIL("read");
+    } catch (const Error &e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("Het werkboek kan niet worden gelezen: ")), qPrintable(e.message()));
+    }
 }
 
 // A sheet part cut off at any byte either reads the rows before the cut

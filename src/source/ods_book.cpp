@@ -99,11 +99,11 @@ QString durationText(const QString &value)
 
 } // namespace
 
-QString odsTypedValue(QStringView type, QStringView value, QStringView dateValue, QStringView timeValue, QStringView booleanValue)
+QString odsTypedValue(QStringView type, const QString &value, QStringView dateValue, QStringView timeValue, QStringView booleanValue)
 {
     if (type == u"float" || type == u"currency") {
         bool ok = false;
-        return isPlainDecimal(value) ? value.toString() : plainDecimal(cellNumber(value, &ok));
+        return isPlainDecimal(value) ? value : plainDecimal(cellNumber(value, &ok));
     }
     if (type == u"percentage") {
         bool ok = false;
@@ -227,7 +227,7 @@ private:
                     error = true;
             }
             const QXmlStreamReader &reader = xml_->reader();
-            QString value = odsTypedValue(attribute(reader, u"value-type"), attribute(reader, u"value"),
+            QString value = odsTypedValue(attribute(reader, u"value-type"), attribute(reader, u"value").toString(),
                                           attribute(reader, u"date-value"), attribute(reader, u"time-value"),
                                           attribute(reader, u"boolean-value"));
             storeOdsCell(row, column, nextRow_, repeat, covered, error, std::move(value), cellText(*xml_));

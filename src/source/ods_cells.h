@@ -14,7 +14,7 @@ namespace agi::workbook_detail {
 // The text a typed .ods cell gives by its office:value-type ("float",
 // "currency", "percentage", "date", "time", "boolean") and the attribute
 // that type keeps its value in; empty for text cells and unknown types.
-QString odsTypedValue(QStringView type, QStringView value, QStringView dateValue, QStringView timeValue, QStringView booleanValue);
+QString odsTypedValue(QStringView type, const QString &value, QStringView dateValue, QStringView timeValue, QStringView booleanValue);
 
 // Puts a cell, repeated, into the row from column on and moves column past
 // it: its typed value, else (unless covered) its text; an error value goes to

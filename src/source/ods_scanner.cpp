@@ -323,6 +323,25 @@ private:
         return found;
     }
 
+    // The cell's typed value, its attributes made texts only as far as its type needs.
+    QString typedValue(const CellAttributes &cell) const
+    {
+        const QByteArrayView type = cell.type ? valueOf(*cell.type) : QByteArrayView();
+        if (type == "float")
+            return odsTypedValue(u"float", textOf(cell.value), {}, {}, {});
+        if (type == "currency")
+            return odsTypedValue(u"currency", textOf(cell.value), {}, {}, {});
+        if (type == "percentage")
+            return odsTypedValue(u"percentage", textOf(cell.value), {}, {}, {});
+        if (type == "date")
+            return odsTypedValue(u"date", {}, textOf(cell.date), {}, {});
+        if (type == "time")
+            return odsTypedValue(u"time", {}, {}, textOf(cell.time), {});
+        if (type == "boolean")
+            return odsTypedValue(u"boolean", {}, {}, {}, textOf(cell.boolean));
+        return {}; // a text cell, or a type without a value of its own
+    }
+
     // Whether the typed value of a cell would be a text of its own, for a
     // pass that only counts: numbers and Booleans always are, dates and
     // times when their value is given.
@@ -362,16 +381,8 @@ private:
             const CellAttributes cell = cellAttributes(tag);
             const qint64 repeat = repeatOf(cell.repeat);
             // A pass that only counts needs to know only whether a cell is empty.
-            QString value = countOnly_ ? (typedValueGiven(cell) ? QStringLiteral("x") : QString())
-                                       : odsTypedValue(textOf(cell.type), textOf(cell.value), textOf(cell.date),
-                                                       textOf(cell.time), textOf(cell.boolean));
-            if (countOnly_) {
-                // The attributes' texts are checked as when read.
-                for (const Attribute *a : {cell.type, cell.value, cell.date, cell.time, cell.boolean}) {
-                    if (a && !validUtf8(valueOf(*a)))
-                        throw NotPlain{};
-                }
-            }
+            // (Every attribute's text was checked as the tag was read.)
+            QString value = countOnly_ ? (typedValueGiven(cell) ? QStringLiteral("x") : QString()) : typedValue(cell);
             QString text;
             if (!tag.selfClosing) {
                 open(tag);

@@ -227,14 +227,18 @@ protected:
                 throw NotPlain{};
             const char quote = p[i++];
             attribute.value = i;
+            bool high = false; // a byte beyond ASCII: the value is checked as UTF-8
             while (i < close && p[i] != quote) {
                 if (p[i] == '<' || p[i] == '&' || quint8(p[i]) < 0x20)
                     throw NotPlain{};
+                high = high || quint8(p[i]) >= 0x80;
                 ++i;
             }
             if (i == close)
                 throw NotPlain{}; // a '>' inside the value
             attribute.valueEnd = i++;
+            if (high && !validUtf8(QByteArrayView(p + attribute.value, attribute.valueEnd - attribute.value)))
+                throw NotPlain{};
         }
     }
 
