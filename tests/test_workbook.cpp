@@ -117,14 +117,19 @@ void TestWorkbook::plainDecimalOfItsOwnText_data()
 }
 
 // Taking a number's text as it stands, where it is plain, gives exactly
-// what formatting its value gives.
+// what formatting its value gives; and the plain-decimal reader reads what
+// the locale's reader reads.
 void TestWorkbook::plainDecimalOfItsOwnText()
 {
     QFETCH(QString, text);
     bool ok = false;
     const double value = text.toDouble(&ok);
     QVERIFY(ok);
-    QCOMPARE(plainDecimalOfText(text, value), plainDecimal(value));
+    if (isPlainDecimal(text))
+        QCOMPARE(text, plainDecimal(value));
+    bool read = false;
+    QCOMPARE(cellNumber(text, &read), value);
+    QVERIFY(read);
 }
 
 void TestWorkbook::formatCodes_data()

@@ -10,9 +10,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <optional>
 
 namespace agi {
 

@@ -83,7 +83,7 @@ class Run {
 public:
     explicit Run(ImportContext &context)
         : context_(context), frontEnd_(context.frontEnd), counters_(context.counters), report_(context.report),
-          changes_(context.changes), guard_(counters_, frontEnd_, report_ ? &pendingReport_ : nullptr),
+          changes_(context.changes), guard_(counters_, frontEnd_, mapping_, report_ ? &pendingReport_ : nullptr),
           unit_(context.store, context.commitMode), kept_(counters_)
     {
         // What the lines tell goes to the sinks when it is committed.
@@ -123,12 +123,12 @@ private:
     ChangeSink *changes_;
     PendingReport pendingReport_;
     PendingChanges pendingChanges_;
+    FieldMapping mapping_; // the boxes, read when the run starts
     StepGuard guard_;
     UnitOfWork unit_;
     LineSource *reader_ = nullptr;
     RunColumns columns_;
-    FieldMapping mapping_;          // the boxes, read when the run starts
-    QString separator_;             // the separator, likewise
+    QString separator_;             // the separator, read when the run starts
     std::optional<CellSplitter> splitter_;
     qsizetype headerCells_ = 0;
     RunCounters kept_;              // as the last commit left them
@@ -512,7 +512,6 @@ RunOutcome Run::run()
     const QString query = lookupQuery();
     // The boxes and the reading options are locked while the run goes.
     mapping_ = FieldMapping(frontEnd_);
-    guard_.setMapping(&mapping_);
     separator_ = frontEnd_.separator();
     splitter_.emplace(context_.format.quotedCells);
     headerCells_ = context_.headerCells;

@@ -107,7 +107,7 @@ QStringView StepGuard::rawCell() const
     if (!entry || !cells_ || (place_ != StepPlace::Field && place_ != StepPlace::Group))
         return {};
     try {
-        return mapping_ ? mapping_->cellOf(*entry, *cells_) : cellOf(frontEnd_, *entry, *cells_);
+        return mapping_.cellOf(*entry, *cells_);
     } catch (const Error &) {
         return {}; // no such cell
     }

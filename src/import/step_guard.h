@@ -36,8 +36,9 @@ enum class StepPlace {
 // a line's entries are passed on when the line ends.
 class StepGuard {
 public:
-    StepGuard(RunCounters &counters, FrontEnd &frontEnd, ReportSink *report = nullptr)
-        : counters_(counters), frontEnd_(frontEnd), report_(report)
+    // The mapping names the cell a failure or a warning is told with.
+    StepGuard(RunCounters &counters, FrontEnd &frontEnd, const FieldMapping &mapping, ReportSink *report = nullptr)
+        : counters_(counters), frontEnd_(frontEnd), report_(report), mapping_(mapping)
     {
     }
 
@@ -71,9 +72,6 @@ public:
 
     bool reporting() const { return report_ != nullptr; }
 
-    // The run's mapping, by which a failure names its cell.
-    void setMapping(const FieldMapping *mapping) { mapping_ = mapping; }
-
     // Where the following steps stand. Cheap: the cell is only looked up
     // when a step fails or warns.
     void startLine(std::int32_t line, const QString *text, const Cells *cells);
@@ -101,7 +99,7 @@ private:
     RunCounters &counters_;
     FrontEnd &frontEnd_;
     ReportSink *report_;
-    const FieldMapping *mapping_ = nullptr;
+    const FieldMapping &mapping_;
     std::vector<ReportEntry> pending_;
     std::int32_t line_ = 0;
     std::int32_t group_ = 0;

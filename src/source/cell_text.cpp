@@ -59,11 +59,6 @@ double cellNumber(QStringView text, bool *ok)
     return text.toDouble(ok);
 }
 
-QString plainDecimalOfText(const QString &text, double value)
-{
-    return alreadyPlain(text) ? text : plainDecimal(value);
-}
-
 QString plainDecimal(double value, int shift)
 {
     if (!std::isfinite(value))

@@ -12,11 +12,9 @@ namespace agi {
 // a fraction as percent: 0.125 gives "12.5"), on the digits, so that no
 // rounding of the multiplication shows.
 QString plainDecimal(double value, int shift = 0);
-// The same for a number written as text: the text itself when it is that
-// form already (as spreadsheet programs mostly write it), without a round
-// through the number.
-QString plainDecimalOfText(const QString &text, double value);
-// Whether a number's text is that form already.
+// Whether a number's text is that form already (as spreadsheet programs
+// mostly write it): then the text itself is its plain decimal, without a
+// round through the number.
 bool isPlainDecimal(QStringView text);
 // The number a cell's value text holds ("34.24", "-1.5E-3"); ok false when
 // it holds none. Plain decimals are read without the locale machinery

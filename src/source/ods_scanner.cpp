@@ -240,16 +240,7 @@ private:
 
     // The first attribute with this local name (whatever its prefix), as
     // text; empty when absent.
-    QString attribute(const Tag &tag, std::string_view wanted) const
-    {
-        const Attribute *found = find(tag, wanted);
-        if (!found)
-            return {};
-        const QByteArrayView bytes(buffer_.constData() + found->value, found->valueEnd - found->value);
-        if (!validUtf8(bytes))
-            throw NotPlain{};
-        return QString::fromUtf8(bytes);
-    }
+    QString attribute(const Tag &tag, std::string_view wanted) const { return textOf(find(tag, wanted)); }
 
     const Attribute *find(const Tag &tag, std::string_view wanted) const
     {
@@ -267,11 +258,8 @@ private:
     {
         if (!found)
             return 1;
-        const QByteArrayView bytes = valueOf(*found);
-        if (!validUtf8(bytes))
-            throw NotPlain{};
         bool ok = false;
-        const qint64 n = bytes.toLongLong(&ok);
+        const qint64 n = valueOf(*found).toLongLong(&ok);
         return ok && n > 0 ? n : 1;
     }
 
@@ -279,12 +267,8 @@ private:
 
     QString textOf(const Attribute *found) const
     {
-        if (!found)
-            return {};
-        const QByteArrayView bytes = valueOf(*found);
-        if (!validUtf8(bytes))
-            throw NotPlain{};
-        return QString::fromUtf8(bytes);
+        // (Checked as the tag was read.)
+        return found ? QString::fromUtf8(valueOf(*found)) : QString();
     }
 
     // The attributes a cell is read by, each the first of its local name,

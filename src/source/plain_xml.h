@@ -147,6 +147,13 @@ protected:
         }
     }
 
+    // Whether text beyond ASCII is UTF-8 of characters XML allows (not
+    // U+FFFE or U+FFFF, which the reader refuses).
+    static bool validXmlText(QByteArrayView bytes)
+    {
+        return validUtf8(bytes) && !bytes.contains("\xEF\xBF\xBE") && !bytes.contains("\xEF\xBF\xBF");
+    }
+
     // What may begin a name (1) and what may continue it (2 as well).
     static constexpr std::array<quint8, 256> kNameBytes = [] {
         std::array<quint8, 256> table{};
@@ -237,7 +244,7 @@ protected:
             if (i == close)
                 throw NotPlain{}; // a '>' inside the value
             attribute.valueEnd = i++;
-            if (high && !validUtf8(QByteArrayView(p + attribute.value, attribute.valueEnd - attribute.value)))
+            if (high && !validXmlText(QByteArrayView(p + attribute.value, attribute.valueEnd - attribute.value)))
                 throw NotPlain{};
         }
     }
@@ -272,10 +279,8 @@ protected:
         for (int i = 0; i < tag.attributeCount; ++i) {
             const Attribute &a = tag.attributes[i];
             if (a.nameEnd - a.name == length && std::memcmp(buffer_.constData() + a.name, wanted, size_t(length)) == 0) {
-                const QByteArrayView bytes(buffer_.constData() + a.value, a.valueEnd - a.value);
-                if (!validUtf8(bytes))
-                    throw NotPlain{};
-                return QString::fromUtf8(bytes);
+                // (Checked as the tag was read.)
+                return QString::fromUtf8(QByteArrayView(buffer_.constData() + a.value, a.valueEnd - a.value));
             }
         }
         return {};
@@ -306,7 +311,7 @@ protected:
             plain = plain && c != '&';
             ascii = ascii && u < 0x80;
         }
-        if (!ascii && (!validUtf8(bytes) || bytes.contains("\xEF\xBF\xBE") || bytes.contains("\xEF\xBF\xBF")))
+        if (!ascii && !validXmlText(bytes))
             throw NotPlain{};
         if (!out)
             return;

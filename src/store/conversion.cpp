@@ -231,6 +231,28 @@ void assignText(const ColumnInfo &column, QString &&text, ColumnValue &out)
     out = ColumnValue::fromVariant(convertForColumn(column, QVariant(std::move(text))));
 }
 
+bool storedHolds(const ColumnInfo &column, const RowValues &original, int index, const ColumnValue &assigned)
+{
+    const bool storedNull = original.isNull(index);
+    const bool assignedNull = assigned.isNull();
+    if (storedNull || assignedNull)
+        return storedNull && assignedNull;
+    switch (original.compare(index, assigned)) {
+    case RowValues::Match::Same:
+        return true;
+    case RowValues::Match::Different:
+        return false;
+    case RowValues::Match::Unknown:
+        break;
+    }
+    // Stored in another type than assigned: compared as the column's type.
+    try {
+        return ColumnValue::fromVariant(convertForColumn(column, original.value(index))) == assigned;
+    } catch (const Error &) {
+        return false;
+    }
+}
+
 QVariant convertForColumn(const ColumnInfo &column, QVariant &&value)
 {
     convertInPlace(column, value);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "column_value.h"
+#include "row_values.h"
 #include "table_info.h"
 
 #include <QVariant>
@@ -25,5 +26,10 @@ void assignValue(const ColumnInfo &column, QVariant value, ColumnValue &out);
 void assignNumber(const ColumnInfo &column, double number, ColumnValue &out);
 void assignYesNo(const ColumnInfo &column, bool yes, ColumnValue &out);
 void assignText(const ColumnInfo &column, QString &&text, ColumnValue &out);
+
+// Whether a column of a row read from the database already holds the
+// assigned (converted) value: both Null; or, read in the assigned type, the
+// same value; else the stored value converted for the column equal to it.
+bool storedHolds(const ColumnInfo &column, const RowValues &original, int index, const ColumnValue &assigned);
 
 } // namespace agi

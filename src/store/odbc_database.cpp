@@ -173,24 +173,7 @@ public:
 
     bool holds(const RowValues &original, int column, const ColumnValue &assigned) const override
     {
-        const bool storedNull = original.isNull(column);
-        const bool assignedNull = assigned.isNull();
-        if (storedNull || assignedNull)
-            return storedNull && assignedNull;
-        // A value read in the type it is assigned in is compared as it is.
-        switch (original.compare(column, assigned)) {
-        case RowValues::Match::Same:
-            return true;
-        case RowValues::Match::Different:
-            return false;
-        case RowValues::Match::Unknown:
-            break;
-        }
-        try {
-            return ColumnValue::fromVariant(convertForColumn(info_->columns[size_t(column)], original.value(column))) == assigned;
-        } catch (const Error &) {
-            return false;
-        }
+        return storedHolds(info_->columns[size_t(column)], original, column, assigned);
     }
 
 

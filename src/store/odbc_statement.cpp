@@ -56,121 +56,105 @@ void OdbcStatement::fail(SQLRETURN rc)
     }
 }
 
-void OdbcStatement::bindVariant(SQLUSMALLINT position, const QVariant &value)
-{
-    Buffer &buffer = buffers_[position - 1];
-    const int type = typeOf(value);
-    SQLSMALLINT cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR;
-    SQLULEN size = 0;
-    SQLSMALLINT digits = 0;
-    switch (type) {
-    case QMetaType::Bool:
-        store(buffer.bytes, static_cast<unsigned char>(value.toBool() ? 1 : 0));
-        cType = SQL_C_BIT;
-        sqlType = SQL_BIT;
-        break;
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        store(buffer.bytes, static_cast<SQLINTEGER>(value.toInt()));
-        cType = SQL_C_SLONG;
-        sqlType = SQL_INTEGER;
-        break;
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        store(buffer.bytes, static_cast<SQLBIGINT>(value.toLongLong()));
-        cType = SQL_C_SBIGINT;
-        sqlType = SQL_BIGINT;
-        break;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        store(buffer.bytes, value.toDouble());
-        cType = SQL_C_DOUBLE;
-        sqlType = SQL_DOUBLE;
-        break;
-    case QMetaType::QDateTime:
-    case QMetaType::QDate: {
-        const QDateTime when = type == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
-        store(buffer.bytes, timestampOf(when));
-        cType = SQL_C_TYPE_TIMESTAMP;
-        sqlType = SQL_TYPE_TIMESTAMP;
-        size = 23; // to the millisecond, what SQL Server's datetime takes too
-        digits = 3;
-        break;
-    }
-    case QMetaType::QByteArray:
-        buffer.bytes = as<QByteArray>(value);
-        cType = SQL_C_BINARY;
-        sqlType = buffer.bytes.size() > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY;
-        size = SQLULEN(qMax<qsizetype>(buffer.bytes.size(), 1));
-        break;
-    default: {
-        const QString text = type == QMetaType::QString ? as<QString>(value) : value.toString();
-        buffer.bytes = QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
-        sqlType = text.size() > kLongText ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-        size = SQLULEN(qMax<qsizetype>(text.size(), 1));
-        break;
-    }
-    }
-    buffer.indicator = isNullValue(value, type) ? SQL_NULL_DATA : SQLLEN(buffer.bytes.size());
-    if (buffer.indicator == SQL_NULL_DATA && buffer.bytes.isEmpty())
-        buffer.bytes.resize(1);
-    const SQLRETURN rc = SQLBindParameter(statement_.get(), position, SQL_PARAM_INPUT, cType, sqlType, size, digits, buffer.bytes.data(),
-                                          SQLLEN(buffer.bytes.size()), &buffer.indicator);
-    if (!SQL_SUCCEEDED(rc))
-        fail(rc);
-}
-
-
-// The import's own values, bound as bindVariant binds the same QVariants.
+// The import's own values. A Null, bytes and values of other types go the
+// way of a QVariant.
 void OdbcStatement::bindValue(SQLUSMALLINT position, const ColumnValue &value)
 {
     using Type = ColumnValue::Type;
-    Buffer &buffer = buffers_[position - 1];
-    SQLSMALLINT cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR;
-    SQLULEN size = 0;
-    SQLSMALLINT digits = 0;
+    QByteArray &bytes = buffers_[position - 1].bytes;
     switch (value.type()) {
     case Type::Boolean:
-        store(buffer.bytes, static_cast<unsigned char>(value.boolean() ? 1 : 0));
-        cType = SQL_C_BIT;
-        sqlType = SQL_BIT;
-        break;
+        store(bytes, static_cast<unsigned char>(value.boolean() ? 1 : 0));
+        bindBuffer(position, SQL_C_BIT, SQL_BIT);
+        return;
     case Type::Integer:
-        store(buffer.bytes, static_cast<SQLBIGINT>(value.integer()));
-        cType = SQL_C_SBIGINT;
-        sqlType = SQL_BIGINT;
-        break;
+        store(bytes, static_cast<SQLBIGINT>(value.integer()));
+        bindBuffer(position, SQL_C_SBIGINT, SQL_BIGINT);
+        return;
     case Type::Float:
-        store(buffer.bytes, value.number());
-        cType = SQL_C_DOUBLE;
-        sqlType = SQL_DOUBLE;
-        break;
+        store(bytes, value.number());
+        bindBuffer(position, SQL_C_DOUBLE, SQL_DOUBLE);
+        return;
     case Type::DateTime:
-        store(buffer.bytes, timestampOf(value.dateTime()));
-        cType = SQL_C_TYPE_TIMESTAMP;
-        sqlType = SQL_TYPE_TIMESTAMP;
-        size = 23; // to the millisecond, what SQL Server's datetime takes too
-        digits = 3;
-        break;
-    case Type::Text: {
-        const QString &text = value.text();
-        buffer.bytes = QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
-        sqlType = text.size() > kLongText ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-        size = SQLULEN(qMax<qsizetype>(text.size(), 1));
-        break;
-    }
+        bindDateTime(position, value.dateTime());
+        return;
+    case Type::Text:
+        bindText(position, value.text());
+        return;
     case Type::Null:
     case Type::Bytes:
     case Type::Other:
         bindVariant(position, value.toVariant());
         return;
     }
-    buffer.indicator = SQLLEN(buffer.bytes.size());
+}
+
+void OdbcStatement::bindVariant(SQLUSMALLINT position, const QVariant &value)
+{
+    const int type = typeOf(value);
+    QByteArray &bytes = buffers_[position - 1].bytes;
+    switch (type) {
+    case QMetaType::Bool:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::QString:
+    case QMetaType::QDateTime:
+        bindValue(position, ColumnValue::fromVariant(value));
+        return;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        store(bytes, static_cast<SQLINTEGER>(value.toInt()));
+        bindBuffer(position, SQL_C_SLONG, SQL_INTEGER);
+        return;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        store(bytes, static_cast<SQLBIGINT>(value.toLongLong()));
+        bindBuffer(position, SQL_C_SBIGINT, SQL_BIGINT);
+        return;
+    case QMetaType::Float:
+        store(bytes, value.toDouble());
+        bindBuffer(position, SQL_C_DOUBLE, SQL_DOUBLE);
+        return;
+    case QMetaType::QDate:
+        bindDateTime(position, value.toDate().startOfDay());
+        return;
+    case QMetaType::QByteArray:
+        bytes = as<QByteArray>(value);
+        bindBuffer(position, SQL_C_BINARY, bytes.size() > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY,
+                   SQLULEN(qMax<qsizetype>(bytes.size(), 1)));
+        return;
+    default:
+        bindText(position, value.toString(), isNullValue(value, type));
+        return;
+    }
+}
+
+void OdbcStatement::bindDateTime(SQLUSMALLINT position, const QDateTime &when)
+{
+    store(buffers_[position - 1].bytes, timestampOf(when));
+    // To the millisecond, what SQL Server's datetime takes too.
+    bindBuffer(position, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3);
+}
+
+void OdbcStatement::bindText(SQLUSMALLINT position, const QString &text, bool null)
+{
+    QByteArray &bytes = buffers_[position - 1].bytes;
+    bytes = QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
+    bindBuffer(position, SQL_C_WCHAR, text.size() > kLongText ? SQL_WLONGVARCHAR : SQL_WVARCHAR,
+               SQLULEN(qMax<qsizetype>(text.size(), 1)), 0, null);
+}
+
+void OdbcStatement::bindBuffer(SQLUSMALLINT position, SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT digits,
+                               bool null)
+{
+    Buffer &buffer = buffers_[position - 1];
+    buffer.indicator = null ? SQL_NULL_DATA : SQLLEN(buffer.bytes.size());
+    if (null && buffer.bytes.isEmpty())
+        buffer.bytes.resize(1);
     const SQLRETURN rc = SQLBindParameter(statement_.get(), position, SQL_PARAM_INPUT, cType, sqlType, size, digits, buffer.bytes.data(),
                                           SQLLEN(buffer.bytes.size()), &buffer.indicator);
     if (!SQL_SUCCEEDED(rc))

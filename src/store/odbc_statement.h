@@ -5,6 +5,7 @@
 #include "table_info.h"
 #include "values/error.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
@@ -46,6 +47,11 @@ private:
     [[noreturn]] void fail(SQLRETURN rc);
     void bindValue(SQLUSMALLINT position, const ColumnValue &value);
     void bindVariant(SQLUSMALLINT position, const QVariant &value);
+    void bindDateTime(SQLUSMALLINT position, const QDateTime &when);
+    void bindText(SQLUSMALLINT position, const QString &text, bool null = false);
+    // Binds the position's buffer, as it now holds the value, with its types.
+    void bindBuffer(SQLUSMALLINT position, SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN size = 0, SQLSMALLINT digits = 0,
+                    bool null = false);
     QVariant readText(SQLUSMALLINT column, bool &isNull);
 
     Scrub scrub_;

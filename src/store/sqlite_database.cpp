@@ -133,26 +133,9 @@ public:
 
     bool holds(const RowValues &original, int column, const ColumnValue &assigned) const override
     {
-        const bool storedNull = original.isNull(column);
-        const bool assignedNull = assigned.isNull();
-        if (storedNull || assignedNull)
-            return storedNull && assignedNull;
-        if (assigned.type() == ColumnValue::Type::DateTime)
+        if (assigned.type() == ColumnValue::Type::DateTime && !original.isNull(column))
             return holdsDateTime(original, column, assigned.dateTime());
-        switch (original.compare(column, assigned)) {
-        case RowValues::Match::Same:
-            return true;
-        case RowValues::Match::Different:
-            return false;
-        case RowValues::Match::Unknown:
-            break;
-        }
-        // Stored in another type than assigned: compared as the column's type.
-        try {
-            return ColumnValue::fromVariant(convertForColumn(info_->columns[size_t(column)], original.value(column))) == assigned;
-        } catch (const Error &) {
-            return false;
-        }
+        return storedHolds(info_->columns[size_t(column)], original, column, assigned);
     }
 
 
