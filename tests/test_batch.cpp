@@ -345,10 +345,16 @@ void TestBatch::dryRunStoresNothingAndListsChanges()
     QFile file(changes);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QStringList> rows = readCsv(QString::fromUtf8(file.readAll().mid(3)));
-    QCOMPARE(rows.first(), (QStringList{"Regel", "Artikelgroep", "Actie", "Kolom", "Oud", "Nieuw"}));
-    QVERIFY(rows.contains(QStringList{"1", "1", "bijgewerkt", "artg_Omschrijving", "Oud", "Nieuw"}));
-    QVERIFY(rows.contains(QStringList{"2", "2", "nieuw", "artg_Omschrijving", "", "Twee"}));
-    QVERIFY(rows.contains(QStringList{"2", "2", "nieuw", "artg_NietInBudget", "", "0"}));
+    QCOMPARE(rows.first(), (QStringList{"Regel", "Artikelgroep", "Actie", "Kolom", "Oud", "Nieuw", "Null", "Tijd", "Bron",
+                                        "Server", "Database"}));
+    // The run first: a dry run's, of this source on this database.
+    QCOMPARE(rows.at(1).mid(0, 7), (QStringList{"", "", "proefimport", "", "", "", ""}));
+    QCOMPARE(rows.at(1).mid(8), (QStringList{QFileInfo(path).absoluteFilePath(), db_->settings().Servernaam, db_->settings().Databasenaam}));
+    QVERIFY(QDateTime::fromString(rows.at(1).at(7), Qt::ISODateWithMs).isValid());
+    const QStringList tail{"", "", "", "", ""};
+    QVERIFY(rows.contains(QStringList{"1", "1", "bijgewerkt", "artg_Omschrijving", "Oud", "Nieuw"} + tail));
+    QVERIFY(rows.contains(QStringList{"2", "2", "nieuw", "artg_Omschrijving", "", "Twee"} + tail));
+    QVERIFY(rows.contains(QStringList{"2", "2", "nieuw", "artg_NietInBudget", "", "0"} + tail));
 }
 
 void TestBatch::changeFileThatCannotBeMade()

@@ -45,7 +45,7 @@ QSet<int> createdInChangeList(const ChangeCollector &changes)
 {
     QSet<int> groups;
     for (const ChangeEntry &change : changes.changes()) {
-        if (change.created)
+        if (change.created())
             groups.insert(change.group);
     }
     return groups;

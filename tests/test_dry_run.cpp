@@ -45,7 +45,7 @@ QStringList changesAsText(const ChangeCollector &changes)
         lines.append(QStringLiteral("%1|%2|%3|%4|%5|%6")
                          .arg(change.line)
                          .arg(change.group)
-                         .arg(change.created ? QStringLiteral("nieuw") : QStringLiteral("bijgewerkt"), change.column.toLower(),
+                         .arg(actionText(change.action), change.column.toLower(),
                               change.oldValue, change.newValue));
     }
     return lines;

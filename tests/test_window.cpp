@@ -1120,7 +1120,8 @@ void TestWindow::dryRunStoresNothingAndStaysIdle()
     QFile file(saved);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QStringList> rows = readCsv(QString::fromUtf8(file.readAll().mid(3)));
-    QVERIFY(rows.contains(QStringList{"1", "1", "bijgewerkt", "artg_Omschrijving", "Oud", "Nieuw"}));
+    QCOMPARE(rows.value(1).value(2), QStringLiteral("proefimport"));
+    QVERIFY(rows.contains(QStringList{"1", "1", "bijgewerkt", "artg_Omschrijving", "Oud", "Nieuw", "", "", "", "", ""}));
 
     // A real run afterwards stores its rows and ends with "Gereed!".
     dialogs_->viewReport = false;

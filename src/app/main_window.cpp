@@ -550,6 +550,7 @@ void MainWindow::startRun(bool dryRun)
     ImportContext context{*this, *store_, settings_, counters_, sourceEncoding(), clock_};
     context.report = &report_;
     context.changes = &changes_;
+    changes_.setRun(changeRunOf(dryRun ? ChangeRunKind::DryImport : ChangeRunKind::Import, lblBestand_->text(), settings_));
     context.commitMode = commitModeFor(dryRun, installation_.groupedCommits);
     context.format = sourceFormat();
     context.headerCells = namesHeaderCells_;

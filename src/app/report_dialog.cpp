@@ -155,7 +155,7 @@ ReportDialog::ReportDialog(const ReportCollector &report, Dialogs &dialogs, QWid
         };
         changeTable->setItem(row, 0, number(change.line));
         changeTable->setItem(row, 1, number(change.group));
-        changeTable->setItem(row, 2, new QTableWidgetItem(change.created ? QStringLiteral("nieuw") : QStringLiteral("bijgewerkt")));
+        changeTable->setItem(row, 2, new QTableWidgetItem(actionText(change.action)));
         changeTable->setItem(row, 3, new QTableWidgetItem(change.column));
         changeTable->setItem(row, 4, new QTableWidgetItem(change.oldValue));
         changeTable->setItem(row, 5, new QTableWidgetItem(change.newValue));
@@ -263,7 +263,13 @@ bool ReportDialog::saveChangesTo(const QString &path)
 {
     try {
         const std::vector<ChangeEntry> list = changes_ ? changes_->changes() : std::vector<ChangeEntry>();
-        writeChangesCsv(path, list);
+        ChangeRun run = changes_ ? changes_->run() : ChangeRun();
+        // A list the window cut short says so: an undo then refuses it.
+        if (changes_ && qint64(list.size()) < changes_->count()) {
+            run.kept = qint64(list.size());
+            run.made = changes_->count();
+        }
+        writeChangesCsv(path, run, list);
         confirmSaved(path, qint64(list.size()), changes_ ? changes_->count() : 0, QStringLiteral("wijzigingen"));
         return true;
     } catch (const Error &e) {

@@ -1,6 +1,9 @@
 // artikelgroep-batch: the import without a window, for scheduled and scripted runs.
 
 #include "batch_front_end.h"
+#include "batch_output.h"
+#include "forced_end.h"
+#include "undo_command.h"
 #include "run_outputs.h"
 #include "import/field_catalogue.h"
 #include "import/import_run.h"
@@ -44,13 +47,6 @@ using namespace agi;
 
 namespace {
 
-enum ExitCode { Success = 0, Skipped = 1, UsageError = 2, FileError = 3, DatabaseError = 4, Interrupted = 130 };
-
-void print(std::FILE *stream, const QString &text)
-{
-    std::fputs(text.toUtf8().constData(), stream);
-}
-
 const char *kUsage =
     "Gebruik: artikelgroep-batch [--installatiemap MAP] --bestand BESTAND [--kolom VELD=TEKST]...\n"
     "                            [--omschrijving-vervangen] [--codes-vervangen] [--verslag BESTAND] [--streng]\n"
@@ -58,6 +54,8 @@ const char *kUsage =
     "                            [--vastleggen per-regel|per-100] [--scheidingsteken TEKEN] [--aanhalingstekens]\n"
     "                            [--decimaalteken TEKEN] [--kopregels N] [--werkblad NAAM|N] [--herkennen]\n"
     "                            [--tekenset NAAM]\n"
+    "       artikelgroep-batch [--installatiemap MAP] --terugdraaien LIJST [--proef] [--andere-database]\n"
+    "                            [--verslag BESTAND] [--wijzigingen BESTAND] [--streng]\n"
     "VELD is de naam van een kolomvak zonder 'txtKolom', bijvoorbeeld Artikelgroep, Omschrijving,\n"
     "AldocCodes, Merk, Merkcode, Assortimentsgroep; TEKST is wat u in dat vak zou typen.\n"
     "Meer uitleg: artikelgroep-batch --help\n";
@@ -111,6 +109,13 @@ QString helpText()
         "                             regels sinds de laatste 100 verloren, nooit een halve regel; een regel\n"
         "                             die niet kan worden opgeslagen wordt alleen teruggedraaid en geteld\n"
         "                             (standaard uit [opslag] vastleggen)\n"
+        "  --terugdraaien LIJST       een import terugdraaien met haar wijzigingenlijst (van --wijzigingen):\n"
+        "                             een bijgewerkte groep krijgt elke oude waarde terug waar de kolom nog\n"
+        "                             de waarde van de import heeft; een aangemaakte groep wordt verwijderd\n"
+        "                             als ze sindsdien niet is gewijzigd; wat sindsdien is gewijzigd blijft en\n"
+        "                             wordt gemeld. Met --proef: laten zien wat er zou gebeuren. Elke groep\n"
+        "                             wordt apart vastgelegd (--vastleggen geldt hier niet)\n"
+        "  --andere-database          met --terugdraaien: ook een lijst van een andere database terugdraaien\n"
         "  --help                     deze uitleg\n"
         "  --version                  de versie van het programma\n"
         "\n"
@@ -185,78 +190,6 @@ int testConnection(const Installation &installation, const ConnectionSettings &s
     return Success;
 }
 
-// Ends the batch by force, from a thread of its own: at a second Ctrl-C, or
-// when one statement runs well past the wait time (the driver's own timeout
-// is the rule, but PostgreSQL's driver waits for a server that stopped
-// answering for ever). It prints the counters of the last commit, which is
-// what the database keeps, and puts the report files in place first.
-class ForcedEnd {
-public:
-    ForcedEnd(RunOutputs &outputs, std::optional<int> waitSeconds, QString target)
-        : outputs_(outputs), limitMs_(waitSeconds ? qint64(*waitSeconds) * 1000 + kGraceMs : 0),
-          target_(std::move(target)), thread_([this] { watch(); })
-    {
-        BatchFrontEnd::takeForcedEnds();
-    }
-    ~ForcedEnd() { stop(); }
-    // The run has ended by itself.
-    void stop()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            done_ = true;
-        }
-        // Woken at once: the run's end is not held up by the watch's pause.
-        wake_.notify_all();
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-private:
-    static constexpr qint64 kGraceMs = 5000; // beyond the driver's own timeout
-
-    void watch()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (!done_) {
-            if (wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; }))
-                return;
-            if (BatchFrontEnd::forcedEndRequested())
-                end(QStringLiteral("Afgebroken."), Interrupted);
-            if (limitMs_ > 0 && StatementTimer::runningMs() > limitMs_)
-                end(QStringLiteral("De database is niet bereikbaar: %1 antwoordt niet binnen %2 seconden")
-                        .arg(target_)
-                        .arg(limitMs_ / 1000),
-                    DatabaseError);
-        }
-    }
-
-    [[noreturn]] void end(const QString &message, int code)
-    {
-        const bool settled = StatementTimer::commitSettled();
-        const std::optional<QString> files = outputs_.finishWithin(2000);
-        printCounters(outputs_.lastCommitted());
-        print(stderr, message + u'\n');
-        if (!settled)
-            print(stderr, QStringLiteral("Er werd net vastgelegd: of de laatste regels zijn opgeslagen, is niet bekend.\n"));
-        if (!files)
-            print(stderr, QStringLiteral("Het verslag en de wijzigingenlijst konden niet worden afgesloten.\n"));
-        else if (!files->isEmpty())
-            print(stderr, *files + u'\n');
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(files && !files->isEmpty() ? int(DatabaseError) : code);
-    }
-
-    RunOutputs &outputs_;
-    qint64 limitMs_;
-    QString target_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool done_ = false;
-    std::thread thread_;
-};
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -288,6 +221,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption sheetOption(QStringLiteral("werkblad"), QString(), QStringLiteral("NAAM"));
     const QCommandLineOption recogniseOption(QStringLiteral("herkennen"));
     const QCommandLineOption encodingOption(QStringLiteral("tekenset"), QString(), QStringLiteral("NAAM"));
+    const QCommandLineOption undoOption(QStringLiteral("terugdraaien"), QString(), QStringLiteral("LIJST"));
+    const QCommandLineOption otherDatabaseOption(QStringLiteral("andere-database"));
+    parser.addOptions({undoOption, otherDatabaseOption});
     parser.addOptions({folderOption, fileOption, columnOption, descriptionOption, codesOption, reportOption, strictOption,
                        dryRunOption, changesOption, mappingOption, titlesOption, connectionTestOption, commitOption,
                        separatorOption, quotesOption, decimalOption, titleLinesOption, sheetOption, recogniseOption,
@@ -311,7 +247,12 @@ int main(int argc, char *argv[])
     }
     if (!parser.positionalArguments().isEmpty())
         usage(QStringLiteral("Onbekend argument: %1").arg(parser.positionalArguments().first()));
-    if (!parser.isSet(fileOption) && !parser.isSet(connectionTestOption))
+    const bool undo = parser.isSet(undoOption);
+    if (undo && parser.isSet(fileOption))
+        usage(QStringLiteral("--terugdraaien en --bestand gaan niet samen: een terugdraaiing leest alleen de wijzigingenlijst."));
+    if (parser.isSet(otherDatabaseOption) && !undo)
+        usage(QStringLiteral("--andere-database hoort bij --terugdraaien."));
+    if (!parser.isSet(fileOption) && !parser.isSet(connectionTestOption) && !undo)
         usage(QStringLiteral("--bestand ontbreekt."));
 
     Installation installation;
@@ -349,6 +290,23 @@ int main(int argc, char *argv[])
             installation.recogniseShape = true;
     } catch (const Error &e) {
         usage(e.message());
+    }
+    if (undo) {
+        ConnectionSettings settings;
+        try {
+            BepaalInstellingen(installation, settings);
+        } catch (const Error &e) {
+            print(stderr, e.message() + u'\n');
+            return UsageError;
+        }
+        UndoOptions options;
+        options.list = parser.value(undoOption);
+        options.dryRun = parser.isSet(dryRunOption);
+        options.otherDatabase = parser.isSet(otherDatabaseOption);
+        options.strict = parser.isSet(strictOption);
+        options.reportPath = parser.value(reportOption);
+        options.changesPath = parser.value(changesOption);
+        return runUndoCommand(installation, settings, options);
     }
     // A workbook: its sheet must be there, and the text file's reading
     // options do not apply to it.
@@ -487,7 +445,9 @@ int main(int argc, char *argv[])
         if (parser.isSet(reportOption))
             outputs.openReport(parser.value(reportOption));
         if (parser.isSet(changesOption))
-            outputs.openChanges(parser.value(changesOption));
+            outputs.openChanges(parser.value(changesOption),
+                                changeRunOf(parser.isSet(dryRunOption) ? ChangeRunKind::DryImport : ChangeRunKind::Import,
+                                            QFileInfo(path).isFile() ? QFileInfo(path).absoluteFilePath() : path, settings));
     } catch (const Error &e) {
         print(stderr, e.message() + u'\n');
         return UsageError;
@@ -523,17 +483,14 @@ int main(int argc, char *argv[])
     if (parser.isSet(titlesOption) && format.titleLines == 0)
         context.headerCells = headerCells;
     std::optional<int> statementLimit;
+    warnOfDriverLogging(installation);
     if (installation.storeKind == StoreKind::Odbc) {
-        if (const QStringList logging = driverLogging(installation.odbcTemplate); !logging.isEmpty())
-            print(stderr, QStringLiteral("Let op: de ODBC-verbinding zet het logboek van de driver aan (%1); "
-                                         "de driver kan daarin het wachtwoord schrijven.\n")
-                              .arg(logging.join(QStringLiteral(", "))));
         // A login to an unknown host can take many seconds: say what is going on.
         if (stderrIsTerminal())
             print(stderr, QStringLiteral("Verbinden met %1…\n").arg(settings.Servernaam));
         statementLimit = installation.waitSeconds;
     }
-    ForcedEnd forcedEnd(outputs, statementLimit, settings.Servernaam + u'\\' + settings.Databasenaam);
+    ForcedEnd forcedEnd(outputs, statementLimit, settings.Servernaam + u'\\' + settings.Databasenaam, printCounters);
     const RunOutcome outcome = ImporteerBestand(context);
     forcedEnd.stop();
     frontEnd.endProgress();

@@ -22,7 +22,7 @@ public:
     // Creates the files asked for; fails with a File error naming the one
     // that cannot be created.
     void openReport(const QString &path) { reportFile_.emplace(path); }
-    void openChanges(const QString &path) { changesFile_.emplace(path); }
+    void openChanges(const QString &path, const ChangeRun &run) { changesFile_.emplace(path, run); }
     bool hasChanges() const { return changesFile_.has_value(); }
 
     // The sinks the run writes to (through the lock).

@@ -9,6 +9,50 @@
 
 namespace agi {
 
+QString actionText(ChangeAction action)
+{
+    switch (action) {
+    case ChangeAction::Created:
+        return QStringLiteral("nieuw");
+    case ChangeAction::Deleted:
+        return QStringLiteral("verwijderd");
+    case ChangeAction::Updated:
+        break;
+    }
+    return QStringLiteral("bijgewerkt");
+}
+
+QString runKindText(ChangeRunKind kind)
+{
+    switch (kind) {
+    case ChangeRunKind::DryImport:
+        return QStringLiteral("proefimport");
+    case ChangeRunKind::Undo:
+        return QStringLiteral("terugdraaien");
+    case ChangeRunKind::DryUndo:
+        return QStringLiteral("proef-terugdraaien");
+    case ChangeRunKind::Import:
+        break;
+    }
+    return QStringLiteral("import");
+}
+
+bool isDryRun(ChangeRunKind kind)
+{
+    return kind == ChangeRunKind::DryImport || kind == ChangeRunKind::DryUndo;
+}
+
+ChangeRun changeRunOf(ChangeRunKind kind, const QString &source, const ConnectionSettings &settings)
+{
+    ChangeRun run;
+    run.kind = kind;
+    run.started = QDateTime::currentDateTime();
+    run.source = source;
+    run.server = settings.Servernaam;
+    run.database = settings.Databasenaam;
+    return run;
+}
+
 QString storedText(const QVariant &value)
 {
     if (value.isNull())
@@ -20,25 +64,69 @@ QString storedText(const QVariant &value)
     case QMetaType::Float:
         return QLocale::c().toString(value.toDouble(), 'f', QLocale::FloatingPointShortest);
     case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     default:
         return value.toString();
     }
 }
 
+ChangeEntry changeEntry(std::int32_t line, std::int32_t group, ChangeAction action, const QString &column,
+                        const QVariant &before, const QVariant &after)
+{
+    ChangeEntry entry{line, group, action, column, storedText(before), storedText(after)};
+    entry.oldNull = action == ChangeAction::Created || before.isNull();
+    entry.newNull = action == ChangeAction::Deleted || after.isNull();
+    return entry;
+}
+
+QString changeListHeader()
+{
+    return QStringLiteral("Regel;Artikelgroep;Actie;Kolom;Oud;Nieuw;Null;Tijd;Bron;Server;Database\r\n");
+}
+
 QString csvLine(const ChangeEntry &change)
 {
+    // A new row has no old value and a deleted one no new value: only a
+    // Null that a value could have been is marked.
+    const bool oldNull = change.oldNull && change.action != ChangeAction::Created;
+    const bool newNull = change.newNull && change.action != ChangeAction::Deleted;
+    const QString nulls = oldNull && newNull ? QStringLiteral("oud en nieuw")
+        : oldNull                             ? QStringLiteral("oud")
+        : newNull                             ? QStringLiteral("nieuw")
+                                              : QString();
     const QStringList cells{QString::number(change.line),
                             QString::number(change.group),
-                            change.created ? QStringLiteral("nieuw") : QStringLiteral("bijgewerkt"),
+                            actionText(change.action),
                             csvCell(change.column),
                             csvCell(change.oldValue),
-                            csvCell(change.newValue)};
+                            csvCell(change.newValue),
+                            nulls,
+                            QString(),
+                            QString(),
+                            QString(),
+                            QString()};
     return cells.join(u';') + QStringLiteral("\r\n");
 }
 
-CsvChangeFile::CsvChangeFile(const QString &path)
-    : file_(path, QStringLiteral("Regel;Artikelgroep;Actie;Kolom;Oud;Nieuw\r\n"), QStringLiteral("De wijzigingenlijst"))
+QString csvLine(const ChangeRun &run)
+{
+    const QDateTime started = run.started.toOffsetFromUtc(run.started.offsetFromUtc());
+    const QStringList cells{QString(),
+                            QString(),
+                            runKindText(run.kind),
+                            run.kept >= 0 ? QStringLiteral("onvolledig: %1 van %2").arg(run.kept).arg(run.made) : QString(),
+                            QString(),
+                            QString(),
+                            QString(),
+                            started.toString(Qt::ISODateWithMs),
+                            csvCell(run.source),
+                            csvCell(run.server),
+                            csvCell(run.database)};
+    return cells.join(u';') + QStringLiteral("\r\n");
+}
+
+CsvChangeFile::CsvChangeFile(const QString &path, const ChangeRun &run)
+    : file_(path, changeListHeader() + csvLine(run), QStringLiteral("De wijzigingenlijst"))
 {
 }
 
@@ -47,9 +135,9 @@ void CsvChangeFile::add(const ChangeEntry &change)
     file_.write(csvLine(change));
 }
 
-void writeChangesCsv(const QString &path, const std::vector<ChangeEntry> &changes)
+void writeChangesCsv(const QString &path, const ChangeRun &run, const std::vector<ChangeEntry> &changes)
 {
-    CsvChangeFile file(path);
+    CsvChangeFile file(path, run);
     for (const ChangeEntry &change : changes)
         file.add(change);
     file.finish();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "report_csv.h"
+#include "settings/connection_settings.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
@@ -10,21 +12,56 @@
 
 namespace agi {
 
-// One column of one row that a line created or changed: the audit trail of
-// a run, with the old value a user needs to put a row back by hand.
+// What a line (or an undo) did to a row.
+enum class ChangeAction { Updated, Created, Deleted };
+// "bijgewerkt", "nieuw", "verwijderd".
+QString actionText(ChangeAction action);
+
+// One column of one row that a line created, changed or deleted: the audit
+// trail of a run, and what an undo plays back.
 struct ChangeEntry {
     std::int32_t line = 0;  // as Voortgang counted it
     std::int32_t group = 0; // the row's group number
-    bool created = false;   // "nieuw", else "bijgewerkt"
+    ChangeAction action = ChangeAction::Updated;
     QString column;         // the table's column name
-    QString oldValue;       // as stored; empty for a new row and for Null
-    QString newValue;
+    QString oldValue;       // as stored (see storedText); empty for a new row
+    QString newValue;       // as stored; empty for a deleted row
+    bool oldNull = false;   // the old value was Null (always so for a new row)
+    bool newNull = false;   // the new value is Null (always so for a deleted row)
+
+    bool created() const { return action == ChangeAction::Created; }
 };
 
-// A value as stored, as the change list writes it: texts unchanged, numbers
-// in plain decimal notation, Booleans as 1 or 0, date-times as
-// "yyyy-MM-dd HH:mm:ss.zzz", Null as the empty text.
+// A value as stored, as the change list writes it so that it reads back
+// exactly: texts unchanged, whole numbers in decimal digits, other numbers
+// in the shortest plain decimal notation with "." that reads back to the
+// same value, Booleans as 1 or 0, date-times in ISO 8601 to the millisecond
+// ("2026-12-31T10:15:02.125", as the store reads them), Null as the empty
+// text (told apart by the entry's Null flags).
 QString storedText(const QVariant &value);
+// The entry of one column, its Null flags taken from the values.
+ChangeEntry changeEntry(std::int32_t line, std::int32_t group, ChangeAction action, const QString &column,
+                        const QVariant &before, const QVariant &after);
+
+// What kind of run a change list is of.
+enum class ChangeRunKind { Import, DryImport, Undo, DryUndo };
+QString runKindText(ChangeRunKind kind); // "import", "proefimport", "terugdraaien", "proef-terugdraaien"
+bool isDryRun(ChangeRunKind kind);
+
+// The run a change list is of: its first row after the header names it, so
+// that a list is never played against another database unnoticed.
+struct ChangeRun {
+    ChangeRunKind kind = ChangeRunKind::Import;
+    QDateTime started;       // local time, with its offset from UTC
+    QString source;          // the source file, or for an undo the change list
+    QString server;          // the installation's server and database
+    QString database;
+    std::int64_t kept = -1;  // fewer changes than made are listed: how many are (-1: all)
+    std::int64_t made = -1;  // and how many there were
+};
+
+// A run of this kind starting now, from the source, on the settings' database.
+ChangeRun changeRunOf(ChangeRunKind kind, const QString &source, const ConnectionSettings &settings);
 
 class ChangeSink {
 public:
@@ -42,22 +79,36 @@ public:
             changes_.push_back(change);
         ++count_;
     }
-    void clear() { *this = ChangeCollector(keep_); }
+    void clear()
+    {
+        const ChangeRun run = run_;
+        *this = ChangeCollector(keep_);
+        run_ = run;
+    }
     const std::vector<ChangeEntry> &changes() const { return changes_; }
     std::int64_t count() const { return count_; }
+    // The run the changes are of.
+    void setRun(const ChangeRun &run) { run_ = run; }
+    const ChangeRun &run() const { return run_; }
 
 private:
     size_t keep_;
     std::vector<ChangeEntry> changes_;
     std::int64_t count_ = 0;
+    ChangeRun run_;
 };
 
 // The change list as CSV, by the run report's conventions (UTF-8 with BOM,
-// ";", quoted, CR LF), with the header Regel;Artikelgroep;Actie;Kolom;Oud;Nieuw.
+// ";", quoted, CR LF), with the header
+// Regel;Artikelgroep;Actie;Kolom;Oud;Nieuw;Null;Tijd;Bron;Server;Database.
+// The first row names the run (Actie its kind, Tijd, Bron, Server and
+// Database filled, Kolom "onvolledig: K van N" when not every change is
+// listed); each later row is one change, Null saying which of its values is
+// Null ("oud", "nieuw" or "oud en nieuw").
 class CsvChangeFile : public ChangeSink {
 public:
-    // Creates the file, or fails with a File error saying why.
-    explicit CsvChangeFile(const QString &path);
+    // Creates the file and names the run, or fails with a File error saying why.
+    CsvChangeFile(const QString &path, const ChangeRun &run);
     void add(const ChangeEntry &change) override;
     void finish() { file_.finish(); }
     CsvFile &file() { return file_; }
@@ -66,7 +117,9 @@ private:
     CsvFile file_;
 };
 
+QString changeListHeader();
 QString csvLine(const ChangeEntry &change);
-void writeChangesCsv(const QString &path, const std::vector<ChangeEntry> &changes);
+QString csvLine(const ChangeRun &run);
+void writeChangesCsv(const QString &path, const ChangeRun &run, const std::vector<ChangeEntry> &changes);
 
 } // namespace agi

@@ -22,16 +22,6 @@
 namespace agi {
 namespace {
 
-// The lookup of one line. The group number is bound where its digits stand,
-// so that one prepared statement serves every line.
-QString lookupQuery()
-{
-    QString query;
-    VoegRegelToe(query, QStringLiteral("Select * from ArtikelGroepstam "));
-    VoegRegelToe(query, QStringLiteral("where artg_artikelgroep=?"));
-    return query;
-}
-
 void showProgress(FrontEnd &frontEnd, const RunCounters &counters)
 {
     frontEnd.setCaption(Counter::LinesRead, QString::number(counters.linesRead));
@@ -58,17 +48,8 @@ void warnAboutGroupCell(StepGuard &guard, const FieldMapping &mapping, const Cel
 // How often a line is tried when concurrent sessions keep coming between its
 // lookup and its write, and a group when they keep coming between it and its
 // commit.
-constexpr int kConflictAttempts = 25;
 // How often a line or a group is begun again on a new connection after the
 // one under it broke.
-constexpr int kReconnectAttempts = 3;
-
-// A random pause, growing with each attempt, lets concurrent sessions draw apart.
-void pauseBeforeAttempt(int attempt)
-{
-    const int most = std::min(5 * attempt, 100);
-    std::this_thread::sleep_for(std::chrono::milliseconds(QRandomGenerator::global()->bounded(1, most + 1)));
-}
 
 // A line read from the source, kept while its group is not committed, so
 // that the group can be done again from its first line.
@@ -554,6 +535,23 @@ RunOutcome Run::run()
 }
 
 } // namespace
+
+// The lookup of one line. The group number is bound where its digits stand,
+// so that one prepared statement serves every line.
+QString lookupQuery()
+{
+    QString query;
+    VoegRegelToe(query, QStringLiteral("Select * from ArtikelGroepstam "));
+    VoegRegelToe(query, QStringLiteral("where artg_artikelgroep=?"));
+    return query;
+}
+
+// A random pause, growing with each attempt, lets concurrent sessions draw apart.
+void pauseBeforeAttempt(int attempt)
+{
+    const int most = std::min(5 * attempt, 100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(QRandomGenerator::global()->bounded(1, most + 1)));
+}
 
 RunOutcome ImporteerBestand(ImportContext &context)
 {

@@ -80,8 +80,9 @@ void tellChanges(ImportContext &context, const Recordset &rs, bool created, std:
 {
     for (const Recordset::WrittenColumn &written : rs.lastWrites()) {
         const ColumnInfo &column = rs.table()->columns[size_t(written.column)];
-        context.changes->add(ChangeEntry{context.counters.linesRead, group, created, column.name,
-                                         storedText(written.before), storedText(written.after)});
+        context.changes->add(changeEntry(context.counters.linesRead, group,
+                                         created ? ChangeAction::Created : ChangeAction::Updated, column.name,
+                                         written.before, written.after));
     }
 }
 

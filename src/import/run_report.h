@@ -28,6 +28,13 @@ enum class Reason {
     DatabaseBusy,     // another program held the lock the write needs
     DatabaseSwapped,  // the database file was deleted or replaced while open
     OtherFailure,
+    // Failures of an undo: each one is one event added to its skipped count.
+    ChangedSince,     // a column changed since the import: left as it is
+    GroupGone,        // the group is no longer in the table (deleted, or undone before)
+    AlreadyUndone,    // every column holds its value from before the import already
+    DeleteRefused,    // the database refused to delete the group (other tables refer to it)
+    GroupTaken,       // a deleted group cannot come back: its number is in use again
+    UnknownColumn,    // the table has no column of that name, or its value cannot be read
     // Warnings: nothing counted, nothing stored differently.
     NumberCleaned,     // characters other than blanks were dropped from a number
     TextCut,           // the text was cut at its column's length

@@ -149,6 +149,39 @@ public:
             if (changed[i])
                 values_.push_back(values[size_t(i)]);
         }
+        bindConditions(original, plan);
+        statement->execute(values_);
+        const qint64 affected = statement->rowsAffected();
+        database_->wrote();
+        return affected > 0;
+    }
+
+    bool remove(const RowValues &original, const ColumnFlags &checked) override
+    {
+        requireOpen();
+        const StatementTimer::Scope timing;
+        const UpdatePlan plan(*info_, original, checked);
+        // Rare (an undo): prepared for each row.
+        const auto statement = prepare(deleteSql(*info_, original, plan, [this](const QString &name) { return quoted(name); },
+                                                 DateTimeMatch::WithinAMillisecond));
+        values_.clear();
+        bindConditions(original, plan);
+        statement->execute(values_);
+        const qint64 affected = statement->rowsAffected();
+        database_->wrote();
+        return affected > 0;
+    }
+
+    bool holds(const RowValues &original, int column, const ColumnValue &assigned) const override
+    {
+        return storedHolds(info_->columns[size_t(column)], original, column, assigned);
+    }
+
+
+private:
+    // The original values that find the row, after what values_ holds.
+    void bindConditions(const RowValues &original, const UpdatePlan &plan)
+    {
         for (int column : plan.conditions) {
             if (original.isNull(column))
                 continue;
@@ -165,19 +198,8 @@ public:
                 values_.push_back(ColumnValue::fromVariant(value));
             }
         }
-        statement->execute(values_);
-        const qint64 affected = statement->rowsAffected();
-        database_->wrote();
-        return affected > 0;
     }
 
-    bool holds(const RowValues &original, int column, const ColumnValue &assigned) const override
-    {
-        return storedHolds(info_->columns[size_t(column)], original, column, assigned);
-    }
-
-
-private:
     void requireOpen() const
     {
         if (!database_)

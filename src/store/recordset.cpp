@@ -152,6 +152,53 @@ void Recordset::Update()
     store_->afterWrite();
 }
 
+void Recordset::Delete(const std::vector<int> &checkedColumns)
+{
+    requireCurrentRow();
+    if (adding_)
+        failNoCurrentRow();
+    ColumnFlags checked(qsizetype(table_->columns.size()), 0);
+    for (int column : checkedColumns) {
+        requireColumn(column);
+        checked[column] = 1;
+    }
+    store_->beforeWrite();
+    lastWrites_.clear();
+    const RowValues &original = rows_[size_t(current_)];
+    try {
+        if (!backend_->remove(original, checked))
+            throw Error(ErrorKind::RowNotLocated,
+                        QStringLiteral("De rij kan niet worden gevonden om te verwijderen: een ander programma heeft haar "
+                                       "intussen gewijzigd of verwijderd"));
+    } catch (const Error &e) {
+        store_->lineFailed(e);
+        throw;
+    }
+    if (recordWrites_) {
+        const std::vector<int> &keys = table_->keyColumns;
+        for (int i = 0; i < int(table_->columns.size()); ++i) {
+            if (std::find(keys.begin(), keys.end(), i) == keys.end())
+                lastWrites_.push_back({i, original.value(i), QVariant()});
+        }
+    }
+    rows_.erase(rows_.begin() + current_);
+    current_ = rows_.empty() ? -1 : 0;
+    resetFlags(assigned_, assigned_.size());
+    store_->afterWrite();
+}
+
+bool Recordset::Holds(int column, const QVariant &value) const
+{
+    requireCurrentRow();
+    requireColumn(column);
+    try {
+        const ColumnValue converted = ColumnValue::fromVariant(convertForColumn(table_->columns[size_t(column)], value));
+        return backend_->holds(rows_[size_t(current_)], column, converted);
+    } catch (const Error &) {
+        return false;
+    }
+}
+
 void Recordset::keepAssigned(RowValues &row)
 {
     // The row now holds what was assigned.

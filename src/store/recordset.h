@@ -54,8 +54,20 @@ public:
     // Writes the new or changed current row; when this returns, it is stored.
     void Update();
 
-    // What the last Update wrote, when asked to record it: each column a new
-    // row was given (old value Null), or each column an update changed.
+    // Deletes the current row, found by its key and by the values read of
+    // the checked columns (optimistic locking, as Update); when this
+    // returns, it is gone. Fails as Update does when another program
+    // changed or deleted it meanwhile, and with the database's reason when
+    // other tables still refer to it.
+    void Delete(const std::vector<int> &checkedColumns);
+
+    // Whether the current row's column, as read, holds the value converted
+    // for the column; false when it cannot be converted.
+    bool Holds(int column, const QVariant &value) const;
+
+    // What the last Update or Delete wrote, when asked to record it: each
+    // column a new row was given (old value Null), each column an update
+    // changed, or each column of a deleted row but its key (new value Null).
     struct WrittenColumn {
         int column;
         QVariant before;

@@ -33,14 +33,12 @@ UpdatePlan::UpdatePlan(const TableInfo &table, const RowValues &original, const 
         key.append(original.isNull(column) ? 'N' : 'V');
 }
 
-QString updateSql(const TableInfo &table, const RowValues &original, const ColumnFlags &changed, const UpdatePlan &plan,
-                  const QuoteIdentifier &quote, DateTimeMatch dateTimes)
+namespace {
+
+QString whereSql(const TableInfo &table, const RowValues &original, const UpdatePlan &plan, const QuoteIdentifier &quote,
+                 DateTimeMatch dateTimes)
 {
-    QStringList sets, where;
-    for (qsizetype i = 0; i < changed.size(); ++i) {
-        if (changed[i])
-            sets.append(quote(table.columns[size_t(i)].name) + QStringLiteral("=?"));
-    }
+    QStringList where;
     for (int column : plan.conditions) {
         const QString name = quote(table.columns[size_t(column)].name);
         if (original.isNull(column))
@@ -50,7 +48,26 @@ QString updateSql(const TableInfo &table, const RowValues &original, const Colum
         else
             where.append(name + QStringLiteral("=?"));
     }
-    return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table.name, sets.join(u','), where.join(QStringLiteral(" AND ")));
+    return where.join(QStringLiteral(" AND "));
+}
+
+} // namespace
+
+QString updateSql(const TableInfo &table, const RowValues &original, const ColumnFlags &changed, const UpdatePlan &plan,
+                  const QuoteIdentifier &quote, DateTimeMatch dateTimes)
+{
+    QStringList sets;
+    for (qsizetype i = 0; i < changed.size(); ++i) {
+        if (changed[i])
+            sets.append(quote(table.columns[size_t(i)].name) + QStringLiteral("=?"));
+    }
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table.name, sets.join(u','), whereSql(table, original, plan, quote, dateTimes));
+}
+
+QString deleteSql(const TableInfo &table, const RowValues &original, const UpdatePlan &plan, const QuoteIdentifier &quote,
+                  DateTimeMatch dateTimes)
+{
+    return QStringLiteral("DELETE FROM %1 WHERE %2").arg(table.name, whereSql(table, original, plan, quote, dateTimes));
 }
 
 } // namespace agi

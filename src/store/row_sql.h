@@ -40,4 +40,9 @@ enum class DateTimeMatch { Exact, WithinAMillisecond };
 QString updateSql(const TableInfo &table, const RowValues &original, const ColumnFlags &changed, const UpdatePlan &plan,
                   const QuoteIdentifier &quote, DateTimeMatch dateTimes = DateTimeMatch::Exact);
 
+// DELETE FROM table WHERE condition=? AND ...: the row found as an update
+// finds it, the checked columns taking the place of the changed ones.
+QString deleteSql(const TableInfo &table, const RowValues &original, const UpdatePlan &plan, const QuoteIdentifier &quote,
+                  DateTimeMatch dateTimes = DateTimeMatch::Exact);
+
 } // namespace agi

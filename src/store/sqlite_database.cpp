@@ -131,6 +131,23 @@ public:
         return statement->write() > 0;
     }
 
+    bool remove(const RowValues &original, const ColumnFlags &checked) override
+    {
+        requireOpen();
+        const UpdatePlan plan(*info_, original, checked);
+        // Rare (an undo): prepared for each row.
+        SqliteStatement statement(db_, deleteSql(*info_, original, plan, quoted));
+        int position = 0;
+        for (int column : plan.conditions) {
+            if (original.isNull(column))
+                continue;
+            if (!statement.bindStored(position, original, column))
+                statement.bind(position, original.value(column));
+            ++position;
+        }
+        return statement.write() > 0;
+    }
+
     bool holds(const RowValues &original, int column, const ColumnValue &assigned) const override
     {
         if (assigned.type() == ColumnValue::Type::DateTime && !original.isNull(column))
@@ -215,6 +232,9 @@ SqliteDatabase::SqliteDatabase(const QString &folder, const QString &databaseNam
         switchToWal(busyTimeoutMs);
         SqliteStatement(db_, QStringLiteral("PRAGMA synchronous=NORMAL")).write();
         SqliteStatement(db_, QStringLiteral("PRAGMA wal_autocheckpoint=10000")).write();
+        // A row other tables refer to is not deleted from under them (as a
+        // server database refuses it); SQLite checks references only when asked.
+        SqliteStatement(db_, QStringLiteral("PRAGMA foreign_keys=ON")).write();
     } catch (const Error &e) {
         close();
         throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De database kan niet worden gebruikt: %1 (%2)").arg(visibleControls(path_), e.message()));

@@ -43,6 +43,12 @@ public:
     // deleted it meanwhile).
     virtual bool update(const RowValues &original, const std::vector<ColumnValue> &values, const ColumnFlags &changed) = 0;
 
+    // Deletes a row that select read, found by its key and, as optimistic
+    // locking, by the original values of the checked columns; false when no
+    // row matches. A row other tables still refer to fails with the
+    // database's reason.
+    virtual bool remove(const RowValues &original, const ColumnFlags &checked) = 0;
+
     // Whether a column of a row read by select already holds the assigned
     // (converted) value, so that it need not be written.
     virtual bool holds(const RowValues &original, int column, const ColumnValue &assigned) const = 0;

@@ -123,7 +123,7 @@ TestDatabase::~TestDatabase()
 void TestDatabase::createSchema()
 {
     if (backend_ == Backend::Postgres)
-        exec(QStringLiteral("DROP TABLE IF EXISTS ArtikelGroepstam"));
+        exec(QStringLiteral("DROP TABLE IF EXISTS ArtikelGroepstam CASCADE"));
     const QString file = backend_ == Backend::Sqlite ? QStringLiteral("sqlite.sql") : QStringLiteral("postgresql.sql");
     for (const QString &statement : statementsOf(schemaText(file)))
         exec(statement);

@@ -1,0 +1,129 @@
+#include "undo_command.h"
+
+#include "batch_front_end.h"
+#include "batch_output.h"
+#include "forced_end.h"
+#include "import/change_list_reader.h"
+#include "import/undo_run.h"
+#include "run_outputs.h"
+#include "store/odbc_logging.h"
+#include "platform/process.h"
+#include "store/store.h"
+
+#include <QFileInfo>
+
+namespace agi {
+namespace {
+
+// The undo's counters travel through the outputs as an import's do.
+RunCounters asRunCounters(const UndoCounters &undo)
+{
+    RunCounters counters;
+    counters.linesRead = undo.groups;
+    counters.updated = undo.restored;
+    counters.created = undo.deleted;
+    counters.skipped = undo.skipped;
+    return counters;
+}
+
+UndoCounters asUndoCounters(const RunCounters &counters)
+{
+    return UndoCounters{counters.linesRead, counters.updated, counters.created, counters.skipped};
+}
+
+// Why the list is not to be played here, or nothing.
+QString refusal(const ChangeListFile &list, const ConnectionSettings &settings, bool otherDatabase)
+{
+    for (const ChangeRun &run : list.runs()) {
+        if (isDryRun(run.kind))
+            return QStringLiteral("De wijzigingenlijst is van een proef (%1): die heeft niets opgeslagen, er is niets terug te draaien.")
+                .arg(runKindText(run.kind));
+        if (run.kept >= 0)
+            return QStringLiteral("De wijzigingenlijst is niet volledig: ze noemt %1 van de %2 wijzigingen (het venster houdt "
+                                  "er niet meer bij). Maak de lijst met artikelgroep-batch --wijzigingen om een import terug "
+                                  "te kunnen draaien.")
+                .arg(run.kept)
+                .arg(run.made);
+        if (!otherDatabase && !sameDatabase(run, settings.Servernaam, settings.Databasenaam))
+            return QStringLiteral("De wijzigingenlijst is gemaakt op een andere database (%1\\%2); deze installatie gebruikt "
+                                  "%3\\%4. Gebruik --andere-database om haar toch terug te draaien.")
+                .arg(visibleControls(run.server), visibleControls(run.database), visibleControls(settings.Servernaam),
+                     visibleControls(settings.Databasenaam));
+    }
+    return {};
+}
+
+} // namespace
+
+int runUndoCommand(const Installation &installation, const ConnectionSettings &settings, const UndoOptions &options)
+{
+    std::optional<ChangeListFile> list;
+    try {
+        list.emplace(options.list);
+    } catch (const Error &e) {
+        print(stderr, e.message() + u'\n');
+        return e.kind() == ErrorKind::File ? FileError : UsageError;
+    }
+    if (const QString why = refusal(*list, settings, options.otherDatabase); !why.isEmpty()) {
+        print(stderr, why + u'\n');
+        return UsageError;
+    }
+
+    ReportCollector collected(0);
+    ReportFanOut report;
+    report.addSink(&collected);
+    RunOutputs outputs;
+    try {
+        if (!options.reportPath.isEmpty())
+            outputs.openReport(options.reportPath);
+        if (!options.changesPath.isEmpty())
+            outputs.openChanges(options.changesPath, changeRunOf(options.dryRun ? ChangeRunKind::DryUndo : ChangeRunKind::Undo,
+                                                                 QFileInfo(options.list).absoluteFilePath(), settings));
+    } catch (const Error &e) {
+        print(stderr, e.message() + u'\n');
+        return UsageError;
+    }
+    if (ReportSink *file = outputs.reportSink())
+        report.addSink(file);
+
+    // Nothing is mapped: the front end only carries Ctrl-C.
+    BatchFrontEnd frontEnd({}, {}, options.list, QString());
+    onStopRequest(&BatchFrontEnd::requestStop);
+    Store store(installation, settings);
+    UndoCounters counters;
+    UndoContext context{frontEnd, store, settings, *list, counters};
+    context.report = &report;
+    context.changes = outputs.changeSink();
+    context.commitMode = options.dryRun ? CommitMode::DryRun : CommitMode::PerLine;
+    context.committed = [&outputs](const UndoCounters &kept) { return outputs.committed(asRunCounters(kept)); };
+    std::optional<int> statementLimit;
+    warnOfDriverLogging(installation);
+    if (installation.storeKind == StoreKind::Odbc)
+        statementLimit = installation.waitSeconds;
+    ForcedEnd forcedEnd(outputs, statementLimit, settings.Servernaam + u'\\' + settings.Databasenaam,
+                        [](const RunCounters &kept) { print(stdout, undoCountersText(asUndoCounters(kept))); });
+    const RunOutcome outcome = undoChanges(context);
+    forcedEnd.stop();
+
+    print(stdout, undoCountersText(counters));
+    if (!outcome.message.isEmpty())
+        print(stderr, outcome.message + u'\n');
+    if (const QString left = collected.summary(false); !left.isEmpty())
+        print(stderr, QStringLiteral("Overgeslagen per reden: %1\n").arg(left));
+    const QString failed = outputs.finish();
+    if (!failed.isEmpty() && !outcome.message.contains(failed))
+        print(stderr, failed + u'\n');
+    if (outcome.end != RunEnd::Completed || !failed.isEmpty())
+        return DatabaseError;
+    frontEnd.processEvents();
+    if (frontEnd.stopRequested() == kStopAsked) {
+        print(stdout, QStringLiteral("Onderbroken!\n"));
+        return Interrupted;
+    }
+    print(stdout, options.dryRun ? QStringLiteral("Proef gereed: er is niets teruggedraaid.\n") : QStringLiteral("Gereed!\n"));
+    if (options.strict && counters.skipped > 0)
+        return Skipped;
+    return Success;
+}
+
+} // namespace agi

@@ -1,0 +1,276 @@
+#include "change_list_reader.h"
+
+#include "values/error.h"
+
+#include <QHash>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <numeric>
+
+namespace agi {
+namespace {
+
+constexpr int kColumns = 11;
+enum Cell { RegelCell, GroupCell, ActionCell, ColumnCell, OldCell, NewCell, NullCell, TimeCell, SourceCell, ServerCell, DatabaseCell };
+// A record of the list is one change: none is anywhere near this long.
+constexpr qint64 kMaxRecordBytes = 64 * 1024 * 1024;
+
+const QStringList &expectedHeader()
+{
+    static const QStringList header = changeListHeader().trimmed().split(u';');
+    return header;
+}
+
+// The cells of one CSV record by the rules the list is written with.
+QStringList splitRecord(const QString &text)
+{
+    QStringList cells;
+    QString cell;
+    bool quoted = false;
+    bool wasQuoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                cell += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                cell += c;
+            }
+        } else if (c == u'"' && cell.isEmpty() && !wasQuoted) {
+            quoted = wasQuoted = true;
+        } else if (c == u';') {
+            cells.append(cell);
+            cell.clear();
+            wasQuoted = false;
+        } else {
+            cell += c;
+        }
+    }
+    cells.append(cell);
+    return cells;
+}
+
+std::optional<ChangeRunKind> runKindOf(const QString &text)
+{
+    for (ChangeRunKind kind : {ChangeRunKind::Import, ChangeRunKind::DryImport, ChangeRunKind::Undo, ChangeRunKind::DryUndo}) {
+        if (runKindText(kind) == text)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+std::optional<ChangeAction> actionOf(const QString &text)
+{
+    for (ChangeAction action : {ChangeAction::Updated, ChangeAction::Created, ChangeAction::Deleted}) {
+        if (actionText(action) == text)
+            return action;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool sameDatabase(const ChangeRun &run, const QString &server, const QString &database)
+{
+    return run.server.trimmed().compare(server.trimmed(), Qt::CaseInsensitive) == 0
+        && run.database.trimmed().compare(database.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+void ChangeListFile::fail(qint64 lineNumber, const QString &why) const
+{
+    throw Error(ErrorKind::InvalidUse,
+                QStringLiteral("De wijzigingenlijst %1 kan niet worden teruggedraaid: regel %2 %3").arg(path_).arg(lineNumber).arg(why));
+}
+
+bool ChangeListFile::readRecord(Record &record)
+{
+    record.offset = file_.pos();
+    record.lineNumber = fileLine_ + 1;
+    QByteArray bytes;
+    // A record ends at a CR LF outside quotes: an odd count of quotes so far
+    // means a quoted cell runs on into the next line.
+    qint64 quotes = 0;
+    for (;;) {
+        const QByteArray piece = file_.readLine(kMaxRecordBytes + 1);
+        if (piece.isEmpty()) {
+            if (file_.error() != QFileDevice::NoError)
+                throw Error(ErrorKind::File, QStringLiteral("De wijzigingenlijst kan niet worden gelezen: %1 (%2)").arg(path_, file_.errorString()));
+            if (bytes.isEmpty())
+                return false;
+            break;
+        }
+        ++fileLine_;
+        bytes += piece;
+        if (bytes.size() > kMaxRecordBytes)
+            fail(record.lineNumber, QStringLiteral("is te lang"));
+        quotes += piece.count('"');
+        if (bytes.endsWith("\r\n") && quotes % 2 == 0) {
+            bytes.chop(2);
+            break;
+        }
+    }
+    if (record.offset == 0 && bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        fail(record.lineNumber, QStringLiteral("is geen geldige UTF-8"));
+    record.cells = splitRecord(text);
+    return true;
+}
+
+void ChangeListFile::checkChange(const Record &record, std::int32_t &line, std::int32_t &group, ChangeAction &action) const
+{
+    const QStringList &cells = record.cells;
+    bool lineOk = false, groupOk = false;
+    line = cells[RegelCell].toInt(&lineOk);
+    group = cells[GroupCell].toInt(&groupOk);
+    if (!lineOk || line < 0)
+        fail(record.lineNumber, QStringLiteral("heeft geen regelnummer: %1").arg(cells[RegelCell]));
+    if (!groupOk)
+        fail(record.lineNumber, QStringLiteral("heeft geen artikelgroep: %1").arg(cells[GroupCell]));
+    const auto known = actionOf(cells[ActionCell]);
+    if (!known)
+        fail(record.lineNumber, QStringLiteral("heeft een onbekende actie: %1").arg(cells[ActionCell]));
+    action = *known;
+    if (cells[ColumnCell].isEmpty())
+        fail(record.lineNumber, QStringLiteral("noemt geen kolom"));
+    const QString &nulls = cells[NullCell];
+    if (!nulls.isEmpty() && nulls != u"oud" && nulls != u"nieuw" && nulls != u"oud en nieuw")
+        fail(record.lineNumber, QStringLiteral("heeft in Null een onbekende waarde: %1").arg(nulls));
+}
+
+ChangeListFile::ChangeListFile(const QString &path) : path_(path), file_(path)
+{
+    if (!file_.open(QIODevice::ReadOnly))
+        throw Error(ErrorKind::File, QStringLiteral("De wijzigingenlijst kan niet worden geopend: %1 (%2)").arg(path, file_.errorString()));
+    Record record;
+    if (!readRecord(record) || record.cells != expectedHeader()) {
+        if (record.cells.mid(0, 6) == expectedHeader().mid(0, 6))
+            fail(1, QStringLiteral("is de kopregel van een oudere versie, zonder de regel die de import noemt en zonder "
+                                   "Null; zo'n lijst kan niet precies worden teruggedraaid"));
+        fail(1, QStringLiteral("is niet de kopregel van een wijzigingenlijst (%1)").arg(expectedHeader().join(u';')));
+    }
+    // The runs in the order of the file, each with its blocks.
+    std::vector<std::vector<qsizetype>> runBlocks;
+    while (readRecord(record)) {
+        const QStringList &cells = record.cells;
+        if (cells.size() != kColumns)
+            fail(record.lineNumber, QStringLiteral("heeft %1 cellen in plaats van %2").arg(cells.size()).arg(kColumns));
+        if (cells[RegelCell].isEmpty() && cells[GroupCell].isEmpty()) {
+            const auto kind = runKindOf(cells[ActionCell]);
+            if (!kind)
+                fail(record.lineNumber, QStringLiteral("noemt een onbekende soort run: %1").arg(cells[ActionCell]));
+            ChangeRun run;
+            run.kind = *kind;
+            run.started = QDateTime::fromString(cells[TimeCell], Qt::ISODateWithMs);
+            if (!run.started.isValid())
+                fail(record.lineNumber, QStringLiteral("heeft geen geldige tijd: %1").arg(cells[TimeCell]));
+            run.source = cells[SourceCell];
+            run.server = cells[ServerCell];
+            run.database = cells[DatabaseCell];
+            if (cells[ColumnCell].startsWith(QStringLiteral("onvolledig"))) {
+                const QStringList counts = cells[ColumnCell].mid(QStringLiteral("onvolledig:").size()).split(QStringLiteral(" van "));
+                run.kept = counts.value(0).trimmed().toLongLong();
+                run.made = counts.value(1).trimmed().toLongLong();
+            }
+            runs_.push_back(run);
+            runBlocks.emplace_back();
+            continue;
+        }
+        if (runs_.empty())
+            fail(record.lineNumber, QStringLiteral("is een wijziging vóór de regel die de import noemt"));
+        std::int32_t line = 0, group = 0;
+        ChangeAction action{};
+        checkChange(record, line, group, action);
+        ++changes_;
+        std::vector<qsizetype> &blocks = runBlocks.back();
+        if (blocks.empty() || blocks_[size_t(blocks.back())].line != line || blocks_[size_t(blocks.back())].group != group) {
+            blocks.push_back(qsizetype(blocks_.size()));
+            blocks_.push_back(Block{record.offset, record.lineNumber, line, group});
+        }
+    }
+    if (runs_.empty())
+        fail(2, QStringLiteral("ontbreekt: de regel die de import noemt"));
+
+    // Newest run first; within a run, the groups by their last change, newest first.
+    std::vector<qsizetype> order(runs_.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [this](qsizetype a, qsizetype b) {
+        return runs_[size_t(a)].started > runs_[size_t(b)].started;
+    });
+    std::vector<ChangeRun> sorted;
+    for (qsizetype at = 0; at < qsizetype(order.size()); ++at) {
+        const qsizetype run = order[size_t(at)];
+        sorted.push_back(runs_[size_t(run)]);
+        QHash<std::int32_t, qsizetype> byGroup;
+        std::vector<GroupBlocks> groups;
+        for (qsizetype block : runBlocks[size_t(run)]) {
+            const std::int32_t group = blocks_[size_t(block)].group;
+            auto found = byGroup.find(group);
+            if (found == byGroup.end()) {
+                found = byGroup.insert(group, qsizetype(groups.size()));
+                groups.push_back(GroupBlocks{at, group, {}});
+            }
+            groups[size_t(*found)].blocks.push_back(block);
+        }
+        std::sort(groups.begin(), groups.end(),
+                  [](const GroupBlocks &a, const GroupBlocks &b) { return a.blocks.back() > b.blocks.back(); });
+        for (GroupBlocks &group : groups)
+            groups_.push_back(std::move(group));
+    }
+    runs_ = std::move(sorted);
+}
+
+ListedGroup ChangeListFile::group(qsizetype index)
+{
+    const GroupBlocks &blocks = groups_[size_t(index)];
+    ListedGroup listed;
+    listed.group = blocks.group;
+    listed.run = blocks.run;
+    QHash<QString, qsizetype> byColumn;
+    bool first = true;
+    for (qsizetype at : blocks.blocks) {
+        const Block &block = blocks_[size_t(at)];
+        if (!file_.seek(block.offset))
+            throw Error(ErrorKind::File, QStringLiteral("De wijzigingenlijst kan niet worden gelezen: %1 (%2)").arg(path_, file_.errorString()));
+        fileLine_ = block.lineNumber - 1;
+        Record record;
+        while (readRecord(record)) {
+            if (record.cells.size() != kColumns || record.cells[RegelCell].isEmpty())
+                break;
+            std::int32_t line = 0, group = 0;
+            ChangeAction action{};
+            checkChange(record, line, group, action);
+            if (line != block.line || group != block.group)
+                break;
+            if (first) {
+                listed.action = action;
+                first = false;
+            }
+            const QStringList &cells = record.cells;
+            const QString &nulls = cells[NullCell];
+            const bool oldNull = action == ChangeAction::Created || nulls == u"oud" || nulls == u"oud en nieuw";
+            const bool newNull = action == ChangeAction::Deleted || nulls == u"nieuw" || nulls == u"oud en nieuw";
+            // The first old value and the last new value of a column count.
+            const QString key = cells[ColumnCell].toLower();
+            if (auto found = byColumn.find(key); found != byColumn.end()) {
+                ListedColumn &column = listed.columns[size_t(*found)];
+                column.newValue = cells[NewCell];
+                column.newNull = newNull;
+            } else {
+                byColumn.insert(key, qsizetype(listed.columns.size()));
+                listed.columns.push_back(ListedColumn{cells[ColumnCell], cells[OldCell], oldNull, cells[NewCell], newNull});
+            }
+        }
+    }
+    if (first)
+        throw Error(ErrorKind::File, QStringLiteral("De wijzigingenlijst is gewijzigd terwijl ze werd teruggedraaid: %1").arg(path_));
+    return listed;
+}
+
+} // namespace agi

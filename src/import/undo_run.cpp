@@ -1,0 +1,384 @@
+#include "undo_run.h"
+
+#include "field_catalogue.h"
+#include "step_guard.h"
+#include "store/conversion.h"
+#include "store/recordset.h"
+#include "store/statement_timer.h"
+#include "values/text.h"
+
+#include <QLocale>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace agi {
+namespace {
+
+// A date-time the list holds and the one the table holds now are the same
+// moment when they are less than this apart: SQL Server's datetime keeps
+// 1/300 s ticks, so what was stored is the listed moment rounded to one.
+constexpr qint64 kDateTimeSlackMs = 3;
+
+// A value of the list as the value the column took: read back as the list
+// wrote it.
+QVariant listedValue(const ColumnInfo &column, const QString &text, bool null)
+{
+    if (null)
+        return {};
+    bool ok = true;
+    QVariant value;
+    switch (column.type) {
+    case ColumnType::Integer:
+    case ColumnType::Bit:
+        value = text.toLongLong(&ok);
+        break;
+    case ColumnType::Boolean:
+        ok = text == u"1" || text == u"0";
+        value = text == u"1";
+        break;
+    case ColumnType::Float:
+        value = QLocale::c().toDouble(text, &ok);
+        break;
+    case ColumnType::DateTime: {
+        const QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
+        ok = moment.isValid();
+        value = moment;
+        break;
+    }
+    case ColumnType::Text:
+    case ColumnType::Other:
+        value = text;
+        break;
+    }
+    if (!ok)
+        throw Error(ErrorKind::TypeMismatch, QStringLiteral("de waarde \"%1\" uit de lijst past niet bij de kolom").arg(text));
+    return value;
+}
+
+// Whether the current row's column holds the listed value.
+bool holdsListed(const Recordset &rs, int column, const QVariant &listed)
+{
+    const ColumnInfo &info = rs.table()->columns[size_t(column)];
+    if (info.type == ColumnType::DateTime && !listed.isNull()) {
+        const QVariant stored = rs.Fields(column).Value;
+        if (stored.isNull())
+            return false;
+        try {
+            const QDateTime now = convertForColumn(info, stored).toDateTime();
+            return now.isValid() && std::abs(now.msecsTo(listed.toDateTime())) < kDateTimeSlackMs;
+        } catch (const Error &) {
+            return false;
+        }
+    }
+    return rs.Holds(column, listed);
+}
+
+// What one group's undo did, told once it is committed.
+struct GroupOutcome {
+    std::int32_t restored = 0;
+    std::int32_t deleted = 0;
+    std::int32_t skipped = 0;
+    std::vector<ReportEntry> report;
+    std::vector<ChangeEntry> changes;
+};
+
+class UndoRun {
+public:
+    explicit UndoRun(UndoContext &context)
+        : context_(context), counters_(context.counters), unit_(context.store, context.commitMode)
+    {
+    }
+
+    RunOutcome run();
+
+private:
+    bool dryRun() const { return context_.commitMode == CommitMode::DryRun; }
+    void undoGroup(const ListedGroup &group);
+    GroupOutcome attemptGroup(const ListedGroup &group, bool &deleting);
+    void restoreColumns(const ListedGroup &group, Recordset &rs, GroupOutcome &out);
+    void deleteCreated(const ListedGroup &group, Recordset &rs, GroupOutcome &out, bool &deleting);
+    void bringBack(const ListedGroup &group, Recordset &rs, GroupOutcome &out);
+    void skip(GroupOutcome &out, std::int32_t group, const QString &field, Reason reason, const QString &detail = {},
+              const QString &cell = {});
+    void tellWrites(const Recordset &rs, ChangeAction action, std::int32_t group, GroupOutcome &out);
+    void commit(GroupOutcome &out);
+    [[noreturn]] void abort(const QString &message) { throw RunAborted{message}; }
+
+    UndoContext &context_;
+    UndoCounters &counters_;
+    UnitOfWork unit_;
+    const QString query_ = lookupQuery();
+    QString connectionText_;
+};
+
+void UndoRun::skip(GroupOutcome &out, std::int32_t group, const QString &field, Reason reason, const QString &detail,
+                   const QString &cell)
+{
+    ++out.skipped;
+    if (context_.report)
+        out.report.push_back(ReportEntry{counters_.groups, field, reportedCell(cell), reason, detail, group});
+}
+
+void UndoRun::tellWrites(const Recordset &rs, ChangeAction action, std::int32_t group, GroupOutcome &out)
+{
+    if (!context_.changes)
+        return;
+    for (const Recordset::WrittenColumn &written : rs.lastWrites())
+        out.changes.push_back(changeEntry(counters_.groups, group, action, rs.table()->columns[size_t(written.column)].name,
+                                          written.before, written.after));
+}
+
+// An updated group: each column that still holds what the run stored gets
+// its old value back; TmsUpdate is stamped, not put back.
+void UndoRun::restoreColumns(const ListedGroup &group, Recordset &rs, GroupOutcome &out)
+{
+    const TableInfo &table = *rs.table();
+    const int stamp = table.indexOf(runColumn(kUpdatedColumn));
+    bool anyBack = false, anyConflict = false, anyAlreadyBack = false;
+    for (const ListedColumn &listed : group.columns) {
+        const int column = table.indexOf(listed.column);
+        if (column < 0) {
+            skip(out, group.group, listed.column, Reason::UnknownColumn);
+            anyConflict = true;
+            continue;
+        }
+        if (column == stamp)
+            continue;
+        QVariant before, after;
+        try {
+            before = listedValue(table.columns[size_t(column)], listed.oldValue, listed.oldNull);
+            after = listedValue(table.columns[size_t(column)], listed.newValue, listed.newNull);
+        } catch (const Error &e) {
+            skip(out, group.group, listed.column, Reason::UnknownColumn, e.message());
+            anyConflict = true;
+            continue;
+        }
+        if (holdsListed(rs, column, after)) {
+            rs.Collect(column, before);
+            anyBack = true;
+        } else if (holdsListed(rs, column, before)) {
+            anyAlreadyBack = true;
+        } else {
+            // Another program (or a later run) changed it: its value stays.
+            skip(out, group.group, listed.column, Reason::ChangedSince,
+                 QStringLiteral("na de import: %1").arg(listed.newNull ? QStringLiteral("Null") : listed.newValue),
+                 storedText(rs.Fields(column).Value));
+            anyConflict = true;
+        }
+    }
+    if (anyBack) {
+        if (stamp >= 0)
+            rs.Collect(stamp, context_.clock());
+        rs.Update();
+        ++out.restored;
+        tellWrites(rs, ChangeAction::Updated, group.group, out);
+    } else if (anyAlreadyBack && !anyConflict) {
+        skip(out, group.group, QStringLiteral("Artikelgroep"), Reason::AlreadyUndone);
+    }
+}
+
+// A created group goes only when every column still holds what the run stored.
+void UndoRun::deleteCreated(const ListedGroup &group, Recordset &rs, GroupOutcome &out, bool &deleting)
+{
+    const TableInfo &table = *rs.table();
+    QStringList changed;
+    std::vector<int> checked;
+    for (const ListedColumn &listed : group.columns) {
+        const int column = table.indexOf(listed.column);
+        bool holds = false;
+        if (column >= 0) {
+            try {
+                holds = holdsListed(rs, column, listedValue(table.columns[size_t(column)], listed.newValue, listed.newNull));
+            } catch (const Error &) {
+            }
+            checked.push_back(column);
+        }
+        if (!holds)
+            changed.append(listed.column);
+    }
+    if (!changed.isEmpty()) {
+        skip(out, group.group, QStringLiteral("Artikelgroep"), Reason::ChangedSince,
+             QStringLiteral("de groep blijft; gewijzigd: %1").arg(changed.join(QStringLiteral(", "))));
+        return;
+    }
+    deleting = true;
+    rs.Delete(checked);
+    deleting = false;
+    ++out.deleted;
+    tellWrites(rs, ChangeAction::Deleted, group.group, out);
+}
+
+// A group an undo deleted comes back as it was, when no row has its number.
+void UndoRun::bringBack(const ListedGroup &group, Recordset &rs, GroupOutcome &out)
+{
+    const TableInfo &table = *rs.table();
+    rs.AddNew();
+    for (const ListedColumn &listed : group.columns) {
+        const int column = table.indexOf(listed.column);
+        if (column < 0 || std::find(table.keyColumns.begin(), table.keyColumns.end(), column) != table.keyColumns.end())
+            continue;
+        rs.Collect(column, listedValue(table.columns[size_t(column)], listed.oldValue, listed.oldNull));
+    }
+    rs.Update();
+    ++out.restored;
+    tellWrites(rs, ChangeAction::Created, group.group, out);
+}
+
+GroupOutcome UndoRun::attemptGroup(const ListedGroup &group, bool &deleting)
+{
+    GroupOutcome out;
+    Recordset rs(context_.store);
+    rs.recordWrites(context_.changes != nullptr);
+    unit_.beginLine();
+    rs.Open(query_, connectionText_, {group.group});
+    const std::int32_t rows = rs.RecordCount();
+    switch (group.action) {
+    case ChangeAction::Updated:
+    case ChangeAction::Created:
+        if (rows == 0)
+            skip(out, group.group, QStringLiteral("Artikelgroep"), Reason::GroupGone);
+        else if (rows > 1)
+            skip(out, group.group, QStringLiteral("Artikelgroep"), Reason::GroupHeldByRows, QStringLiteral("%1 rijen").arg(rows));
+        else if (group.action == ChangeAction::Updated)
+            restoreColumns(group, rs, out);
+        else
+            deleteCreated(group, rs, out, deleting);
+        break;
+    case ChangeAction::Deleted:
+        if (rows == 0)
+            bringBack(group, rs, out);
+        else
+            skip(out, group.group, QStringLiteral("Artikelgroep"), Reason::GroupTaken, QStringLiteral("%1 rijen").arg(rows));
+        break;
+    }
+    unit_.endLine();
+    return out;
+}
+
+void UndoRun::undoGroup(const ListedGroup &group)
+{
+    int reconnects = 0;
+    GroupOutcome out;
+    for (int attempt = 1;; ++attempt) {
+        bool deleting = false;
+        try {
+            out = attemptGroup(group, deleting);
+        } catch (const Error &e) {
+            unit_.endLine();
+            if (e.kind() == ErrorKind::FileSwapped)
+                abort(QStringLiteral("De database is niet bereikbaar: %1").arg(e.message()));
+            if (unit_.lineLostConnection()) {
+                if (dryRun())
+                    abort(QStringLiteral("De proef is afgebroken bij groep %1: de verbinding met de database is verbroken; "
+                                         "er is niets teruggedraaid")
+                              .arg(group.group));
+                if (unit_.lineCommitUncertain())
+                    abort(QStringLiteral("De verbinding met de database is verbroken terwijl groep %1 werd vastgelegd; "
+                                         "of die groep is teruggedraaid, is niet bekend")
+                              .arg(group.group));
+                if (++reconnects > kReconnectAttempts)
+                    abort(QStringLiteral("De database is niet bereikbaar: de verbinding wordt steeds verbroken"));
+                try {
+                    unit_.reconnect();
+                } catch (const Error &again) {
+                    abort(QStringLiteral("De database is niet bereikbaar: %1").arg(again.message()));
+                }
+                continue;
+            }
+            if (unit_.lineConflicted() && attempt < kConflictAttempts) {
+                pauseBeforeAttempt(attempt);
+                continue;
+            }
+            // Refused: nothing of the group is changed, and the reason is told.
+            out = GroupOutcome();
+            const Reason reason = deleting                                ? Reason::DeleteRefused
+                : e.kind() == ErrorKind::RowNotLocated                    ? Reason::RowChanged
+                : e.kind() == ErrorKind::Busy                             ? Reason::DatabaseBusy
+                : e.kind() == ErrorKind::TypeMismatch                     ? Reason::UnknownColumn
+                                                                          : Reason::DatabaseError;
+            skip(out, group.group, QStringLiteral("Artikelgroep"), reason, e.message());
+        }
+        break;
+    }
+    // A dry run whose transaction the database ended can no longer tell the truth.
+    if (dryRun() && unit_.transactionLost())
+        abort(QStringLiteral("De proef is afgebroken bij groep %1: %2").arg(group.group).arg(unit_.transactionLostReason()));
+    commit(out);
+}
+
+void UndoRun::commit(GroupOutcome &out)
+{
+    counters_.restored += out.restored;
+    counters_.deleted += out.deleted;
+    counters_.skipped += out.skipped;
+    if (context_.report) {
+        for (const ReportEntry &entry : out.report)
+            context_.report->add(entry);
+    }
+    if (context_.changes) {
+        for (const ChangeEntry &change : out.changes)
+            context_.changes->add(change);
+    }
+    const QString why = context_.committed ? context_.committed(counters_) : QString();
+    StatementTimer::commitCounted();
+    if (!why.isEmpty())
+        abort(why);
+}
+
+RunOutcome UndoRun::run()
+{
+    connectionText_ = buildConnectieString(context_.settings);
+    ChangeListFile &list = context_.list;
+    try {
+        for (qsizetype i = 0; i < list.groupCount(); ++i) {
+            if (context_.frontEnd.stopRequested() == kStopAsked)
+                return {};
+            ListedGroup group;
+            try {
+                group = list.group(i);
+            } catch (const Error &e) {
+                abort(e.message());
+            }
+            ++counters_.groups;
+            undoGroup(group);
+            if (counters_.groups % kRefreshEvery == 0) {
+                context_.frontEnd.processEvents();
+                context_.frontEnd.repaint();
+                try {
+                    unit_.checkHealth();
+                } catch (const Error &e) {
+                    abort(QStringLiteral("De database is niet bereikbaar: %1").arg(e.message()));
+                }
+            }
+        }
+    } catch (const RunAborted &aborted) {
+        unit_.endLine();
+        if (context_.committed)
+            context_.committed(counters_);
+        StatementTimer::commitCounted();
+        return {RunEnd::DatabaseUnreachable, aborted.message};
+    }
+    return {};
+}
+
+} // namespace
+
+RunOutcome undoChanges(UndoContext &context)
+{
+    UndoRun run(context);
+    return run.run();
+}
+
+QString undoCountersText(const UndoCounters &counters)
+{
+    return QStringLiteral("Voortgang: %1\nTeruggezet: %2\nVerwijderd: %3\nOvergeslagen: %4\n")
+        .arg(counters.groups)
+        .arg(counters.restored)
+        .arg(counters.deleted)
+        .arg(counters.skipped);
+}
+
+} // namespace agi
