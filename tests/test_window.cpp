@@ -127,6 +127,7 @@ private slots:
     void mappingFromTitleNames();
     void everyCaptionFitsWithTheEmbeddedFont();
     void dryRunStoresNothingAndStaysIdle();
+    void undoShowsItsDryRunThenAsks();
     void unusableMappingAsksFirst_data();
     void unusableMappingAsksFirst();
     void stopDuringRun();
@@ -1197,9 +1198,11 @@ void TestWindow::stopDuringRun()
     QCOMPARE(db_->count(), 200);
     QVERIFY(gridUsable);
     // The window's own boxes, labels, check boxes and Start, the dry run's button (locked like Start), the
-    // three mapping buttons (like the mapping boxes) and the reading group
-    // with its eight controls (and the spin box's own line edit); not the report's.
-    QCOMPARE(lockedDuringRun.size(), 27 + 27 + 2 + 2 + 1 + 3 + 10);
+    // three mapping buttons (like the mapping boxes), the undo's button and
+    // the reading group with its eight controls (and the spin box's own line
+    // edit); not the report's.
+    QCOMPARE(lockedDuringRun.size(), 27 + 27 + 2 + 2 + 1 + 3 + 1 + 10);
+    QVERIFY(lockedDuringRun.contains(QStringLiteral("cmdTerugdraaien")));
     QVERIFY(!lockedDuringRun.contains(QStringLiteral("cmdVerslag")));
     for (const char *name : {"lblKolArtikelgroep", "txtKolomActieprijzenCAB", "CheckAldoccodesVervangen", "cmdZoekBestand", "cmd", "cmdProef",
                              "fraLezen", "cboScheidingsteken", "cboDecimaalteken", "spnKopregels", "chkAanhalingstekens"})
@@ -1280,6 +1283,48 @@ void TestWindow::closeDuringRunStopsThenEnds()
         QCOMPARE(dialogs_->texts(), QStringList{"Gereed!"});
         QCOMPARE(db_->count(), 250);
     }
+}
+
+// "Terugdraaien…": the change list's dry run first, its counters shown;
+// Annuleren leaves the table as it is, Terugdraaien takes the import back.
+void TestWindow::undoShowsItsDryRunThenAsks()
+{
+    db_->exec(QStringLiteral("INSERT INTO ArtikelGroepstam (artg_Artikelgroep, artg_Omschrijving) VALUES (1, 'Oud')"));
+    const QString list = dir_->filePath(QStringLiteral("wijzigingen.csv"));
+    {
+        QProcess batch;
+        batch.start(QStringLiteral(AGI_BATCH_PATH),
+                    {QStringLiteral("--installatiemap"), dir_->path(), QStringLiteral("--bestand"), writeFile("1;Nieuw\r\n2;Twee\r\n"),
+                     QStringLiteral("--kolom"), QStringLiteral("Artikelgroep=1"), QStringLiteral("--kolom"),
+                     QStringLiteral("Omschrijving=2"), QStringLiteral("--omschrijving-vervangen"), QStringLiteral("--wijzigingen"), list});
+        QVERIFY(batch.waitForFinished(60000));
+        QCOMPARE(batch.exitCode(), 0);
+    }
+    QCOMPARE(db_->count(), 2);
+    auto *button = child<QPushButton>(QStringLiteral("cmdTerugdraaien"));
+    QVERIFY(button->isEnabled());
+    const QString counters = QStringLiteral("Voortgang: 2\nTeruggezet: 1\nVerwijderd: 1\nOvergeslagen: 0\n");
+
+    dialogs_->choices.append({FileChoice::Result::Chosen, list, {}});
+    dialogs_->answers = {false};
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(dialogs_->questions.size(), 1);
+    QVERIFY2(dialogs_->questions.at(0).contains(counters), qPrintable(dialogs_->questions.at(0)));
+    QVERIFY(dialogs_->questions.at(0).endsWith(QStringLiteral("Nu terugdraaien?")));
+    QCOMPARE(db_->count(), 2);
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Omschrijving FROM ArtikelGroepstam WHERE artg_Artikelgroep = 1")).toString(),
+             QStringLiteral("Nieuw"));
+    QVERIFY(button->isEnabled());
+
+    dialogs_->choices.append({FileChoice::Result::Chosen, list, {}});
+    dialogs_->answers = {true};
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(dialogs_->texts().last(), QStringLiteral("Teruggedraaid.\n\n") + counters);
+    QCOMPARE(db_->count(), 1);
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Omschrijving FROM ArtikelGroepstam")).toString(), QStringLiteral("Oud"));
+    QCOMPARE(programEnds_, 0);
+    QVERIFY(button->isEnabled());
+    QVERIFY(child<QPushButton>(QStringLiteral("cmd"))->isEnabled());
 }
 
 QTEST_MAIN(TestWindow)

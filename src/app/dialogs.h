@@ -38,6 +38,15 @@ public:
     // A mapping file to load: the open dialog with the mapping files' filter,
     // in the folder a mapping is saved in.
     virtual FileChoice chooseMappingFile() { return chooseFile(QString()); }
+    // A change list to undo: the open dialog with the CSV filter.
+    virtual FileChoice chooseChangeList() { return chooseFile(QString()); }
+    // A question with two buttons of its own (accept, reject); true for accept.
+    virtual bool confirm(const QString &question, const QString &accept, const QString &reject)
+    {
+        (void)accept;
+        (void)reject;
+        return ask(question);
+    }
 };
 
 // The folder the file dialog opens in: "C:\" on Windows, the root elsewhere.

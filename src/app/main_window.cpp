@@ -191,6 +191,11 @@ void MainWindow::buildControls()
     connect(cmdKoppelingOpslaan_, &QPushButton::clicked, this, &MainWindow::cmdKoppelingOpslaan_Click);
     connect(cmdKoppelingLaden_, &QPushButton::clicked, this, &MainWindow::cmdKoppelingLaden_Click);
     connect(cmdKoppelOpKolomnamen_, &QPushButton::clicked, this, &MainWindow::cmdKoppelOpKolomnamen_Click);
+    // An import taken back by its change list, in the free space under them.
+    cmdTerugdraaien_ = place(new QPushButton(QStringLiteral("Terugdraaien\u2026"), this), "cmdTerugdraaien",
+                             twips(11280, 9480, 2070, 375));
+    cmdTerugdraaien_->setToolTip(QStringLiteral("Een import terugdraaien met haar wijzigingenlijst: eerst een proef, dan uw keuze"));
+    connect(cmdTerugdraaien_, &QPushButton::clicked, this, &MainWindow::cmdTerugdraaien_Click);
     buildReadingControls();
     buildConnectingLabel();
     setTabOrderAsLaidOut();
@@ -468,7 +473,7 @@ void MainWindow::setTabOrderAsLaidOut()
     chain.insert(chain.end(), {cboTekenset_, cmdHerkendeVorm_, cboScheidingsteken_, cboDecimaalteken_, spnKopregels_,
                                chkAanhalingstekens_, cboWerkblad_});
     chain.insert(chain.end(), {cmd_, cmdStop_, cmdVerslag_, cmdProef_, cmdKoppelingOpslaan_, cmdKoppelingLaden_,
-                               cmdKoppelOpKolomnamen_});
+                               cmdKoppelOpKolomnamen_, cmdTerugdraaien_});
     for (size_t i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 }
@@ -491,6 +496,7 @@ void MainWindow::setLocked(bool locked)
     cmdKoppelingOpslaan_->setEnabled(!locked);
     cmdKoppelingLaden_->setEnabled(!locked);
     cmdKoppelOpKolomnamen_->setEnabled(!locked);
+    cmdTerugdraaien_->setEnabled(!locked);
     fraLezen_->setEnabled(!locked);
     cmdStop_->setEnabled(locked);
 }
@@ -683,6 +689,89 @@ void MainWindow::cmdKoppelOpKolomnamen_Click()
     if (spnKopregels_->value() == 0 && !filled.isEmpty())
         namesHeaderCells_ = ListView1_->columnCount() - 1;
     dialogs_->showMessage(message, MessageIcon::Information);
+}
+
+bool MainWindow::playChangeList(ChangeListFile &list, CommitMode mode, UndoCounters &counters)
+{
+    undoReport_.clear();
+    undoChanges_.clear();
+    undoChanges_.setRun(changeRunOf(mode == CommitMode::DryRun ? ChangeRunKind::DryUndo : ChangeRunKind::Undo, list.path(), settings_));
+    counters = UndoCounters();
+    UndoContext context{*this, *store_, settings_, list, counters};
+    context.clock = clock_;
+    context.report = &undoReport_;
+    context.changes = &undoChanges_;
+    context.commitMode = mode;
+    running_ = true;
+    const RunOutcome outcome = undoChanges(context);
+    running_ = false;
+    if (outcome.end != RunEnd::Completed) {
+        dialogs_->showMessage(outcome.message + QStringLiteral("\n\n") + undoCountersText(counters), MessageIcon::Information);
+        return false;
+    }
+    if (StopGevraagd == kStopAsked) {
+        dialogs_->showMessage(QStringLiteral("Onderbroken!\n\n") + undoCountersText(counters), MessageIcon::Information);
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::cmdTerugdraaien_Click()
+{
+    const FileChoice choice = dialogs_->chooseChangeList();
+    if (choice.result != FileChoice::Result::Chosen || choice.path.isEmpty())
+        return;
+    std::optional<ChangeListFile> list;
+    try {
+        list.emplace(choice.path);
+    } catch (const Error &e) {
+        dialogs_->showMessage(e.message(), MessageIcon::Information);
+        return;
+    }
+    if (const QString why = undoRefusal(*list); !why.isEmpty()) {
+        dialogs_->showMessage(why, MessageIcon::Information);
+        return;
+    }
+    if (const auto other = otherDatabaseNotice(*list, settings_); other && !dialogs_->ask(*other + QStringLiteral("\n\nToch terugdraaien?")))
+        return;
+
+    setLocked(true);
+    StopGevraagd = 0;
+    auto finish = [this] {
+        StopGevraagd = 0;
+        setLocked(false);
+        if (closeAfterRun_)
+            endProgram_();
+    };
+    if (!connectFirst()) {
+        if (!closeAfterRun_)
+            dialogs_->showMessage(QStringLiteral("Verbinden afgebroken: er is niets teruggedraaid."), MessageIcon::Information);
+        finish();
+        return;
+    }
+    // First what it would do, stored nowhere; then the user decides.
+    UndoCounters counters;
+    if (!playChangeList(*list, CommitMode::DryRun, counters)) {
+        finish();
+        return;
+    }
+    const QString preview = QStringLiteral("Proef van het terugdraaien van %1: er is niets teruggedraaid.\n\n%2")
+                                .arg(choice.path, undoCountersText(counters));
+    if (undoReport_.failures() > 0 && dialogs_->offerReport(preview))
+        dialogs_->showReport(undoReport_, &undoChanges_);
+    if (closeAfterRun_ || !dialogs_->confirm(preview + QStringLiteral("\nNu terugdraaien?"), QStringLiteral("Terugdraaien"),
+                                             QStringLiteral("Annuleren"))) {
+        finish();
+        return;
+    }
+    if (playChangeList(*list, CommitMode::PerLine, counters)) {
+        const QString done = QStringLiteral("Teruggedraaid.\n\n") + undoCountersText(counters);
+        if (undoReport_.failures() == 0)
+            dialogs_->showMessage(done, MessageIcon::Information);
+        else if (dialogs_->offerReport(done))
+            dialogs_->showReport(undoReport_, &undoChanges_);
+    }
+    finish();
 }
 
 void MainWindow::cmdStop_Click()

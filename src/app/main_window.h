@@ -4,6 +4,8 @@
 #include "import/front_end.h"
 #include "import/import_run.h"
 #include "import/change_list.h"
+#include "import/change_list_reader.h"
+#include "import/undo_run.h"
 #include "import/run_report.h"
 #include "settings/connection_settings.h"
 #include "settings/installation.h"
@@ -77,6 +79,7 @@ private slots:
     void cmdKoppelingOpslaan_Click();
     void cmdKoppelingLaden_Click();
     void cmdKoppelOpKolomnamen_Click();
+    void cmdTerugdraaien_Click();
     void cmdHerkendeVorm_Click();
 
 protected:
@@ -111,6 +114,10 @@ private:
     std::int16_t StopGevraagd = 0;
     RunCounters counters_;
     ReportCollector report_;  // the last run's, kept until the next Start
+    ReportCollector undoReport_;   // the last undo's (or its dry run's)
+    ChangeCollector undoChanges_;
+    // Plays the list in the mode; false when it could not be played to its end (said).
+    bool playChangeList(ChangeListFile &list, CommitMode mode, UndoCounters &counters);
     ChangeCollector changes_; // the same run's change list
     qint64 lineCount_ = 0;
     bool running_ = false;
@@ -129,6 +136,7 @@ private:
     QPushButton *cmdKoppelingOpslaan_ = nullptr;
     QPushButton *cmdKoppelingLaden_ = nullptr;
     QPushButton *cmdKoppelOpKolomnamen_ = nullptr;
+    QPushButton *cmdTerugdraaien_ = nullptr;
     QProgressBar *progress_ = nullptr;
     QGroupBox *fraLezen_ = nullptr;
     QComboBox *cboScheidingsteken_ = nullptr;

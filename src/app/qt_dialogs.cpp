@@ -104,6 +104,29 @@ FileChoice QtDialogs::chooseMappingFile()
     return {FileChoice::Result::Chosen, QDir::toNativeSeparators(dialog.selectedFiles().first()), {}};
 }
 
+FileChoice QtDialogs::chooseChangeList()
+{
+    QFileDialog dialog(parent_, QStringLiteral("Wijzigingenlijst kiezen"), QString(), QStringLiteral("CSV-bestanden (*.csv);;Alle bestanden (*)"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    showDatesInDutch(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {FileChoice::Result::Cancelled, {}, {}};
+    return {FileChoice::Result::Chosen, QDir::toNativeSeparators(dialog.selectedFiles().first()), {}};
+}
+
+bool QtDialogs::confirm(const QString &question, const QString &accept, const QString &reject)
+{
+    QMessageBox box(QMessageBox::Question, applicationTitle(), question, QMessageBox::NoButton, parent_);
+    QPushButton *yes = box.addButton(accept, QMessageBox::AcceptRole);
+    QPushButton *no = box.addButton(reject, QMessageBox::RejectRole);
+    // What stores nothing is the default.
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    roomForTitle(box);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 FileChoice QtDialogs::chooseFile(const QString &startFolder)
 {
     // No title, no filter and no proposed name; a typed name need not exist.

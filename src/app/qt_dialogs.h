@@ -21,6 +21,8 @@ public:
     void showReportDuringRun(const ReportCollector &report, const ChangeCollector *changes) override;
     QString chooseSaveFile(const QString &suggestedName) override;
     FileChoice chooseMappingFile() override;
+    FileChoice chooseChangeList() override;
+    bool confirm(const QString &question, const QString &accept, const QString &reject) override;
 
 private:
     QWidget *parent_;

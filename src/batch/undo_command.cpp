@@ -31,28 +31,6 @@ UndoCounters asUndoCounters(const RunCounters &counters)
     return UndoCounters{counters.linesRead, counters.updated, counters.created, counters.skipped};
 }
 
-// Why the list is not to be played here, or nothing.
-QString refusal(const ChangeListFile &list, const ConnectionSettings &settings, bool otherDatabase)
-{
-    for (const ChangeRun &run : list.runs()) {
-        if (isDryRun(run.kind))
-            return QStringLiteral("De wijzigingenlijst is van een proef (%1): die heeft niets opgeslagen, er is niets terug te draaien.")
-                .arg(runKindText(run.kind));
-        if (run.kept >= 0)
-            return QStringLiteral("De wijzigingenlijst is niet volledig: ze noemt %1 van de %2 wijzigingen (het venster houdt "
-                                  "er niet meer bij). Maak de lijst met artikelgroep-batch --wijzigingen om een import terug "
-                                  "te kunnen draaien.")
-                .arg(run.kept)
-                .arg(run.made);
-        if (!otherDatabase && !sameDatabase(run, settings.Servernaam, settings.Databasenaam))
-            return QStringLiteral("De wijzigingenlijst is gemaakt op een andere database (%1\\%2); deze installatie gebruikt "
-                                  "%3\\%4. Gebruik --andere-database om haar toch terug te draaien.")
-                .arg(visibleControls(run.server), visibleControls(run.database), visibleControls(settings.Servernaam),
-                     visibleControls(settings.Databasenaam));
-    }
-    return {};
-}
-
 } // namespace
 
 int runUndoCommand(const Installation &installation, const ConnectionSettings &settings, const UndoOptions &options)
@@ -64,8 +42,12 @@ int runUndoCommand(const Installation &installation, const ConnectionSettings &s
         print(stderr, e.message() + u'\n');
         return e.kind() == ErrorKind::File ? FileError : UsageError;
     }
-    if (const QString why = refusal(*list, settings, options.otherDatabase); !why.isEmpty()) {
+    if (const QString why = undoRefusal(*list); !why.isEmpty()) {
         print(stderr, why + u'\n');
+        return UsageError;
+    }
+    if (const auto other = otherDatabaseNotice(*list, settings); other && !options.otherDatabase) {
+        print(stderr, *other + QStringLiteral(" Gebruik --andere-database om haar toch terug te draaien.\n"));
         return UsageError;
     }
 

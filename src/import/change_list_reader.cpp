@@ -1,6 +1,7 @@
 #include "change_list_reader.h"
 
 #include "values/error.h"
+#include "values/text.h"
 
 #include <QHash>
 #include <QStringDecoder>
@@ -78,6 +79,33 @@ bool sameDatabase(const ChangeRun &run, const QString &server, const QString &da
 {
     return run.server.trimmed().compare(server.trimmed(), Qt::CaseInsensitive) == 0
         && run.database.trimmed().compare(database.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+QString undoRefusal(const ChangeListFile &list)
+{
+    for (const ChangeRun &run : list.runs()) {
+        if (isDryRun(run.kind))
+            return QStringLiteral("De wijzigingenlijst is van een proef (%1): die heeft niets opgeslagen, er is niets terug te draaien.")
+                .arg(runKindText(run.kind));
+        if (run.kept >= 0)
+            return QStringLiteral("De wijzigingenlijst is niet volledig: ze noemt %1 van de %2 wijzigingen (het venster houdt "
+                                  "er niet meer bij). Maak de lijst met artikelgroep-batch --wijzigingen om een import terug "
+                                  "te kunnen draaien.")
+                .arg(run.kept)
+                .arg(run.made);
+    }
+    return {};
+}
+
+std::optional<QString> otherDatabaseNotice(const ChangeListFile &list, const ConnectionSettings &settings)
+{
+    for (const ChangeRun &run : list.runs()) {
+        if (!sameDatabase(run, settings.Servernaam, settings.Databasenaam))
+            return QStringLiteral("De wijzigingenlijst is gemaakt op een andere database (%1\\%2); deze installatie gebruikt %3\\%4.")
+                .arg(visibleControls(run.server), visibleControls(run.database), visibleControls(settings.Servernaam),
+                     visibleControls(settings.Databasenaam));
+    }
+    return std::nullopt;
 }
 
 void ChangeListFile::fail(qint64 lineNumber, const QString &why) const

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "change_list.h"
+#include "settings/connection_settings.h"
 
 #include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace agi {
@@ -84,5 +86,12 @@ private:
 // Whether a run's database is the one the settings name (names compared
 // without regard to case, as SQL Server does).
 bool sameDatabase(const ChangeRun &run, const QString &server, const QString &database);
+
+// Why the list cannot be played back at all (a dry run's list, or one the
+// window cut short), or nothing.
+QString undoRefusal(const ChangeListFile &list);
+// The first run of the list made on another database than the settings
+// name, and what to tell the user of it; none when every run is of this one.
+std::optional<QString> otherDatabaseNotice(const ChangeListFile &list, const ConnectionSettings &settings);
 
 } // namespace agi
