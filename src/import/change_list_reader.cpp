@@ -16,6 +16,7 @@ constexpr int kColumns = 11;
 enum Cell { RegelCell, GroupCell, ActionCell, ColumnCell, OldCell, NewCell, NullCell, TimeCell, SourceCell, ServerCell, DatabaseCell };
 // A record of the list is one change: none is anywhere near this long.
 constexpr qint64 kMaxRecordBytes = 64 * 1024 * 1024;
+constexpr qint64 kReadPiece = 64 * 1024;
 
 const QStringList &expectedHeader()
 {
@@ -123,7 +124,8 @@ bool ChangeListFile::readRecord(Record &record)
     // means a quoted cell runs on into the next line.
     qint64 quotes = 0;
     for (;;) {
-        const QByteArray piece = file_.readLine(kMaxRecordBytes + 1);
+        // Read in pieces: readLine with a limit allocates the whole limit first.
+        const QByteArray piece = file_.readLine(kReadPiece);
         if (piece.isEmpty()) {
             if (file_.error() != QFileDevice::NoError)
                 throw Error(ErrorKind::File, QStringLiteral("De wijzigingenlijst kan niet worden gelezen: %1 (%2)").arg(path_, file_.errorString()));
@@ -131,7 +133,8 @@ bool ChangeListFile::readRecord(Record &record)
                 return false;
             break;
         }
-        ++fileLine_;
+        if (piece.endsWith('\n'))
+            ++fileLine_;
         bytes += piece;
         if (bytes.size() > kMaxRecordBytes)
             fail(record.lineNumber, QStringLiteral("is te lang"));
