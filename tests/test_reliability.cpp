@@ -505,24 +505,6 @@ void TestReliability::killedMidRun()
 }
 
 // The PostgreSQL test server's processes: the postmaster and its children.
-QStringList postgresProcesses()
-{
-    QFile pidFile(qEnvironmentVariable("AGI_PG_DIR") + QStringLiteral("/data/postmaster.pid"));
-    if (!pidFile.open(QIODevice::ReadOnly))
-        return {};
-    const QString postmaster = QString::fromLatin1(pidFile.readLine()).trimmed();
-    QProcess children;
-    children.start(QStringLiteral("pgrep"), {QStringLiteral("-P"), postmaster});
-    children.waitForFinished();
-    return QStringList{postmaster} + QString::fromLatin1(children.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-}
-
-void signalAll(const QStringList &pids, int signal)
-{
-    for (const QString &pid : pids)
-        ::kill(pid.toInt(), signal);
-}
-
 // A server that stops answering (its processes stopped, the connection left
 // open) ends the run as unreachable after the wait time, and a second
 // Ctrl-C ends it at once; what was committed stays.

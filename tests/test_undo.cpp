@@ -5,6 +5,7 @@
 #include "import/change_list_reader.h"
 #include "import/import_run.h"
 #include "import/undo_run.h"
+#include "settings/installation.h"
 #include "support/batch_process.h"
 #include "support/csv_reader.h"
 #include "support/fake_front_end.h"
@@ -17,6 +18,9 @@
 #include <QtTest>
 
 #include <csignal>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <sys/types.h>
 
@@ -165,6 +169,9 @@ private slots:
     void batchRefusesListsOfOtherRunsAndDatabases();
     void killedBatchUndo_data();
     void killedBatchUndo();
+    void frozenServerEndsTheUndo();
+    void fullDiskEndsTheUndo_data();
+    void fullDiskEndsTheUndo();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -597,6 +604,147 @@ void TestUndo::killedBatchUndo()
     QCOMPARE(finished.counter(QStringLiteral("Verwijderd")), left);
     QCOMPARE(finished.counter(QStringLiteral("Overgeslagen")), groups - left);
     QCOMPARE(db.count(), 0);
+}
+
+namespace {
+
+// Imports groups 1..count, each created, with its change list at listPath.
+void importCreated(TestDatabase &db, int count, const QString &folder, const QString &listPath)
+{
+    QByteArray lines;
+    for (int i = 1; i <= count; ++i)
+        lines += QByteArray::number(i) + ";Groep " + QByteArray::number(i) + "\r\n";
+    const QString source = QDir(folder).filePath(QStringLiteral("bron.csv"));
+    writeFile(source, lines);
+    const BatchResult imported = runBatch(db.installationFolder(), source,
+                                          groupAndDescription() + QStringList{"--vastleggen", "per-100", "--wijzigingen", listPath});
+    if (imported.exitCode != 0)
+        qFatal("the import failed: %s", qPrintable(imported.err));
+}
+
+// How many groups the undo's own list names as deleted.
+int deletedInList(const QString &path)
+{
+    QFile list(path);
+    if (!list.open(QIODevice::ReadOnly))
+        return -1;
+    int deleted = 0;
+    for (const QByteArray &line : list.readAll().split('\n')) {
+        if (line.toLower().contains(";verwijderd;artg_artikelgroep;"))
+            ++deleted;
+    }
+    return deleted;
+}
+
+} // namespace
+
+// A server that stops answering mid-undo ends it after the wait time: what
+// it printed is what the database keeps, and its own list names just that.
+void TestUndo::frozenServerEndsTheUndo()
+{
+    AGI_REQUIRE_BACKEND(Backend::Postgres);
+    constexpr int kGroups = 4000;
+    TestDatabase db(Backend::Postgres, dir_->filePath(QStringLiteral("installatie")));
+    db.writeConnectionFile();
+    {
+        QFile ini(QDir(db.installationFolder()).filePath(QString::fromLatin1(kSettingsFileName)));
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write("wachttijd = 1\n");
+    }
+    const QString list = dir_->filePath(QStringLiteral("wijzigingen.csv"));
+    importCreated(db, kGroups, dir_->path(), list);
+    const QString undoList = dir_->filePath(QStringLiteral("terug.csv"));
+    QProcess process;
+    process.start(QStringLiteral(AGI_BATCH_PATH),
+                  QStringList{"--installatiemap", db.installationFolder(), "--terugdraaien", list, "--wijzigingen", undoList});
+    QVERIFY(process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(db.count() <= kGroups - 200, 60000);
+    const QStringList pids = postgresProcesses();
+    QVERIFY(!pids.isEmpty());
+    signalAll(pids, SIGSTOP);
+    const bool ended = process.waitForFinished(30000);
+    signalAll(pids, SIGCONT);
+    QVERIFY2(ended, "the undo waited for the frozen server");
+    const BatchResult result{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                             QString::fromUtf8(process.readAllStandardError())};
+    QCOMPARE(result.exitCode, 4);
+    QVERIFY2(result.err.contains(QStringLiteral("antwoordt niet binnen")), qPrintable(result.err));
+    QVERIFY2(!result.out.contains(QStringLiteral("Gereed!")), qPrintable(result.out));
+    QTRY_VERIFY_WITH_TIMEOUT(db.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = 'SA' "
+                                                      "AND pid <> pg_backend_pid()")).toInt() == 0, 20000);
+    const int deleted = result.counter(QStringLiteral("Verwijderd"));
+    QVERIFY2(deleted >= 200, qPrintable(result.out + result.err));
+    if (result.err.contains(QStringLiteral("niet bekend")))
+        QVERIFY(kGroups - db.count() >= deleted);
+    else
+        QCOMPARE(kGroups - db.count(), deleted);
+    QCOMPARE(deletedInList(undoList), deleted);
+}
+
+void TestUndo::fullDiskEndsTheUndo_data()
+{
+    QTest::addColumn<bool>("databaseFull");
+    QTest::newRow("the database's disk") << true;
+    QTest::newRow("the disk of the undo's own list") << false;
+}
+
+// A full disk ends the undo, never as "Gereed!": the database keeps what the
+// counters say, and no list cut short stands under its name.
+void TestUndo::fullDiskEndsTheUndo()
+{
+    QFETCH(bool, databaseFull);
+    if (::geteuid() != 0) {
+        if (underCi())
+            QFAIL("CI runs as root, which a small tmpfs needs");
+        QSKIP("mounting a small tmpfs needs root");
+    }
+    constexpr int kGroups = 1000;
+    const QString small = dir_->filePath(QStringLiteral("klein"));
+    QDir().mkpath(small);
+    if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, databaseFull ? "size=2m" : "size=64k") != 0)
+        QSKIP("tmpfs cannot be mounted here");
+    struct Unmount {
+        QString folder;
+        ~Unmount() { ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH); }
+    } unmount{small};
+    const QString folder = databaseFull ? QDir(small).filePath(QStringLiteral("installatie")) : dir_->filePath(QStringLiteral("installatie"));
+    std::optional<TestDatabase> db;
+    db.emplace(Backend::Sqlite, folder);
+    db->writeConnectionFile();
+    const QString list = dir_->filePath(QStringLiteral("wijzigingen.csv"));
+    importCreated(*db, kGroups, dir_->path(), list);
+    if (databaseFull) {
+        // What is left of the disk is filled: the undo's first write needs room.
+        db->scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        QFile filler(QDir(small).filePath(QStringLiteral("vol")));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    const QString undoList = databaseFull ? dir_->filePath(QStringLiteral("terug.csv")) : QDir(small).filePath(QStringLiteral("terug.csv"));
+    QProcess process;
+    process.start(QStringLiteral(AGI_BATCH_PATH),
+                  QStringList{"--installatiemap", db->installationFolder(), "--terugdraaien", list, "--wijzigingen", undoList});
+    const BatchResult result = finishBatch(process);
+    QCOMPARE(result.exitCode, 4);
+    QVERIFY2(!result.out.contains(QStringLiteral("Gereed!")), qPrintable(result.out));
+    // A database that cannot be written on cannot be opened either (its WAL has no room).
+    QVERIFY2(databaseFull ? result.err.contains(QStringLiteral("De database kan niet meer schrijven"))
+                                || result.err.contains(QStringLiteral("De database is niet bereikbaar"))
+                          : result.err.contains(QStringLiteral("De wijzigingenlijst kan niet worden geschreven")),
+             qPrintable(result.err));
+    QVERIFY(result.counter(QStringLiteral("Voortgang")) < kGroups);
+    QCOMPARE(result.err.count(QStringLiteral("kan niet worden geschreven")), databaseFull ? 0 : 1);
+    QFile::remove(QDir(small).filePath(QStringLiteral("vol")));
+    QCOMPARE(db->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    QCOMPARE(kGroups - db->count(), result.counter(QStringLiteral("Verwijderd")));
+    QCOMPARE(db->count(QStringLiteral("artg_Omschrijving = 'Groep ' || artg_Artikelgroep")), db->count());
+    if (databaseFull)
+        QCOMPARE(deletedInList(undoList), result.counter(QStringLiteral("Verwijderd")));
+    else
+        QVERIFY2(!QFile::exists(undoList), "a list cut short stands under its name");
+    db.reset();
 }
 
 QTEST_GUILESS_MAIN(TestUndo)

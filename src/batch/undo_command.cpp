@@ -93,7 +93,8 @@ int runUndoCommand(const Installation &installation, const ConnectionSettings &s
     if (const QString left = collected.summary(false); !left.isEmpty())
         print(stderr, QStringLiteral("Overgeslagen per reden: %1\n").arg(left));
     const QString failed = outputs.finish();
-    if (!failed.isEmpty() && !outcome.message.contains(failed))
+    // The file that ended the undo is not told twice.
+    if (!failed.isEmpty() && outcome.message.section(u':', 0, 0) != failed.section(u':', 0, 0))
         print(stderr, failed + u'\n');
     if (outcome.end != RunEnd::Completed || !failed.isEmpty())
         return DatabaseError;

@@ -268,8 +268,12 @@ void UndoRun::undoGroup(const ListedGroup &group)
             out = attemptGroup(group, deleting);
         } catch (const Error &e) {
             unit_.endLine();
-            if (e.kind() == ErrorKind::FileSwapped)
+            if (e.kind() == ErrorKind::FileSwapped || e.kind() == ErrorKind::DatabaseUnreachable
+                || e.kind() == ErrorKind::DatabaseNotFound)
                 abort(QStringLiteral("De database is niet bereikbaar: %1").arg(e.message()));
+            // A full or failing disk fails every later group as well.
+            if (e.kind() == ErrorKind::StorageFailed)
+                abort(QStringLiteral("De database kan niet meer schrijven: %1").arg(e.message()));
             if (unit_.lineLostConnection()) {
                 if (dryRun())
                     abort(QStringLiteral("De proef is afgebroken bij groep %1: de verbinding met de database is verbroken; "

@@ -1,5 +1,7 @@
 #include "test_database.h"
 
+#include <csignal>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -198,4 +200,22 @@ QVariant sqliteScalar(const QString &file, const QString &sql)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("scalar"));
     return value;
+}
+
+QStringList postgresProcesses()
+{
+    QFile pidFile(qEnvironmentVariable("AGI_PG_DIR") + QStringLiteral("/data/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return {};
+    const QString postmaster = QString::fromLatin1(pidFile.readLine()).trimmed();
+    QProcess children;
+    children.start(QStringLiteral("pgrep"), {QStringLiteral("-P"), postmaster});
+    children.waitForFinished();
+    return QStringList{postmaster} + QString::fromLatin1(children.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+void signalAll(const QStringList &pids, int signal)
+{
+    for (const QString &pid : pids)
+        ::kill(pid.toInt(), signal);
 }

@@ -55,6 +55,11 @@ private:
     QSqlDatabase other_;
 };
 
+// The PostgreSQL test server's processes (the postmaster first), and a
+// signal sent to each (SIGSTOP freezes the server with its connections open).
+QStringList postgresProcesses();
+void signalAll(const QStringList &pids, int signal);
+
 // One value read from an SQLite file on a connection of its own (none when
 // the file cannot be opened or the query gives no row).
 QVariant sqliteScalar(const QString &file, const QString &sql);
