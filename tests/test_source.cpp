@@ -1,3 +1,4 @@
+#include "source/code_page.h"
 #include "source/file_shape.h"
 #include "source/line_reader.h"
 #include "source/preview.h"
@@ -116,9 +117,10 @@ void TestSource::decodesEveryByteAsItsCodePage_data()
 void TestSource::decodesEveryByteAsItsCodePage()
 {
     QFETCH(QByteArray, encoding);
-    QStringDecoder reference(encoding.constData(), QStringConverter::Flag::Stateless);
+    // Qt's own decoder where it knows the code page (on Windows: the system's).
+    CodePageDecoder reference(encoding);
     if (!reference.isValid())
-        QSKIP("this Qt does not know the code page");
+        QSKIP("this system does not know the code page");
     QList<QByteArray> lines;
     QByteArray all;
     for (int b = 1; b < 256; ++b) {

@@ -16,6 +16,7 @@
 #include "settings/connection_settings.h"
 #include "platform/process.h"
 #include "platform/translations.h"
+#include "source/code_page.h"
 #include "source/line_reader.h"
 #include "source/preview.h"
 #include "source/quoted_records.h"
@@ -283,7 +284,7 @@ int main(int argc, char *argv[])
             installation.sheet = parser.value(sheetOption).trimmed();
         if (parser.isSet(encodingOption)) {
             sourceEncoding = parser.value(encodingOption).trimmed().toLatin1();
-            if (!QStringDecoder(sourceEncoding.constData()).isValid())
+            if (!codePageKnown(sourceEncoding))
                 throw Error(ErrorKind::InvalidUse, QStringLiteral("Onbekende tekenset in --tekenset: %1").arg(parser.value(encodingOption)));
         }
         if (parser.isSet(recogniseOption))

@@ -12,9 +12,9 @@ struct FileIdentity {
     bool operator==(const FileIdentity &) const = default;
 };
 
-// The identity of the file at the path, in the file system's own encoding
-// (QFile::encodeName); none when there is no such file or it cannot be
-// looked at.
+// The identity of the file at the path, given as libraryPath() gives it
+// (UTF-8 on Windows, the file system's own encoding elsewhere); none when
+// there is no such file or it cannot be looked at.
 std::optional<FileIdentity> fileIdentity(const char *path);
 
 // A file's identity with what changes when its content is written: its size

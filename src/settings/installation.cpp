@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include "source/code_page.h"
+
 #include <QStringDecoder>
 
 namespace agi {
@@ -94,7 +96,7 @@ Installation readInstallation(const QString &folder)
     installation.varnixFolder = isAbsoluteOnAnySystem(varnix) ? varnix : QDir::cleanPath(dir.absoluteFilePath(varnix));
     const QString encoding = ini.value(QStringLiteral("bron"), QStringLiteral("tekenset"), QString::fromLatin1(kDefaultEncoding));
     installation.sourceEncoding = encoding.toLatin1();
-    if (!QStringDecoder(installation.sourceEncoding.constData()).isValid())
+    if (!codePageKnown(installation.sourceEncoding))
         throw Error(ErrorKind::InvalidUse,
                     QStringLiteral("Onbekende tekenset in %1: %2").arg(QString::fromLatin1(kSettingsFileName), visibleControls(encoding)));
     auto where = [](const char *key) { return QStringLiteral("[bron] %1 in %2").arg(QLatin1String(key), QString::fromLatin1(kSettingsFileName)); };
@@ -140,6 +142,10 @@ QString chooseInstallationFolder(const QString &programFolder, const QString &co
 
 QString defaultInstallationFolder(const QString &programFolder)
 {
+#ifdef Q_OS_WIN
+    // On Windows the user's settings live in %APPDATA%\artikelgroep-import.
+    return chooseInstallationFolder(programFolder, qEnvironmentVariable("APPDATA"), QString());
+#endif
     QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (configHome.isEmpty())
         configHome = QDir::home().filePath(QStringLiteral(".config"));

@@ -26,7 +26,7 @@ LineReader::LineReader(QByteArray encoding, qsizetype maxLineBytes)
 void LineReader::open(const QString &path)
 {
     close();
-    decoder_ = QStringDecoder(encoding_.constData(), QStringConverter::Flag::Stateless);
+    decoder_ = CodePageDecoder(encoding_);
     if (!decoder_.isValid())
         throw Error(ErrorKind::File, QStringLiteral("Onbekende tekenset: %1").arg(QString::fromLatin1(encoding_)));
     learnLatin1Bytes();
@@ -78,14 +78,14 @@ bool LineReader::fill()
         firstBytes_ = buffer_.first(std::min(buffer_.size(), kEncodingHeadBytes));
         inUse_ = recognise_ ? agi::recogniseEncoding(firstBytes_, encoding_) : encoding_;
         if (inUse_ != encoding_) {
-            decoder_ = QStringDecoder(inUse_.constData(), QStringConverter::Flag::Stateless);
+            decoder_ = CodePageDecoder(inUse_);
             learnLatin1Bytes();
         }
         if (const auto form = utf16FormOf(buffer_, inUse_)) {
             const bool marked = utf16FormOf(QByteArrayView(buffer_).first(std::min<qsizetype>(2, buffer_.size())), {}).has_value();
             startWide(*form, marked ? 2 : 0);
         } else if (buffer_.size() >= 3 && std::memcmp(buffer_.constData(), "\xEF\xBB\xBF", 3) == 0) {
-            decoder_ = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+            decoder_ = CodePageDecoder(QStringConverter::Utf8);
             latin1Below80_ = latin1From80_ = false;
             inUse_ = QByteArrayLiteral("UTF-8");
             pos_ = 3;
@@ -117,7 +117,7 @@ void LineReader::startWide(QStringConverter::Encoding encoding, qsizetype markLe
 {
     wide_.emplace(encoding);
     inUse_ = encoding == QStringConverter::Utf16BE ? QByteArrayLiteral("UTF-16BE") : QByteArrayLiteral("UTF-16LE");
-    decoder_ = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    decoder_ = CodePageDecoder(QStringConverter::Utf8);
     latin1Below80_ = latin1From80_ = false;
     buffer_.remove(0, markLength);
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringDecoder>
 
+#include "code_page.h"
+
 #include <functional>
 #include <optional>
 
@@ -81,7 +83,7 @@ private:
     QByteArray encoding_;
     qsizetype maxLineBytes_;
     QFile file_;
-    QStringDecoder decoder_;
+    CodePageDecoder decoder_;
     // Which bytes the code page decodes as the same code point, as Latin-1
     // does: a line of such bytes only is decoded by Qt's Latin-1 conversion,
     // many times faster than a code page's own.

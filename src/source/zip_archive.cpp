@@ -1,5 +1,6 @@
 #include "zip_archive.h"
 
+#include "platform/library_path.h"
 #include "values/error.h"
 
 #include <QFile>
@@ -65,7 +66,7 @@ private:
 ZipArchive::ZipArchive(const QString &path)
 {
     int code = 0;
-    archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    archive_ = zip_open(libraryPath(path).constData(), ZIP_RDONLY, &code);
     if (!archive_) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);

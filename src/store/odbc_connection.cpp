@@ -4,7 +4,7 @@
 
 #include <QList>
 
-#include <sqlext.h>
+#include "odbc_api.h"
 
 #include <algorithm>
 #include <limits>

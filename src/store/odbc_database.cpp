@@ -16,8 +16,7 @@
 
 #include <QDateTime>
 
-#include <sql.h>
-#include <sqlext.h>
+#include "odbc_api.h"
 
 #include <algorithm>
 #include <limits>

@@ -9,7 +9,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include <sql.h>
+#include "odbc_api.h"
 
 namespace agi {
 

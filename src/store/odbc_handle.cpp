@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include <sqlext.h>
+#include "odbc_api.h"
 
 #include <iterator>
 #include <utility>

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include <sql.h>
+#include "odbc_api.h"
 
 namespace agi {
 

@@ -9,6 +9,9 @@
 #endif
 #include <odbcinst.h>
 
+#include <iterator>
+#include <string>
+
 namespace agi {
 namespace {
 
@@ -26,10 +29,20 @@ bool switchedOn(const QString &value)
 // the registry's copy of them), as the driver manager reads it.
 QString profile(const QString &section, const char *key, const char *file)
 {
+#ifdef _WIN32
+    // The wide call: names and values beyond the ANSI code page stay whole.
+    wchar_t value[1024] = {};
+    const std::wstring name = section.toStdWString();
+    const std::wstring wideKey = QString::fromLatin1(key).toStdWString();
+    const std::wstring wideFile = QString::fromLatin1(file).toStdWString();
+    const int length = SQLGetPrivateProfileStringW(name.c_str(), wideKey.c_str(), L"", value, int(std::size(value)), wideFile.c_str());
+    return length > 0 ? QString::fromWCharArray(value, qMin(length, int(std::size(value)) - 1)) : QString();
+#else
     char value[1024] = {};
     const QByteArray name = section.toLocal8Bit();
     const int length = SQLGetPrivateProfileString(name.constData(), key, "", value, int(sizeof value), file);
     return length > 0 ? QString::fromLocal8Bit(value, qMin(length, int(sizeof value) - 1)) : QString();
+#endif
 }
 
 // The value of one attribute of the connection template, braces taken off.

@@ -4,7 +4,7 @@
 
 #include <QDateTime>
 
-#include <sqlext.h>
+#include "odbc_api.h"
 
 #include <cstring>
 

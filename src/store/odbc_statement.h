@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include <sql.h>
+#include "odbc_api.h"
 
 namespace agi {
 

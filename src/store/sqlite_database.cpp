@@ -6,6 +6,7 @@
 // path, to notice a file swapped away under the run.
 #include "sqlite_database.h"
 
+#include "platform/library_path.h"
 #include "conversion.h"
 #include "platform/file_identity.h"
 #include "row_sql.h"
@@ -205,7 +206,7 @@ SqliteDatabase::SqliteDatabase(const QString &folder, const QString &databaseNam
         throw Error(ErrorKind::DatabaseNotFound,
                     QStringLiteral("de databasenaam \"%1\" is geen geldige bestandsnaam").arg(visibleControls(databaseName)));
     path_ = QDir(folder).filePath(databaseName + QStringLiteral(".sqlite"));
-    fileName_ = QFile::encodeName(path_);
+    fileName_ = libraryPath(path_);
     const QFileInfo info(path_);
     if (!info.isFile())
         throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("het databasebestand is niet gevonden: %1").arg(visibleControls(path_)));

@@ -3,6 +3,12 @@
 #include <QLocale>
 #include <QStringEncoder>
 
+#ifdef _WIN32
+#include <string>
+
+#include <windows.h>
+#endif
+
 namespace export_shapes {
 
 const QList<Row> &rows()
@@ -93,6 +99,17 @@ QByteArray exportBytes(const Shape &shape)
     }
     QStringEncoder encoder(shape.encoding.constData());
     QByteArray bytes = encoder.encode(text);
+#ifdef _WIN32
+    // Qt for Windows knows no code page by name: the system writes it, as
+    // the spreadsheet program would.
+    if (!encoder.isValid() && shape.encoding.toLower().startsWith("windows-")) {
+        const unsigned codePage = shape.encoding.mid(8).toUInt();
+        const std::wstring wide = text.toStdWString();
+        const int length = WideCharToMultiByte(codePage, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+        bytes = QByteArray(length, Qt::Uninitialized);
+        WideCharToMultiByte(codePage, 0, wide.data(), int(wide.size()), bytes.data(), length, nullptr, nullptr);
+    }
+#endif
     if (shape.mark)
         bytes.prepend("\xEF\xBB\xBF");
     return bytes;

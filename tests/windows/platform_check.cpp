@@ -49,6 +49,18 @@ int main()
     check(one && replaced && !(*one == *replaced), "a file replaced at the path is noticed");
     DeleteFileA(first.c_str());
 
+    // A name the ANSI code page may lack, given in UTF-8 as SQLite takes it.
+    wchar_t wideFolder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, wideFolder);
+    const std::wstring accented = std::wstring(wideFolder) + L"Ren\u00e9e-\u0141\u00f3d\u017a.txt";
+    const HANDLE made = CreateFileW(accented.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (made != INVALID_HANDLE_VALUE)
+        CloseHandle(made);
+    char utf8[MAX_PATH * 4] = {};
+    WideCharToMultiByte(CP_UTF8, 0, accented.c_str(), -1, utf8, sizeof utf8, nullptr, nullptr);
+    check(made != INVALID_HANDLE_VALUE && agi::fileIdentity(utf8).has_value(), "a name beyond the code page, in UTF-8, is found");
+    DeleteFileW(accented.c_str());
+
     // These only have to run without failing.
     agi::onStopRequest(&noop);
     agi::disableCoreDumps();

@@ -1,0 +1,54 @@
+# The Windows installation: both programs in one folder with the DLLs they
+# load beside them (Qt, libzip, zlib, the MinGW runtime), Qt's platform
+# plugins under plugins\ and Qt's Dutch texts under translations\ (where a
+# relocatable Qt looks, beside Qt6Core.dll); the sample file and the
+# schemas. CPack makes an NSIS installer and a zip of the same files.
+
+set(AGI_WINDOWS_PREFIX "$ENV{AGI_WINDOWS_PREFIX}" CACHE PATH "The Windows builds of the libraries (scripts/build-windows)")
+get_target_property(AGI_QT_CORE_DLL Qt6::Core IMPORTED_LOCATION_RELEASE)
+if(NOT AGI_QT_CORE_DLL)
+  get_target_property(AGI_QT_CORE_DLL Qt6::Core IMPORTED_LOCATION)
+endif()
+get_filename_component(AGI_QT_BIN ${AGI_QT_CORE_DLL} DIRECTORY)
+get_filename_component(AGI_QT_PREFIX ${AGI_QT_BIN} DIRECTORY)
+
+install(FILES ${AGI_QT_BIN}/Qt6Core.dll ${AGI_QT_BIN}/Qt6Gui.dll ${AGI_QT_BIN}/Qt6Widgets.dll DESTINATION .)
+install(FILES ${AGI_QT_PREFIX}/plugins/platforms/qwindows.dll ${AGI_QT_PREFIX}/plugins/platforms/qoffscreen.dll
+        DESTINATION plugins/platforms)
+if(EXISTS ${AGI_QT_PREFIX}/plugins/styles/qwindowsvistastyle.dll)
+  install(FILES ${AGI_QT_PREFIX}/plugins/styles/qwindowsvistastyle.dll DESTINATION plugins/styles)
+endif()
+install(FILES ${AGI_WINDOWS_PREFIX}/bin/libzip.dll DESTINATION .)
+
+# The MinGW runtime the compiler links against, and zlib for libzip.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll OUTPUT_VARIABLE AGI_LIBSTDCXX OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libgcc_s_seh-1.dll OUTPUT_VARIABLE AGI_LIBGCC OUTPUT_STRIP_TRAILING_WHITESPACE)
+find_file(AGI_WINPTHREAD libwinpthread-1.dll PATHS /usr/x86_64-w64-mingw32/lib /usr/x86_64-w64-mingw32/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_file(AGI_ZLIB_DLL zlib1.dll PATHS /usr/x86_64-w64-mingw32/bin /usr/x86_64-w64-mingw32/lib NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+install(FILES ${AGI_LIBSTDCXX} ${AGI_LIBGCC} ${AGI_WINPTHREAD} ${AGI_ZLIB_DLL} DESTINATION .)
+
+# Qt's own dialogs in Dutch: the translation files are the same on every system.
+find_file(AGI_QT_DUTCH qtbase_nl.qm PATHS /usr/share/qt6/translations NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+install(FILES ${AGI_QT_DUTCH} DESTINATION translations)
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/schema ${PROJECT_SOURCE_DIR}/voorbeeld DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+
+set(CPACK_GENERATOR "NSIS;ZIP")
+set(CPACK_PACKAGE_NAME artikelgroep-import)
+set(CPACK_PACKAGE_VENDOR "Het artikelgroep-import-team")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Artikelgroepen uit een tekstbestand in de database van het handelspakket zetten")
+set(CPACK_PACKAGE_FILE_NAME artikelgroep-import-${PROJECT_VERSION}-win64)
+set(CPACK_PACKAGE_INSTALL_DIRECTORY artikelgroep-import)
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY artikelgroep-import)
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+# A 64-bit installer: the programs are 64-bit, and so it runs where they do.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+set(CPACK_NSIS_DISPLAY_NAME "Artikelgroep import")
+set(CPACK_NSIS_PACKAGE_NAME "Artikelgroep import")
+# The Start menu entry for the window; the batch is run from a console.
+set(CPACK_PACKAGE_EXECUTABLES artikelgroep-import "Artikelgroep import")
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+set(CPACK_NSIS_MUI_FINISHPAGE_RUN artikelgroep-import.exe)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
