@@ -6,9 +6,9 @@
 
 namespace agi {
 
-volatile std::sig_atomic_t BatchFrontEnd::stopSignalled_ = 0;
-volatile std::sig_atomic_t BatchFrontEnd::forcedEndTaken_ = 0;
-volatile std::sig_atomic_t BatchFrontEnd::forcedEnd_ = 0;
+std::atomic<int> BatchFrontEnd::stopSignalled_{0};
+std::atomic<int> BatchFrontEnd::forcedEndTaken_{0};
+std::atomic<int> BatchFrontEnd::forcedEnd_{0};
 
 BatchFrontEnd::BatchFrontEnd(std::array<QString, kFieldCount> boxes, Checks checks, QString path, QString separator)
     : boxes_(std::move(boxes)), checks_(std::move(checks)), path_(std::move(path)), separator_(std::move(separator))

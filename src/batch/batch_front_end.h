@@ -61,9 +61,12 @@ private:
     bool progressShown_ = false;
     QElapsedTimer clock_;
 
-    static volatile std::sig_atomic_t stopSignalled_;
-    static volatile std::sig_atomic_t forcedEndTaken_;
-    static volatile std::sig_atomic_t forcedEnd_;
+    // Written from a signal handler (POSIX) or from the console handler's
+    // own thread (Windows): lock-free atomics serve both.
+    static std::atomic<int> stopSignalled_;
+    static std::atomic<int> forcedEndTaken_;
+    static std::atomic<int> forcedEnd_;
+    static_assert(std::atomic<int>::is_always_lock_free);
 };
 
 } // namespace agi
