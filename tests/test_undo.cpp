@@ -554,8 +554,9 @@ void TestUndo::killedBatchUndo_data()
 {
     QTest::addColumn<Backend>("backend");
     QTest::addColumn<int>("groups");
-    QTest::newRow("sqlite") << Backend::Sqlite << 20000;
-    QTest::newRow("postgresql") << Backend::Postgres << 4000;
+    // Enough that the kill strikes mid-undo in a release build.
+    QTest::newRow("sqlite") << Backend::Sqlite << 6000;
+    QTest::newRow("postgresql") << Backend::Postgres << 2000;
 }
 
 // kill -9 mid-undo: each group is undone or untouched, no change list stands

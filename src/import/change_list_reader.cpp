@@ -16,7 +16,6 @@ constexpr int kColumns = 11;
 enum Cell { RegelCell, GroupCell, ActionCell, ColumnCell, OldCell, NewCell, NullCell, TimeCell, SourceCell, ServerCell, DatabaseCell };
 // A record of the list is one change: none is anywhere near this long.
 constexpr qint64 kMaxRecordBytes = 64 * 1024 * 1024;
-constexpr qint64 kReadPiece = 64 * 1024;
 
 const QStringList &expectedHeader()
 {
@@ -124,21 +123,23 @@ bool ChangeListFile::readRecord(Record &record)
     // means a quoted cell runs on into the next line.
     qint64 quotes = 0;
     for (;;) {
-        // Read in pieces: readLine with a limit allocates the whole limit first.
-        const QByteArray piece = file_.readLine(kReadPiece);
-        if (piece.isEmpty()) {
-            if (file_.error() != QFileDevice::NoError)
+        // Read in pieces into one buffer kept for the file: readLine with a
+        // limit would allocate (and clear) the whole limit for every line.
+        const qint64 got = file_.readLine(buffer_.data(), qint64(buffer_.size()));
+        if (got <= 0) {
+            if (got < 0 && file_.error() != QFileDevice::NoError)
                 throw Error(ErrorKind::File, QStringLiteral("De wijzigingenlijst kan niet worden gelezen: %1 (%2)").arg(path_, file_.errorString()));
             if (bytes.isEmpty())
                 return false;
             break;
         }
+        const QByteArrayView piece(buffer_.data(), got);
         if (piece.endsWith('\n'))
             ++fileLine_;
         bytes += piece;
         if (bytes.size() > kMaxRecordBytes)
             fail(record.lineNumber, QStringLiteral("is te lang"));
-        quotes += piece.count('"');
+        quotes += std::count(piece.begin(), piece.end(), '"');
         if (bytes.endsWith("\r\n") && quotes % 2 == 0) {
             bytes.chop(2);
             break;

@@ -76,6 +76,7 @@ private:
 
     QString path_;
     QFile file_;
+    std::vector<char> buffer_ = std::vector<char>(64 * 1024); // a piece of a line as read
     qint64 fileLine_ = 0; // lines of the file read
     std::vector<ChangeRun> runs_;
     std::vector<Block> blocks_;
