@@ -149,6 +149,35 @@ const QByteArray kImportLines = "1;Nieuw een;MerkA;12.5;ja\r\n"
 
 const QSet<int> kUpdated{1, 2, 3};
 
+// Imports groups 1..count, each created, with its change list at listPath.
+void importCreated(TestDatabase &db, int count, const QString &folder, const QString &listPath)
+{
+    QByteArray lines;
+    for (int i = 1; i <= count; ++i)
+        lines += QByteArray::number(i) + ";Groep " + QByteArray::number(i) + "\r\n";
+    const QString source = QDir(folder).filePath(QStringLiteral("bron.csv"));
+    writeFile(source, lines);
+    const BatchResult imported = runBatch(db.installationFolder(), source,
+                                          groupAndDescription() + QStringList{"--vastleggen", "per-100", "--wijzigingen", listPath});
+    if (imported.exitCode != 0)
+        qFatal("the import failed: %s", qPrintable(imported.err));
+}
+
+// How many groups the undo's own list names as deleted.
+int deletedInList(const QString &path)
+{
+    QFile list(path);
+    if (!list.open(QIODevice::ReadOnly))
+        return -1;
+    int deleted = 0;
+    for (const QByteArray &line : list.readAll().split('\n')) {
+        if (line.toLower().contains(";verwijderd;artg_artikelgroep;"))
+            ++deleted;
+    }
+    return deleted;
+}
+
+
 } // namespace
 
 class TestUndo : public QObject {
@@ -568,14 +597,8 @@ void TestUndo::killedBatchUndo()
     AGI_REQUIRE_BACKEND(backend);
     TestDatabase db(backend, dir_->filePath(QStringLiteral("installatie")));
     db.writeConnectionFile();
-    QByteArray lines;
-    for (int i = 1; i <= groups; ++i)
-        lines += QByteArray::number(i) + ";Groep " + QByteArray::number(i) + "\r\n";
-    const QString source = dir_->filePath(QStringLiteral("bron.csv"));
-    writeFile(source, lines);
     const QString list = dir_->filePath(QStringLiteral("wijzigingen.csv"));
-    QCOMPARE(runBatch(db.installationFolder(), source,
-                      groupAndDescription() + QStringList{"--vastleggen", "per-100", "--wijzigingen", list}).exitCode, 0);
+    importCreated(db, groups, dir_->path(), list);
     QCOMPARE(db.count(), groups);
 
     const QString undoList = dir_->filePath(QStringLiteral("terug.csv"));
@@ -606,38 +629,6 @@ void TestUndo::killedBatchUndo()
     QCOMPARE(finished.counter(QStringLiteral("Overgeslagen")), groups - left);
     QCOMPARE(db.count(), 0);
 }
-
-namespace {
-
-// Imports groups 1..count, each created, with its change list at listPath.
-void importCreated(TestDatabase &db, int count, const QString &folder, const QString &listPath)
-{
-    QByteArray lines;
-    for (int i = 1; i <= count; ++i)
-        lines += QByteArray::number(i) + ";Groep " + QByteArray::number(i) + "\r\n";
-    const QString source = QDir(folder).filePath(QStringLiteral("bron.csv"));
-    writeFile(source, lines);
-    const BatchResult imported = runBatch(db.installationFolder(), source,
-                                          groupAndDescription() + QStringList{"--vastleggen", "per-100", "--wijzigingen", listPath});
-    if (imported.exitCode != 0)
-        qFatal("the import failed: %s", qPrintable(imported.err));
-}
-
-// How many groups the undo's own list names as deleted.
-int deletedInList(const QString &path)
-{
-    QFile list(path);
-    if (!list.open(QIODevice::ReadOnly))
-        return -1;
-    int deleted = 0;
-    for (const QByteArray &line : list.readAll().split('\n')) {
-        if (line.toLower().contains(";verwijderd;artg_artikelgroep;"))
-            ++deleted;
-    }
-    return deleted;
-}
-
-} // namespace
 
 // A server that stops answering mid-undo ends it after the wait time: what
 // it printed is what the database keeps, and its own list names just that.

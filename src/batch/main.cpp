@@ -166,6 +166,19 @@ void dropLibraryMessages(QtMsgType type, const QMessageLogContext &, const QStri
     }
 }
 
+// The connection settings from the installation's files; false (said on
+// stderr) when they cannot be read.
+bool settle(const Installation &installation, ConnectionSettings &settings)
+{
+    try {
+        BepaalInstellingen(installation, settings);
+        return true;
+    } catch (const Error &e) {
+        print(stderr, e.message() + u'\n');
+        return false;
+    }
+}
+
 // Connects with the installation's settings and checks that the table and
 // every column the import writes are there; says where it connected, never
 // the password.
@@ -294,12 +307,8 @@ int main(int argc, char *argv[])
     }
     if (undo) {
         ConnectionSettings settings;
-        try {
-            BepaalInstellingen(installation, settings);
-        } catch (const Error &e) {
-            print(stderr, e.message() + u'\n');
+        if (!settle(installation, settings))
             return UsageError;
-        }
         UndoOptions options;
         options.list = parser.value(undoOption);
         options.dryRun = parser.isSet(dryRunOption);
@@ -408,12 +417,8 @@ int main(int argc, char *argv[])
     checks[size_t(Option::AldoccodesVervangen)] = replaceCodes ? 1 : 0;
 
     ConnectionSettings settings;
-    try {
-        BepaalInstellingen(installation, settings);
-    } catch (const Error &e) {
-        print(stderr, e.message() + u'\n');
+    if (!settle(installation, settings))
         return UsageError;
-    }
 
     if (parser.isSet(connectionTestOption))
         return testConnection(installation, settings);

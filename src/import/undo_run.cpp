@@ -5,14 +5,11 @@
 #include "store/conversion.h"
 #include "store/recordset.h"
 #include "store/statement_timer.h"
-#include "values/text.h"
 
 #include <QLocale>
-#include <QRandomGenerator>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
+#include <cstdlib>
 
 namespace agi {
 namespace {
