@@ -366,7 +366,9 @@ void TestImport::fileThatCannotBeOpened()
 void TestImport::unreachableDatabaseEndsTheRun()
 {
     applyMapping(frontEnd_, QStringLiteral("1=1,2=2"));
-    QFile::remove(QDir(dir_->path()).filePath(QStringLiteral("artikelgroep.sqlite")));
+    // Windows deletes no file that a program (here the other connection) holds open.
+    db_->other().close();
+    QVERIFY(QFile::remove(QDir(dir_->path()).filePath(QStringLiteral("artikelgroep.sqlite"))));
     const RunOutcome outcome = run({QStringLiteral("1;A"), QStringLiteral("2;B"), QStringLiteral("3;C")});
     QCOMPARE(int(outcome.end), int(RunEnd::DatabaseUnreachable));
     QVERIFY2(outcome.message.startsWith(QStringLiteral("De database is niet bereikbaar: ")), qPrintable(outcome.message));
@@ -831,6 +833,9 @@ void TestImport::localClockKeepsTheZonesOffset_data()
 void TestImport::localClockKeepsTheZonesOffset()
 {
     QFETCH(QByteArray, zone);
+#ifdef Q_OS_WIN
+    QSKIP("Windows takes the zone from its own settings: TZ reaches the C runtime, not all of Qt's local time");
+#endif
     const bool wasSet = qEnvironmentVariableIsSet("TZ");
     const QByteArray before = qgetenv("TZ");
     qputenv("TZ", zone);

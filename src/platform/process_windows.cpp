@@ -1,4 +1,5 @@
 #include "process.h"
+#include "console_event_windows.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,22 +12,32 @@ namespace {
 
 StopHandler stopHandler = nullptr;
 
+} // namespace
+
 BOOL WINAPI onConsoleEvent(DWORD event)
 {
     switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
         if (stopHandler)
             stopHandler();
+        return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        // Windows ends the process as soon as this returns (or after a few
+        // seconds): it waits here, so that the run stops at its next refresh
+        // point and ends the process itself with its counters written, as it
+        // does on SIGTERM.
+        if (!stopHandler)
+            return FALSE;
+        stopHandler();
+        Sleep(INFINITE);
         return TRUE;
     default:
         return FALSE;
     }
 }
-
-} // namespace
 
 void disableCoreDumps()
 {

@@ -216,6 +216,12 @@ QStringList postgresProcesses()
 
 void signalAll(const QStringList &pids, int signal)
 {
+#ifdef Q_OS_WIN
+    // The PostgreSQL test server runs on Linux only.
+    Q_UNUSED(pids);
+    Q_UNUSED(signal);
+#else
     for (const QString &pid : pids)
         ::kill(pid.toInt(), signal);
+#endif
 }

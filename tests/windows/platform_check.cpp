@@ -1,6 +1,7 @@
 // The platform layer's Windows side, built with MinGW and run under Wine by
 // scripts/check-windows: what the POSIX side's callers rely on.
 #include "platform/file_identity.h"
+#include "platform/console_event_windows.h"
 #include "platform/process.h"
 
 #include <cstdio>
@@ -19,6 +20,15 @@ void check(bool holds, const char *what)
 }
 
 void noop() {}
+
+volatile LONG stopsAsked = 0;
+void countStop() { InterlockedIncrement(&stopsAsked); }
+
+DWORD WINAPI closeConsole(void *)
+{
+    agi::onConsoleEvent(CTRL_CLOSE_EVENT);
+    return 0;
+}
 
 } // namespace
 
@@ -60,6 +70,17 @@ int main()
     WideCharToMultiByte(CP_UTF8, 0, accented.c_str(), -1, utf8, sizeof utf8, nullptr, nullptr);
     check(made != INVALID_HANDLE_VALUE && agi::fileIdentity(utf8).has_value(), "a name beyond the code page, in UTF-8, is found");
     DeleteFileW(accented.c_str());
+
+    // Ctrl-C asks the run to stop and returns; closing the console asks the
+    // same and then waits, so that the run, not Windows, ends the process.
+    agi::onStopRequest(&countStop);
+    check(agi::onConsoleEvent(CTRL_C_EVENT) == TRUE && stopsAsked == 1, "Ctrl-C asks the run to stop");
+    const HANDLE closing = CreateThread(nullptr, 0, &closeConsole, nullptr, 0, nullptr);
+    for (int i = 0; i < 100 && stopsAsked < 2; ++i)
+        Sleep(10);
+    check(stopsAsked == 2, "closing the console asks the run to stop");
+    check(WaitForSingleObject(closing, 500) == WAIT_TIMEOUT, "closing the console waits for the run to end the process");
+    check(agi::onConsoleEvent(0x1234) == FALSE, "other console events are left to Windows");
 
     // These only have to run without failing.
     agi::onStopRequest(&noop);
