@@ -92,6 +92,9 @@ int main(int argc, char *argv[])
     }
     const char *database = argv[arg], *source = argv[arg + 1];
     sqlite3 *db = nullptr;
+    // As the import: no memory statistics, whose global mutex every allocation takes.
+    if (!classic)
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     check(sqlite3_open_v2(database, &db, SQLITE_OPEN_READWRITE | (classic ? 0 : SQLITE_OPEN_NOMUTEX), nullptr), db, "open");
     sqlite3_busy_timeout(db, 5000);
     check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr), db, "pragma");

@@ -213,6 +213,11 @@ SqliteDatabase::SqliteDatabase(const QString &folder, const QString &databaseNam
     if (!info.isWritable())
         throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("het databasebestand is alleen-lezen: %1").arg(visibleControls(path_)));
 
+    // SQLite's memory statistics take a global mutex on every allocation
+    // (some 4% of a line's work); nothing here reads them. This must come
+    // before SQLite is first used; later it is refused, which is harmless.
+    static const bool statisticsOff = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+    Q_UNUSED(statisticsOff);
     // One thread uses the handle, so SQLite's own mutexes are not needed.
     const int rc = sqlite3_open_v2(fileName_.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
