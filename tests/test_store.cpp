@@ -68,6 +68,7 @@ private slots:
     void missingTable();
     void missingSqliteFileIsNotCreated();
     void lockedSqliteDatabase();
+    void ownCheckpointsKeepTheFileInPlace();
     void stoppedServerIsUnreachableThenBack();
     void recordsetOutlivesReconnect();
     void unchangedColumnsAreNotWritten_data();
@@ -386,6 +387,39 @@ void TestStore::lockedSqliteDatabase()
     rs.Update();
     QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Merk || artg_Merkkode FROM ArtikelGroepstam")).toString(),
              QStringLiteral("ImportX"));
+}
+
+// The run's own checkpoints write the main file; that must not read as the
+// file replaced, while a backup put in its place after them still does.
+void TestStore::ownCheckpointsKeepTheFileInPlace()
+{
+    QFETCH_GLOBAL(Backend, backend);
+    if (backend != Backend::Sqlite)
+        QSKIP("an SQLite matter");
+    const QString database = QDir(dir_->path()).filePath(QStringLiteral("artikelgroep.sqlite"));
+    const QString backup = dir_->filePath(QStringLiteral("reservekopie.sqlite"));
+    QVERIFY(QFile::copy(database, backup));
+    Installation installation = db_->installation();
+    installation.checkpointPages = 2;
+    store_ = std::make_unique<Store>(installation, db_->settings());
+    const qint64 sizeBefore = QFileInfo(database).size();
+    for (int number = 1; number <= 200; ++number)
+        insertGroup(number, QString(40, QChar(u'a' + number % 26)));
+    QVERIFY2(QFileInfo(database).size() > sizeBefore, "no checkpoint wrote the file");
+    QCOMPARE(db_->count(), 200);
+
+    // Replaced by a backup while a line is written: still noticed (Windows
+    // renames no file a program holds open).
+#ifndef Q_OS_WIN
+    db_->other().close();
+    Recordset rs(*store_);
+    rs.Open(kLookup, db_->connectionText(), {201});
+    rs.AddNew();
+    rs.Collect(columnOf(rs, "artg_Artikelgroep"), 201);
+    QVERIFY(QFile::rename(database, dir_->filePath(QStringLiteral("verplaatst.sqlite"))));
+    QVERIFY(QFile::copy(backup, database));
+    QCOMPARE(errorKindOf([&] { rs.Update(); }), std::optional(ErrorKind::FileSwapped));
+#endif
 }
 
 void TestStore::stoppedServerIsUnreachableThenBack()

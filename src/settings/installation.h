@@ -27,6 +27,10 @@ struct Installation {
     bool recogniseShape = false;    // a text file is read in the shape it shows ([bron] herkennen)
     QString ReserveWachtwoord;      // the password when no settings source gives one
     int busyTimeoutMs = 5000;       // how long a write waits for another writer of an SQLite file
+    // The size of an SQLite file's WAL, in pages, at which a commit brings it
+    // into the file (some 40 MiB; SQLite's default of 1,000 made the syncs of
+    // frequent checkpoints about 40% of an import, for the same durability).
+    int checkpointPages = 10000;
     int waitSeconds = 30;           // how long a login or a statement over ODBC may take ([opslag] wachttijd)
     bool groupedCommits = false;    // [opslag] vastleggen = per-100: commit every 100 lines instead of every line
 };

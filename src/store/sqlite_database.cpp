@@ -199,7 +199,8 @@ private:
     StatementCache<SqliteStatement> updates_; // by the changed columns and Null originals
 };
 
-SqliteDatabase::SqliteDatabase(const QString &folder, const QString &databaseName, int busyTimeoutMs)
+SqliteDatabase::SqliteDatabase(const QString &folder, const QString &databaseName, int busyTimeoutMs, int checkpointPages)
+    : checkpointPages_(checkpointPages)
 {
     // Never create a database: a mistyped name must not import into a new, empty file.
     if (databaseName.isEmpty() || databaseName.contains(u'/') || databaseName.contains(u'\\') || databaseName == u"..")
@@ -231,13 +232,13 @@ SqliteDatabase::SqliteDatabase(const QString &folder, const QString &databaseNam
     sqlite3_busy_timeout(db_, busyTimeoutMs);
     // WAL lets readers go on while a row is written; NORMAL syncs at
     // checkpoints, which keeps every committed row safe from a crash of the
-    // program. A checkpoint every 10,000 pages (about 40 MiB of WAL) rather
-    // than SQLite's 1,000: with one commit per line, the syncs of frequent
-    // checkpoints took about 40% of an import; the durability is the same.
+    // program; checkpoints come every checkpointPages pages of WAL.
     try {
         switchToWal(busyTimeoutMs);
         SqliteStatement(db_, QStringLiteral("PRAGMA synchronous=NORMAL")).write();
-        SqliteStatement(db_, QStringLiteral("PRAGMA wal_autocheckpoint=10000")).write();
+        // The checkpoint is run here rather than by SQLite's own hook, so
+        // that a commit knows whether it wrote the main file.
+        sqlite3_wal_hook(db_, &SqliteDatabase::afterWalCommit, this);
         // A row other tables refer to is not deleted from under them (as a
         // server database refuses it); SQLite checks references only when asked.
         SqliteStatement(db_, QStringLiteral("PRAGMA foreign_keys=ON")).write();
@@ -307,11 +308,29 @@ void SqliteDatabase::begin()
     execute(begin_, "BEGIN IMMEDIATE");
 }
 
+int SqliteDatabase::afterWalCommit(void *self, sqlite3 *db, const char *schema, int walPages)
+{
+    // As SQLite's automatic checkpoint does it: passive, its errors left for
+    // the next one.
+    auto *database = static_cast<SqliteDatabase *>(self);
+    if (walPages >= database->checkpointPages_) {
+        sqlite3_wal_checkpoint(db, schema);
+        database->checkpointed_ = true;
+    }
+    return SQLITE_OK;
+}
+
 void SqliteDatabase::commit()
 {
     execute(commit_, "COMMIT");
-    // A checkpoint in the commit may have written the main file.
-    restamp();
+    // A commit writes the WAL only, and the main file when it checkpoints:
+    // only then has the file a stamp of our own making to take.
+    if (checkpointed_) {
+        checkpointed_ = false;
+        restamp();
+    } else {
+        dataVersion_ = dataVersion();
+    }
 }
 
 unsigned SqliteDatabase::dataVersion() const

@@ -22,7 +22,8 @@ class SqliteDatabase : public Database {
 public:
     // Opens the file <folder>/<databaseName>.sqlite. Fails with
     // DatabaseNotFound when it is missing, read-only or unusable.
-    SqliteDatabase(const QString &folder, const QString &databaseName, int busyTimeoutMs);
+    // A commit checkpoints the WAL once it holds checkpointPages pages.
+    SqliteDatabase(const QString &folder, const QString &databaseName, int busyTimeoutMs, int checkpointPages);
     ~SqliteDatabase() override;
 
     std::shared_ptr<TableBackend> table(const QString &name) override;
@@ -42,6 +43,10 @@ public:
 private:
     void execute(std::unique_ptr<SqliteStatement> &statement, const char *sql);
     void switchToWal(int busyTimeoutMs);
+    // After every commit: checkpoints once the WAL is large enough.
+    static int afterWalCommit(void *self, sqlite3 *db, const char *schema, int walPages);
+    int checkpointPages_;
+    bool checkpointed_ = false; // since the last commit took the file's stamp
 
     QString path_;
     QByteArray fileName_; // path_ as the file system spells it, checked after every write

@@ -25,7 +25,8 @@ Store::~Store() = default;
 std::unique_ptr<Database> Store::connect(const Installation &installation, const ConnectionSettings &settings)
 {
     if (installation.storeKind == StoreKind::Sqlite)
-        return std::make_unique<SqliteDatabase>(installation.storeFolder, settings.Databasenaam, installation.busyTimeoutMs);
+        return std::make_unique<SqliteDatabase>(installation.storeFolder, settings.Databasenaam, installation.busyTimeoutMs,
+                                                installation.checkpointPages);
     return std::make_unique<OdbcDatabase>(installation.odbcTemplate, settings.Servernaam, settings.Databasenaam, kUser,
                                           settings.Wachtwoord, installation.waitSeconds);
 }
