@@ -43,6 +43,11 @@ QString textValueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *
 
 double numberValueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *changes)
 {
+    // A plain number (digits, at most one point, a leading minus) passes
+    // either cleaner whole and reads the same after it: the common case,
+    // read at once.
+    if (const std::optional<double> plain = plainNumber(cell))
+        return *plain;
     QString buffer; // only used when cleaning drops characters
     if (entry.rule == ValueRule::NumberFromText) {
         const QStringView text = AlleenGeldigeTekens(cell, buffer);
