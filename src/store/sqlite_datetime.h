@@ -13,17 +13,18 @@ inline constexpr int kSqliteDateTimeLength = 23;
 // pass when reverted).
 inline void formatSqliteDateTime(const QDateTime &moment, char (&text)[kSqliteDateTimeLength])
 {
-    const QDate date = moment.date();
+    int year = 0, month = 0, day = 0;
+    moment.date().getDate(&year, &month, &day); // one calendar conversion, not three
     const QTime time = moment.time();
     auto digits = [&text](int at, int value, int count) {
         for (int i = count - 1; i >= 0; --i, value /= 10)
             text[at + i] = char('0' + value % 10);
     };
-    digits(0, date.year(), 4);
+    digits(0, year, 4);
     text[4] = '-';
-    digits(5, date.month(), 2);
+    digits(5, month, 2);
     text[7] = '-';
-    digits(8, date.day(), 2);
+    digits(8, day, 2);
     text[10] = ' ';
     digits(11, time.hour(), 2);
     text[13] = ':';
