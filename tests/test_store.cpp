@@ -61,6 +61,7 @@ private slots:
     void recordCountIsExact();
     void optimisticLockingRefusesChangedRow();
     void optimisticLockingRefusesDeletedRow();
+    void unchangedValuesAreNotWritten_data();
     void unchangedValuesAreNotWritten();
     void yesNoChangesAreWritten();
     void operationsFailOnUnopenedRecordset();
@@ -262,17 +263,35 @@ void TestStore::optimisticLockingRefusesDeletedRow()
     QCOMPARE(db_->count(), 0);
 }
 
+void TestStore::unchangedValuesAreNotWritten_data()
+{
+    QTest::addColumn<bool>("asView");
+    QTest::newRow("as values") << false;
+    QTest::newRow("as views of the cells") << true;
+}
+
 void TestStore::unchangedValuesAreNotWritten()
 {
+    QFETCH(bool, asView);
     const QString merk = QStringLiteral("Zelfde caf\u00E9");
     insertGroup(22, merk);
     Recordset rs(*store_);
     rs.Open(kLookup, db_->connectionText(), {22});
     db_->exec(QStringLiteral("UPDATE ArtikelGroepstam SET artg_Merk = 'Ander programma'"));
     // Assigning the value the row had when read changes nothing, so the other
-    // program's change is neither overwritten nor a conflict.
-    rs.Collect(columnOf(rs, "artg_Merk"), merk);
-    rs.Collect(columnOf(rs, "artg_Omschrijving"), QStringLiteral("Nieuw"));
+    // program's change is neither overwritten nor a conflict; not even after
+    // another value was assigned first.
+    const QString meanwhile = QStringLiteral("Tussendoor");
+    const QString description = QStringLiteral("Nieuw");
+    if (asView) {
+        rs.CollectText(columnOf(rs, "artg_Merk"), QStringView(meanwhile));
+        rs.CollectText(columnOf(rs, "artg_Merk"), QStringView(merk));
+        rs.CollectText(columnOf(rs, "artg_Omschrijving"), QStringView(description));
+    } else {
+        rs.Collect(columnOf(rs, "artg_Merk"), meanwhile);
+        rs.Collect(columnOf(rs, "artg_Merk"), merk);
+        rs.Collect(columnOf(rs, "artg_Omschrijving"), description);
+    }
     rs.Update();
     QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Merk || '|' || artg_Omschrijving FROM ArtikelGroepstam")).toString(),
              QStringLiteral("Ander programma|Nieuw"));

@@ -24,21 +24,32 @@ QStringView cellOf(const FrontEnd &frontEnd, const CatalogueEntry &entry, const 
     return cellAt(cells, roundToInt32(strictNumber(frontEnd.mappingText(entry)) - 1));
 }
 
-QString textValueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *changes)
+QStringView textViewOf(const CatalogueEntry &entry, QStringView cell, QString &buffer, CellChanges *changes)
 {
     if (entry.rule == ValueRule::NumericText) {
-        QString text = AlleenNumeriek(cell);
+        const QStringView text = AlleenNumeriek(cell, buffer);
         if (changes)
             changes->numberCleaned = text.size() != cell.size();
         return text;
     }
     const QStringView cut = leftCut(cell, entry.textLength);
-    QString text = AlleenGeldigeTekens(cut);
+    const QStringView text = AlleenGeldigeTekens(cut, buffer);
     if (changes) {
         changes->textCut = cut.size() < cell.size();
         changes->charactersRemoved = text.size() != cut.size();
     }
     return text;
+}
+
+QString textValueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *changes)
+{
+    QString buffer;
+    const QStringView text = textViewOf(entry, cell, buffer, changes);
+    // Unless the cleaner dropped characters, the view is of the cell.
+    if (text.data() != buffer.constData())
+        return text.toString();
+    buffer.truncate(text.size());
+    return buffer;
 }
 
 double numberValueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *changes)

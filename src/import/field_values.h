@@ -44,6 +44,9 @@ QVariant valueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *cha
 // The same, in the value's own type, by the kind of rule: the text rules,
 // the two number rules, and the yes/no rule.
 QString textValueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *changes = nullptr);
+// The text rules' value as a view of the cell, or of buffer when the
+// cleaner dropped characters.
+QStringView textViewOf(const CatalogueEntry &entry, QStringView cell, QString &buffer, CellChanges *changes = nullptr);
 double numberValueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *changes = nullptr);
 bool yesNoValueOf(QStringView cell, CellChanges *changes = nullptr);
 

@@ -53,9 +53,11 @@ void collectFromCell(StepGuard &guard, Recordset &rs, int column, const Catalogu
     double readAs = 0;
     switch (entry.rule) {
     case ValueRule::Text:
-    case ValueRule::NumericText:
-        rs.CollectText(column, textValueOf(entry, cell, told));
+    case ValueRule::NumericText: {
+        QString buffer;
+        rs.CollectText(column, textViewOf(entry, cell, buffer, told));
         break;
+    }
     case ValueRule::Number:
     case ValueRule::NumberFromText:
         readAs = numberValueOf(entry, cell, told);

@@ -47,6 +47,10 @@ public:
     void CollectNumber(int column, double number);
     void CollectYesNo(int column, bool yes);
     void CollectText(int column, QString text);
+    // The same for a text the caller holds only for now: a looked-up row's
+    // column that already holds exactly this text, as its column stores it,
+    // is left as it is, without a copy of the text.
+    void CollectText(int column, QStringView text);
 
     // The current value of a column of the current row; it may be Null.
     Field Fields(int column) const;

@@ -9,7 +9,7 @@ namespace {
 
 // Whether the text equals the UTF-8 bytes. The ASCII both mostly consist of
 // is compared unit for byte; from the first other character on, decoded.
-bool equalToUtf8(const QString &text, const char *utf8, qsizetype length)
+bool equalToUtf8(QStringView text, const char *utf8, qsizetype length)
 {
     const qsizetype size = text.size();
     if (size > length) // no character takes fewer UTF-8 bytes than UTF-16 units
@@ -146,6 +146,12 @@ QVariant RowValues::value(int column) const
         return variants_[size_t(cell.integer)].toVariant();
     }
     return {};
+}
+
+bool RowValues::holdsReadText(int column, QStringView text) const
+{
+    const Cell &cell = cells_[size_t(column)];
+    return cell.kind == Kind::Text && equalToUtf8(text, bytes_.data() + cell.integer, cell.length);
 }
 
 RowValues::Match RowValues::compare(int column, const ColumnValue &value) const

@@ -69,6 +69,9 @@ public:
     enum class Match { Same, Different, Unknown };
     Match compare(int column, const ColumnValue &value) const;
     Match compare(int column, const QVariant &value) const { return compare(column, ColumnValue::fromVariant(value)); }
+    // Whether the column holds this text as read from the database (a text
+    // cell, compared as compare() compares a text); false for any other cell.
+    bool holdsReadText(int column, QStringView text) const;
 
 private:
     enum class Kind : quint8 { Null, Integer, Float, Text, Blob, Variant };
