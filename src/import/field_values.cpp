@@ -44,12 +44,7 @@ QStringView textViewOf(const CatalogueEntry &entry, QStringView cell, QString &b
 QString textValueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *changes)
 {
     QString buffer;
-    const QStringView text = textViewOf(entry, cell, buffer, changes);
-    // Unless the cleaner dropped characters, the view is of the cell.
-    if (text.data() != buffer.constData())
-        return text.toString();
-    buffer.truncate(text.size());
-    return buffer;
+    return textViewOf(entry, cell, buffer, changes).toString();
 }
 
 double numberValueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *changes)

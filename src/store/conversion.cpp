@@ -224,7 +224,7 @@ void assignYesNo(const ColumnInfo &column, bool yes, ColumnValue &out)
 
 void assignText(const ColumnInfo &column, QString &&text, ColumnValue &out)
 {
-    if (column.type == ColumnType::Text && !text.isNull() && (column.length < 0 || text.size() <= column.length)) {
+    if (!text.isNull() && textFitsAsItIs(column, text.size())) {
         out = ColumnValue(std::move(text));
         return;
     }

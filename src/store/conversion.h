@@ -26,6 +26,11 @@ void assignValue(const ColumnInfo &column, QVariant value, ColumnValue &out);
 void assignNumber(const ColumnInfo &column, double number, ColumnValue &out);
 void assignYesNo(const ColumnInfo &column, bool yes, ColumnValue &out);
 void assignText(const ColumnInfo &column, QString &&text, ColumnValue &out);
+// Whether assignText() stores a (non-null) text of this many characters as it is.
+inline bool textFitsAsItIs(const ColumnInfo &column, qsizetype size)
+{
+    return column.type == ColumnType::Text && (column.length < 0 || size <= column.length);
+}
 
 // Whether a column of a row read from the database already holds the
 // assigned (converted) value: both Null; or, read in the assigned type, the

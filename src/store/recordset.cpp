@@ -115,10 +115,9 @@ void Recordset::CollectText(int column, QStringView text)
 {
     requireCurrentRow();
     requireColumn(column);
-    const ColumnInfo &info = table_->columns[size_t(column)];
     // What assignText() would store unconverted, and what the update would
     // then find unchanged and leave alone.
-    if (!adding_ && !text.isEmpty() && info.type == ColumnType::Text && (info.length < 0 || text.size() <= info.length)
+    if (!adding_ && !text.isEmpty() && textFitsAsItIs(table_->columns[size_t(column)], text.size())
         && rows_[size_t(current_)].holdsReadText(column, text)) {
         assigned_[column] = 0;
         return;
