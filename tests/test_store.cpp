@@ -16,6 +16,11 @@ using Backend = TestDatabase::Backend;
 
 Q_DECLARE_METATYPE(TestDatabase::Backend)
 
+// How a test assigns a column's value: as any value, in the types the
+// import's rules make, or as texts held only for now.
+enum class Assigned { AsValues, InOwnTypes, AsViews };
+Q_DECLARE_METATYPE(Assigned)
+
 namespace {
 
 const QString kLookup = QStringLiteral("Select * from ArtikelGroepstam \r\nwhere artg_artikelgroep=?\r\n");
@@ -265,40 +270,75 @@ void TestStore::optimisticLockingRefusesDeletedRow()
 
 void TestStore::unchangedValuesAreNotWritten_data()
 {
-    QTest::addColumn<bool>("asView");
-    QTest::newRow("as values") << false;
-    QTest::newRow("as views of the cells") << true;
+    QTest::addColumn<Assigned>("assigned");
+    QTest::newRow("as values") << Assigned::AsValues;
+    QTest::newRow("in the rules' own types") << Assigned::InOwnTypes;
+    QTest::newRow("as views of the cells") << Assigned::AsViews;
 }
 
 void TestStore::unchangedValuesAreNotWritten()
 {
-    QFETCH(bool, asView);
+    QFETCH(Assigned, assigned);
     const QString merk = QStringLiteral("Zelfde caf\u00E9");
     insertGroup(22, merk);
     Recordset rs(*store_);
     rs.Open(kLookup, db_->connectionText(), {22});
-    db_->exec(QStringLiteral("UPDATE ArtikelGroepstam SET artg_Merk = 'Ander programma'"));
+    db_->exec(QStringLiteral("UPDATE ArtikelGroepstam SET artg_Merk = 'Ander programma', artg_Inkoopkorting = 7.5, "
+                             "artg_Assortimentsgroep = 9, artg_NietInBudget = TRUE"));
     // Assigning the value the row had when read changes nothing, so the other
     // program's change is neither overwritten nor a conflict; not even after
     // another value was assigned first.
+    const int merkColumn = columnOf(rs, "artg_Merk");
+    const int discount = columnOf(rs, "artg_Inkoopkorting");
+    const int range = columnOf(rs, "artg_Assortimentsgroep");
+    const int budget = columnOf(rs, "artg_NietInBudget");
     const QString meanwhile = QStringLiteral("Tussendoor");
     const QString description = QStringLiteral("Nieuw");
-    if (asView) {
-        rs.CollectText(columnOf(rs, "artg_Merk"), QStringView(meanwhile));
-        rs.CollectText(columnOf(rs, "artg_Merk"), QStringView(merk));
-        rs.CollectText(columnOf(rs, "artg_Omschrijving"), QStringView(description));
-    } else {
-        rs.Collect(columnOf(rs, "artg_Merk"), meanwhile);
-        rs.Collect(columnOf(rs, "artg_Merk"), merk);
+    switch (assigned) {
+    case Assigned::AsValues:
+        rs.Collect(merkColumn, meanwhile);
+        rs.Collect(merkColumn, merk);
+        rs.Collect(discount, 3.25);
+        rs.Collect(discount, 0.0);
+        rs.Collect(range, 4);
+        rs.Collect(range, 0);
+        rs.Collect(budget, true);
+        rs.Collect(budget, false);
         rs.Collect(columnOf(rs, "artg_Omschrijving"), description);
+        break;
+    case Assigned::InOwnTypes:
+        rs.CollectText(merkColumn, meanwhile);
+        rs.CollectText(merkColumn, merk);
+        rs.CollectNumber(discount, 3.25);
+        rs.CollectNumber(discount, 0);
+        rs.CollectNumber(range, 4);
+        rs.CollectNumber(range, 0.4); // rounds to what is stored
+        rs.CollectYesNo(budget, true);
+        rs.CollectYesNo(budget, false);
+        rs.CollectText(columnOf(rs, "artg_Omschrijving"), description);
+        break;
+    case Assigned::AsViews:
+        rs.CollectText(merkColumn, QStringView(meanwhile));
+        rs.CollectText(merkColumn, QStringView(merk));
+        rs.CollectText(discount, QStringView(u"3.25"));
+        rs.CollectText(discount, QStringView(u"0"));
+        rs.CollectText(range, QStringView(u"4"));
+        rs.CollectText(range, QStringView(u"0"));
+        rs.CollectText(columnOf(rs, "artg_Omschrijving"), QStringView(description));
+        break;
     }
     rs.Update();
-    QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Merk || '|' || artg_Omschrijving FROM ArtikelGroepstam")).toString(),
-             QStringLiteral("Ander programma|Nieuw"));
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Merk || '|' || artg_Omschrijving || '|' || artg_Inkoopkorting || '|' "
+                                        "|| artg_Assortimentsgroep || '|' || "
+                                        "CASE WHEN artg_NietInBudget THEN 'ja' ELSE 'nee' END FROM ArtikelGroepstam"))
+                 .toString(),
+             QStringLiteral("Ander programma|Nieuw|7.5|9|ja"));
     // The current row holds what was assigned, and what was read elsewhere.
     QCOMPARE(rs.Fields(columnOf(rs, "artg_Omschrijving")).Value.toString(), QStringLiteral("Nieuw"));
     QCOMPARE(rs.Fields(columnOf(rs, "artg_Merk")).Value.toString(), merk);
     QCOMPARE(rs.Fields(columnOf(rs, "artg_Artikelgroep")).Value.toInt(), 22);
+    QCOMPARE(rs.Fields(discount).Value.toDouble(), 0.0);
+    QCOMPARE(rs.Fields(range).Value.toInt(), 0);
 
     // A second change of the same row is located by the values it now holds.
     rs.Collect(columnOf(rs, "artg_Omschrijving"), QStringLiteral("Nieuwer"));

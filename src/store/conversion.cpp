@@ -199,14 +199,20 @@ void assignValue(const ColumnInfo &column, QVariant value, ColumnValue &out)
     out = ColumnValue::fromVariant(std::move(value));
 }
 
+std::optional<qint64> wholeNumberFitting(const ColumnInfo &column, double number)
+{
+    if (column.type != ColumnType::Integer)
+        return std::nullopt;
+    return roundedWithin(number, column.minimum, column.maximum);
+}
+
 void assignNumber(const ColumnInfo &column, double number, ColumnValue &out)
 {
-    if (column.type == ColumnType::Integer) {
-        if (const std::optional<qlonglong> whole = roundedWithin(number, column.minimum, column.maximum)) {
-            out = ColumnValue(qint64(*whole));
-            return;
-        }
-    } else if (column.type == ColumnType::Float && std::isfinite(number)) {
+    if (const std::optional<qint64> whole = wholeNumberFitting(column, number)) {
+        out = ColumnValue(*whole);
+        return;
+    }
+    if (floatFitsAsItIs(column, number)) {
         out = ColumnValue(number);
         return;
     }

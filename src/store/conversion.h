@@ -6,6 +6,9 @@
 
 #include <QVariant>
 
+#include <cmath>
+#include <optional>
+
 namespace agi {
 
 // Converts a value as the import gives it (text, 32-bit integer, double,
@@ -30,6 +33,15 @@ void assignText(const ColumnInfo &column, QString &&text, ColumnValue &out);
 inline bool textFitsAsItIs(const ColumnInfo &column, qsizetype size)
 {
     return column.type == ColumnType::Text && (column.length < 0 || size <= column.length);
+}
+
+// What assignNumber() stores as it is: the whole number of an Integer column
+// that the number rounds to within the column's range, or the finite number
+// of a Float column.
+std::optional<qint64> wholeNumberFitting(const ColumnInfo &column, double number);
+inline bool floatFitsAsItIs(const ColumnInfo &column, double number)
+{
+    return column.type == ColumnType::Float && std::isfinite(number);
 }
 
 // Whether a column of a row read from the database already holds the

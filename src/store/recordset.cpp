@@ -2,9 +2,11 @@
 
 #include "conversion.h"
 #include "values/error.h"
+#include "values/numbers.h"
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace agi {
 namespace {
@@ -89,18 +91,41 @@ void Recordset::Collect(int column, QVariant value)
     assigned_[column] = 1;
 }
 
+void Recordset::keepStored(int column)
+{
+    assigned_[column] = 0;
+}
+
 // A conversion that fails leaves the slot as it was: it is marked only after.
 void Recordset::CollectNumber(int column, double number)
 {
+    requireCurrentRow();
+    requireColumn(column);
+    const ColumnInfo &info = table_->columns[size_t(column)];
+    if (!adding_) {
+        const RowValues &row = rows_[size_t(current_)];
+        if (const std::optional<qint64> whole = wholeNumberFitting(info, number)) {
+            if (row.holdsInteger(column, *whole))
+                return keepStored(column);
+        } else if (floatFitsAsItIs(info, number) && row.holdsFloat(column, number)) {
+            return keepStored(column);
+        }
+    }
     ColumnValue &slot = assignedSlot(column);
-    assignNumber(table_->columns[size_t(column)], number, slot);
+    assignNumber(info, number, slot);
     assigned_[column] = 1;
 }
 
 void Recordset::CollectYesNo(int column, bool yes)
 {
+    requireCurrentRow();
+    requireColumn(column);
+    const ColumnInfo &info = table_->columns[size_t(column)];
+    if (!adding_ && (info.type == ColumnType::Bit || info.type == ColumnType::Boolean)
+        && rows_[size_t(current_)].holdsYesNo(column, yes))
+        return keepStored(column);
     ColumnValue &slot = assignedSlot(column);
-    assignYesNo(table_->columns[size_t(column)], yes, slot);
+    assignYesNo(info, yes, slot);
     assigned_[column] = 1;
 }
 
@@ -117,10 +142,17 @@ void Recordset::CollectText(int column, QStringView text)
     requireColumn(column);
     // What assignText() would store unconverted, and what the update would
     // then find unchanged and leave alone.
-    if (!adding_ && !text.isEmpty() && textFitsAsItIs(table_->columns[size_t(column)], text.size())
-        && rows_[size_t(current_)].holdsReadText(column, text)) {
-        assigned_[column] = 0;
-        return;
+    const ColumnInfo &info = table_->columns[size_t(column)];
+    if (!adding_ && !text.isEmpty() && textFitsAsItIs(info, text.size())
+        && rows_[size_t(current_)].holdsReadText(column, text))
+        return keepStored(column);
+    // A plain number for a number column is converted as its text would be,
+    // without making the text.
+    if (info.type == ColumnType::Integer || info.type == ColumnType::Float) {
+        if (const std::optional<double> plain = plainNumber(text)) {
+            CollectNumber(column, *plain);
+            return;
+        }
     }
     CollectText(column, text.toString());
 }

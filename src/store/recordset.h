@@ -43,13 +43,15 @@ public:
     // Sets a column of the current row, converted to the column's type.
     void Collect(int column, QVariant value);
     // The same for the values the import's rules make, converted without a
-    // QVariant of their own on the way.
+    // QVariant of their own on the way. A looked-up row's column that
+    // already holds exactly the converted number or yes/no is left as it is.
     void CollectNumber(int column, double number);
     void CollectYesNo(int column, bool yes);
     void CollectText(int column, QString text);
     // The same for a text the caller holds only for now: a looked-up row's
     // column that already holds exactly this text, as its column stores it,
-    // is left as it is, without a copy of the text.
+    // is left as it is, without a copy of the text; a plain number for a
+    // number column is taken as CollectNumber takes it.
     void CollectText(int column, QStringView text);
 
     // The current value of a column of the current row; it may be Null.
@@ -106,6 +108,10 @@ private:
             values_.resize(table_->columns.size());
         return values_[size_t(column)];
     }
+    // A looked-up row's column that already holds exactly the value, in the
+    // type it would be assigned in, keeps it: an earlier assignment to the
+    // column is withdrawn, as the update would find the column unchanged.
+    void keepStored(int column);
     void keepAssigned(RowValues &row);
     void updateRow();
 

@@ -106,6 +106,12 @@ bool RowValues::isNullVariant(const Cell &cell) const
     return variants_[size_t(cell.integer)].isNull();
 }
 
+bool RowValues::variantHolds(const Cell &cell, const ColumnValue &value) const
+{
+    const ColumnValue &stored = variants_[size_t(cell.integer)];
+    return stored.type() == value.type() && stored == value;
+}
+
 bool RowValues::stored(int column, Stored &out) const
 {
     const Cell &cell = cells_[size_t(column)];
@@ -174,12 +180,10 @@ RowValues::Match RowValues::compare(int column, const ColumnValue &value) const
         if (value.type() == Type::Text)
             return match(equalToUtf8(value.text(), bytes_.data() + cell.integer, cell.length));
         break;
-    case Kind::Variant: {
-        const ColumnValue &stored = variants_[size_t(cell.integer)];
-        if (stored.type() != value.type())
+    case Kind::Variant:
+        if (variants_[size_t(cell.integer)].type() != value.type())
             break;
-        return match(stored == value);
-    }
+        return match(variantHolds(cell, value));
     case Kind::Null:
     case Kind::Blob:
         break;

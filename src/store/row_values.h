@@ -69,6 +69,30 @@ public:
     enum class Match { Same, Different, Unknown };
     Match compare(int column, const ColumnValue &value) const;
     Match compare(int column, const QVariant &value) const { return compare(column, ColumnValue::fromVariant(value)); }
+    // Whether the column holds exactly this value in the same type, as
+    // compare() finds it Same: a whole number, a floating-point number, or a
+    // yes/no (read as 0 or 1, or set as a Boolean).
+    bool holdsInteger(int column, qint64 value) const
+    {
+        const Cell &cell = cells_[size_t(column)];
+        if (cell.kind == Kind::Integer)
+            return cell.integer == value;
+        return cell.kind == Kind::Variant && variantHolds(cell, ColumnValue(value));
+    }
+    bool holdsFloat(int column, double value) const
+    {
+        const Cell &cell = cells_[size_t(column)];
+        if (cell.kind == Kind::Float)
+            return cell.number == value;
+        return cell.kind == Kind::Variant && variantHolds(cell, ColumnValue(value));
+    }
+    bool holdsYesNo(int column, bool yes) const
+    {
+        const Cell &cell = cells_[size_t(column)];
+        if (cell.kind == Kind::Integer)
+            return cell.integer == (yes ? 1 : 0);
+        return cell.kind == Kind::Variant && variantHolds(cell, ColumnValue(yes));
+    }
     // Whether the column holds this text as read from the database (a text
     // cell, compared as compare() compares a text); false for any other cell.
     bool holdsReadText(int column, QStringView text) const;
@@ -84,6 +108,7 @@ private:
         };
     };
     bool isNullVariant(const Cell &cell) const;
+    bool variantHolds(const Cell &cell, const ColumnValue &value) const;
 
     std::vector<Cell> cells_;
     std::string bytes_;
