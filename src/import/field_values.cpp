@@ -77,10 +77,10 @@ double numberValueOf(const CatalogueEntry &entry, QStringView cell, CellChanges 
 
 bool yesNoValueOf(QStringView cell, CellChanges *changes)
 {
-    const bool yes = IsJa(cell);
-    if (changes && !yes && !IsPlainNee(cell))
+    const YesNoWord word = readYesNoWord(cell);
+    if (changes && word == YesNoWord::Other)
         changes->readAsNo = true;
-    return yes;
+    return word == YesNoWord::Yes;
 }
 
 QVariant valueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *changes)
@@ -179,24 +179,24 @@ std::int32_t groupNumberOf(const FieldMapping &mapping, const Cells &cells, Cell
     return valueOf(entry, mapping.cellOf(entry, cells), changes).value<std::int32_t>();
 }
 
-QString descriptionText(const FieldMapping &mapping, const Cells &cells)
+QStringView descriptionText(const FieldMapping &mapping, const Cells &cells, QString &buffer)
 {
     const CatalogueEntry &entry = catalogueEntry(2);
-    return AlleenGeldigeTekens(leftCut(mapping.cellOf(entry, cells), entry.textLength));
+    return textViewOf(entry, mapping.cellOf(entry, cells), buffer);
 }
 
-QString codesText(const FieldMapping &mapping, const Cells &cells)
+QStringView codesText(const FieldMapping &mapping, const Cells &cells, QString &buffer)
 {
     const CatalogueEntry &entry = catalogueEntry(3);
-    return AlleenGeldigeTekens(leftCut(mapping.cellOf(entry, cells), entry.textLength));
+    return textViewOf(entry, mapping.cellOf(entry, cells), buffer);
 }
 
-QString addedCodes(const FieldMapping &mapping, const Cells &cells)
+QStringView addedCodes(const FieldMapping &mapping, const Cells &cells, QString &buffer)
 {
-    return trimBlanks(AlleenGeldigeTekens(mapping.cellOf(catalogueEntry(3), cells)));
+    return trimBlanks(AlleenGeldigeTekens(mapping.cellOf(catalogueEntry(3), cells), buffer));
 }
 
-QString extendedCodes(const QVariant &stored, const QString &added)
+QString extendedCodes(const QVariant &stored, QStringView added)
 {
     const QString current = stored.isNull() ? QString() : stored.toString();
 
@@ -209,7 +209,7 @@ QString extendedCodes(const QVariant &stored, const QString &added)
         present.append(trimBlanks(code));
     QString remaining;
     bool anyCode = false;
-    for (QStringView code : QStringView(added).tokenize(u',')) {
+    for (QStringView code : added.tokenize(u',')) {
         const QStringView trimmed = trimBlanks(code);
         if (trimmed.isEmpty() || present.contains(trimmed))
             continue;

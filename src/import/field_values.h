@@ -57,12 +57,13 @@ void warnAboutCell(StepGuard &guard, const CatalogueEntry &entry, QStringView ce
 // The line's group number by entry 1; what its rule changed, when asked.
 std::int32_t groupNumberOf(const FieldMapping &mapping, const Cells &cells, CellChanges *changes = nullptr);
 
-// The description and codes texts of the update path: cut, then cleaned.
-QString descriptionText(const FieldMapping &mapping, const Cells &cells);
-QString codesText(const FieldMapping &mapping, const Cells &cells);
+// The description and codes texts of the update path: cut, then cleaned;
+// views of the cell, or of buffer when the cleaner dropped characters.
+QStringView descriptionText(const FieldMapping &mapping, const Cells &cells, QString &buffer);
+QStringView codesText(const FieldMapping &mapping, const Cells &cells, QString &buffer);
 
 // The added codes: the whole codes cell cleaned, blanks removed at both ends.
-QString addedCodes(const FieldMapping &mapping, const Cells &cells);
+QStringView addedCodes(const FieldMapping &mapping, const Cells &cells, QString &buffer);
 
 inline constexpr qsizetype kCodesLength = 200;
 
@@ -70,6 +71,6 @@ inline constexpr qsizetype kCodesLength = 200;
 // already present are not added again, and a result longer than the column
 // fails rather than being cut. Returns a null QString when nothing is to be
 // added.
-QString extendedCodes(const QVariant &stored, const QString &added);
+QString extendedCodes(const QVariant &stored, QStringView added);
 
 } // namespace agi

@@ -29,11 +29,12 @@ void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
     // The description is replaced only when asked for.
     guard.at(StepPlace::Field, &description);
     if (frontEnd.checkBoxValue(Option::OmschrijvingOverschrijven) == 1) {
+        QString buffer;
         const bool fromCell = guard.test(
-            [&] { return !descriptionText(mapping, cells).isEmpty() && mapping.isMapped(description); });
+            [&] { return !descriptionText(mapping, cells, buffer).isEmpty() && mapping.isMapped(description); });
         if (fromCell)
             guard.step([&] {
-                rs.CollectText(descriptionColumn, descriptionText(mapping, cells));
+                rs.CollectText(descriptionColumn, descriptionText(mapping, cells, buffer));
                 if (guard.reporting())
                     warnOfTextChanges(guard, description, mapping.cellOf(description, cells));
             });
@@ -44,16 +45,17 @@ void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
     // The supplier codes are replaced or extended.
     guard.at(StepPlace::Field, &codes);
     if (mapping.isMapped(codes)) {
-        if (guard.test([&] { return !codesText(mapping, cells).isEmpty(); })) {
+        QString buffer;
+        if (guard.test([&] { return !codesText(mapping, cells, buffer).isEmpty(); })) {
             if (frontEnd.checkBoxValue(Option::AldoccodesVervangen) == 1) {
                 guard.step([&] {
-                    rs.CollectText(codesColumn, codesText(mapping, cells));
+                    rs.CollectText(codesColumn, codesText(mapping, cells, buffer));
                     if (guard.reporting())
                         warnOfTextChanges(guard, codes, mapping.cellOf(codes, cells));
                 });
             } else {
                 guard.step([&] {
-                    const QString joined = extendedCodes(rs.Fields(codesColumn).Value, addedCodes(mapping, cells));
+                    const QString joined = extendedCodes(rs.Fields(codesColumn).Value, addedCodes(mapping, cells, buffer));
                     if (!joined.isNull())
                         rs.Collect(codesColumn, joined);
                 });

@@ -111,36 +111,58 @@ bool isWord(const char16_t *word, qsizetype length, std::u16string_view expected
 
 } // namespace
 
+YesNoWord readYesNoWord(QStringView cell)
+{
+    // Anything longer than the longest word (six characters) is neither.
+    char16_t word[6];
+    const qsizetype length = cleanedWord(cell, word, 6);
+    auto is = [&](std::u16string_view expected) { return isWord(word, length, expected); };
+    switch (length) {
+    case 0:
+        return YesNoWord::PlainNo;
+    case 1:
+        if (word[0] == u'y' || word[0] == u'j' || word[0] == u'1')
+            return YesNoWord::Yes;
+        if (word[0] == u'n' || word[0] == u'0')
+            return YesNoWord::PlainNo;
+        break;
+    case 2:
+        if (is(u"ja"))
+            return YesNoWord::Yes;
+        if (is(u"no"))
+            return YesNoWord::PlainNo;
+        break;
+    case 3:
+        if (is(u"yes"))
+            return YesNoWord::Yes;
+        if (is(u"nee"))
+            return YesNoWord::PlainNo;
+        break;
+    case 4:
+        // "waar" is a Dutch spreadsheet's TRUE, "onwaar" its FALSE.
+        if (is(u"true") || is(u"waar"))
+            return YesNoWord::Yes;
+        break;
+    case 5:
+        if (is(u"false"))
+            return YesNoWord::PlainNo;
+        break;
+    case 6:
+        if (is(u"onwaar"))
+            return YesNoWord::PlainNo;
+        break;
+    }
+    return YesNoWord::Other;
+}
+
 bool IsJa(QStringView cell)
 {
-    // Anything longer than the longest yes word (four characters) is no yes word.
-    char16_t word[4];
-    const qsizetype length = cleanedWord(cell, word, 4);
-    switch (length) {
-    case 1:
-        return word[0] == u'y' || word[0] == u'j' || word[0] == u'1';
-    case 2:
-        return isWord(word, length, u"ja");
-    case 3:
-        return isWord(word, length, u"yes");
-    case 4:
-        // "waar" is a Dutch spreadsheet's TRUE.
-        return isWord(word, length, u"true") || isWord(word, length, u"waar");
-    }
-    return false;
+    return readYesNoWord(cell) == YesNoWord::Yes;
 }
 
 bool IsPlainNee(QStringView cell)
 {
-    char16_t word[6];
-    const qsizetype length = cleanedWord(cell, word, 6);
-    if (length < 0)
-        return false;
-    for (std::u16string_view no : {u"", u"nee", u"n", u"no", u"false", u"0", u"onwaar"}) {
-        if (isWord(word, length, no))
-            return true;
-    }
-    return false;
+    return readYesNoWord(cell) == YesNoWord::PlainNo;
 }
 
 } // namespace agi

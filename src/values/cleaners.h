@@ -26,5 +26,9 @@ bool IsJa(QStringView cell);
 // empty, "nee", "n", "no", "false", "0" or "onwaar". A cell that is neither
 // this nor a yes word is read as no all the same, but not by its own word.
 bool IsPlainNee(QStringView cell);
+// Both questions at once, with the cell cleaned once: a yes word, a plain
+// no, or anything else (read as no, but not by its own word).
+enum class YesNoWord { Yes, PlainNo, Other };
+YesNoWord readYesNoWord(QStringView cell);
 
 } // namespace agi
