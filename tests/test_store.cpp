@@ -69,6 +69,7 @@ private slots:
     void unchangedValuesAreNotWritten_data();
     void unchangedValuesAreNotWritten();
     void yesNoChangesAreWritten();
+    void reopenedRecordsetCarriesNothingOver();
     void operationsFailOnUnopenedRecordset();
     void refusedQueryFails();
     void missingTable();
@@ -359,6 +360,33 @@ void TestStore::yesNoChangesAreWritten()
         rs.Update();
         QCOMPARE(db_->scalar(read).toString(), value ? QStringLiteral("ja") : QStringLiteral("nee"));
     }
+}
+
+// One recordset serves line after line: what was assigned to one row and
+// not written is not written to the next, nor to the same row opened again.
+void TestStore::reopenedRecordsetCarriesNothingOver()
+{
+    insertGroup(24, QStringLiteral("Vierentwintig"));
+    insertGroup(25, QStringLiteral("Vijfentwintig"));
+    Recordset rs(*store_);
+    rs.recordWrites(true);
+    rs.Open(kLookup, db_->connectionText(), {24});
+    rs.CollectText(columnOf(rs, "artg_Merk"), QStringLiteral("Niet geschreven"));
+    rs.CollectNumber(columnOf(rs, "artg_Inkoopkorting"), 12.5);
+    rs.Close();
+    QVERIFY(errorKindOf([&] { rs.CollectText(columnOf(rs, "artg_Merk"), QStringLiteral("x")); }).has_value());
+    QVERIFY(errorKindOf([&] { rs.Update(); }).has_value());
+    for (int group : {25, 24}) {
+        rs.Open(kLookup, db_->connectionText(), {group});
+        rs.CollectText(columnOf(rs, "artg_Omschrijving"), QStringLiteral("Nieuw"));
+        rs.Update();
+        QCOMPARE(rs.lastWrites().size(), size_t(1));
+    }
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Merk FROM ArtikelGroepstam WHERE artg_Artikelgroep = 24")).toString(),
+             QStringLiteral("Vierentwintig"));
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Merk FROM ArtikelGroepstam WHERE artg_Artikelgroep = 25")).toString(),
+             QStringLiteral("Vijfentwintig"));
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT COUNT(*) FROM ArtikelGroepstam WHERE artg_Inkoopkorting <> 0")).toInt(), 0);
 }
 
 void TestStore::operationsFailOnUnopenedRecordset()

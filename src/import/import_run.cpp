@@ -45,12 +45,6 @@ void warnAboutGroupCell(StepGuard &guard, const FieldMapping &mapping, const Cel
     }
 }
 
-// How often a line is tried when concurrent sessions keep coming between its
-// lookup and its write, and a group when they keep coming between it and its
-// commit.
-// How often a line or a group is begun again on a new connection after the
-// one under it broke.
-
 // A line read from the source, kept while its group is not committed, so
 // that the group can be done again from its first line.
 struct KeptLine {
@@ -65,7 +59,7 @@ public:
     explicit Run(ImportContext &context)
         : context_(context), frontEnd_(context.frontEnd), counters_(context.counters), report_(context.report),
           changes_(context.changes), guard_(counters_, frontEnd_, mapping_, report_ ? &pendingReport_ : nullptr),
-          unit_(context.store, context.commitMode), kept_(counters_)
+          unit_(context.store, context.commitMode), recordset_(context.store), kept_(counters_)
     {
         // What the lines tell goes to the sinks when it is committed.
         if (changes_)
@@ -107,6 +101,7 @@ private:
     FieldMapping mapping_; // the boxes, read when the run starts
     StepGuard guard_;
     UnitOfWork unit_;
+    Recordset recordset_; // opened anew for every line, closed after it
     LineSource *reader_ = nullptr;
     RunColumns columns_;
     QString separator_;             // the separator, read when the run starts
@@ -250,7 +245,14 @@ void Run::refresh()
 // recordset lives for this one line.
 void Run::lookUpAndStore(const QString &query, const QString &connectionText, const Cells &cells, std::int32_t groupNumber)
 {
-    Recordset rs(context_.store);
+    // One recordset serves every line, so that the room for its values is
+    // made once; nothing of a line stays in it after the line, however the
+    // line ends.
+    Recordset &rs = recordset_;
+    struct CloseAfterLine {
+        Recordset &rs;
+        ~CloseAfterLine() { rs.Close(); }
+    } closeAfterLine{rs};
     rs.recordWrites(changes_ != nullptr);
     unit_.beginLine();
     guard_.at(StepPlace::Group);

@@ -26,15 +26,21 @@ void resetFlags(ColumnFlags &flags, qsizetype n)
 
 Recordset::Recordset(Store &store) : store_(&store) {}
 
-void Recordset::Open(const QString &query, const QString &connectionText, std::initializer_list<QVariant> bound)
+void Recordset::Close()
 {
     backend_.reset();
     table_.reset();
     rows_.clear();
     current_ = -1;
     adding_ = false;
-    values_.clear();
+    values_.clear(); // its room is kept for the next row's values
     assigned_.clear();
+    lastWrites_.clear();
+}
+
+void Recordset::Open(const QString &query, const QString &connectionText, std::initializer_list<QVariant> bound)
+{
+    Close();
 
     // A lookup that fails ends the line's unit; a broken connection is not
     // mended here: what it means for the run's rows is the run's to decide.
@@ -247,8 +253,11 @@ bool Recordset::Holds(int column, const QVariant &value) const
 
 void Recordset::keepAssigned(RowValues &row)
 {
-    // The row now holds what was assigned.
-    row.setFlagged(std::move(values_), assigned_.constData());
+    // The row now holds what was assigned; values_ keeps its room.
+    for (qsizetype i = 0; i < assigned_.size(); ++i) {
+        if (assigned_[i])
+            row.set(int(i), std::move(values_[size_t(i)]));
+    }
     values_.clear();
     resetFlags(assigned_, assigned_.size());
 }

@@ -34,6 +34,9 @@ public:
     // rows. The query reads the article-group table.
     void Open(const QString &query, const QString &connectionText, std::initializer_list<QVariant> bound = {});
     bool isOpen() const { return backend_ != nullptr; }
+    // Lets go of the rows and the table, as a new recordset would hold
+    // nothing; the room for assigned values is kept for the next Open.
+    void Close();
 
     std::int32_t RecordCount() const;
 

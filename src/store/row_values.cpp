@@ -72,33 +72,10 @@ void RowValues::set(int column, ColumnValue value)
         variants_[size_t(cell.integer)] = std::move(value);
         return;
     }
-    if (variants_.empty())
-        variants_.reserve(cells_.size());
     cell = {};
     cell.kind = Kind::Variant;
     cell.integer = qint64(variants_.size());
     variants_.push_back(std::move(value));
-}
-
-void RowValues::setFlagged(std::vector<ColumnValue> &&values, const char *flags)
-{
-    if (variants_.empty() && values.size() == cells_.size()) {
-        // The whole vector becomes the row's own, column i at index i.
-        variants_ = std::move(values);
-        for (size_t i = 0; i < cells_.size(); ++i) {
-            if (flags[i]) {
-                cells_[i] = {};
-                cells_[i].kind = Kind::Variant;
-                cells_[i].integer = qint64(i);
-            }
-        }
-        return;
-    }
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (flags[i])
-            set(int(i), std::move(values[i]));
-    }
-    values.clear();
 }
 
 bool RowValues::isNullVariant(const Cell &cell) const

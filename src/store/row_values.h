@@ -42,8 +42,6 @@ public:
     // Any value, kept as it is.
     void set(int column, ColumnValue value);
     void set(int column, QVariant value) { set(column, ColumnValue::fromVariant(std::move(value))); }
-    // values[i] for every column i that is flagged; values is used up.
-    void setFlagged(std::vector<ColumnValue> &&values, const char *flags);
 
     bool isNull(int column) const
     {
