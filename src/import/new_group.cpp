@@ -1,6 +1,7 @@
 #include "field_values.h"
 #include "group_paths.h"
 #include "source/source_format.h"
+#include "values/cleaners.h"
 #include "values/numbers.h"
 
 namespace agi {
@@ -40,42 +41,87 @@ void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
     }
 }
 
-void collectFromCell(StepGuard &guard, Recordset &rs, int column, const CatalogueEntry &entry, QStringView cell,
-                     bool decimalComma)
+namespace {
+
+// The rules' paths of collectFromCell, each with only what it needs.
+
+void collectYesNo(StepGuard &guard, Recordset &rs, int column, const CatalogueEntry &entry, QStringView cell)
 {
-    QString plain;
-    const bool number = entry.rule == ValueRule::Number || entry.rule == ValueRule::NumberFromText;
-    const bool shapeContradicts = number && guard.reporting() && decimalShapeContradicts(cell, decimalComma);
-    if (decimalComma && number)
-        cell = withDecimalPoint(cell, plain);
+    const YesNoWord word = readYesNoWord(cell);
+    rs.CollectYesNo(column, word == YesNoWord::Yes);
+    if (word == YesNoWord::Other && guard.reporting()) {
+        CellChanges changes;
+        changes.readAsNo = true;
+        warnAboutCell(guard, entry, cell, changes);
+    }
+}
+
+void collectNumber(StepGuard &guard, Recordset &rs, int column, const CatalogueEntry &entry, QStringView cell,
+                   bool decimalComma)
+{
+    // The usual cell, a plain number read with the decimal point, is read at
+    // once; only a "." in it can contradict the decimal sign.
+    bool hasPoint = false;
+    if (const std::optional<double> plain = decimalComma ? std::nullopt : plainNumber(cell, hasPoint)) {
+        const bool shapeContradicts = hasPoint && guard.reporting() && decimalShapeContradicts(cell, false);
+        rs.CollectNumber(column, *plain);
+        if (shapeContradicts) {
+            CellChanges changes;
+            changes.decimalShape = true;
+            changes.readAs = *plain;
+            warnAboutCell(guard, entry, cell, changes);
+        }
+        return;
+    }
+    QString plainForm;
+    const bool shapeContradicts = guard.reporting() && decimalShapeContradicts(cell, decimalComma);
+    if (decimalComma)
+        cell = withDecimalPoint(cell, plainForm);
     CellChanges changes;
-    CellChanges *const told = guard.reporting() ? &changes : nullptr;
-    double readAs = 0;
-    switch (entry.rule) {
-    case ValueRule::Text:
-    case ValueRule::NumericText: {
-        QString buffer;
-        rs.CollectText(column, textViewOf(entry, cell, buffer, told));
-        break;
-    }
-    case ValueRule::Number:
-    case ValueRule::NumberFromText:
-        readAs = numberValueOf(entry, cell, told);
-        rs.CollectNumber(column, readAs);
-        break;
-    case ValueRule::YesNo:
-        rs.CollectYesNo(column, yesNoValueOf(cell, told));
-        break;
-    case ValueRule::GroupNumber:
-        rs.Collect(column, valueOf(entry, cell, told));
-        break;
-    }
+    const double readAs = numberValueOf(entry, cell, guard.reporting() ? &changes : nullptr);
+    rs.CollectNumber(column, readAs);
     if (shapeContradicts) {
         changes.decimalShape = true;
         changes.readAs = readAs;
     }
     if (changes.any())
         warnAboutCell(guard, entry, cell, changes);
+}
+
+void collectText(StepGuard &guard, Recordset &rs, int column, const CatalogueEntry &entry, QStringView cell)
+{
+    CellChanges changes;
+    QString buffer;
+    rs.CollectText(column, textViewOf(entry, cell, buffer, guard.reporting() ? &changes : nullptr));
+    if (changes.any())
+        warnAboutCell(guard, entry, cell, changes);
+}
+
+} // namespace
+
+void collectFromCell(StepGuard &guard, Recordset &rs, int column, const CatalogueEntry &entry, QStringView cell,
+                     bool decimalComma)
+{
+    switch (entry.rule) {
+    case ValueRule::Text:
+    case ValueRule::NumericText:
+        collectText(guard, rs, column, entry, cell);
+        return;
+    case ValueRule::Number:
+    case ValueRule::NumberFromText:
+        collectNumber(guard, rs, column, entry, cell, decimalComma);
+        return;
+    case ValueRule::YesNo:
+        collectYesNo(guard, rs, column, entry, cell);
+        return;
+    case ValueRule::GroupNumber: {
+        CellChanges changes;
+        rs.Collect(column, valueOf(entry, cell, guard.reporting() ? &changes : nullptr));
+        if (changes.any())
+            warnAboutCell(guard, entry, cell, changes);
+        return;
+    }
+    }
 }
 
 void tellChanges(ImportContext &context, const Recordset &rs, bool created, std::int32_t group)

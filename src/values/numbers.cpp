@@ -55,6 +55,12 @@ double readRadixDigits(QStringView text, qsizetype i, int base, bool stopAtFirst
 
 std::optional<double> plainNumber(QStringView text)
 {
+    bool hasPoint;
+    return plainNumber(text, hasPoint);
+}
+
+std::optional<double> plainNumber(QStringView text, bool &hasPoint)
+{
     // Up to 15 digits are an exact whole number, and the power of ten they
     // are divided by is exact too: their quotient is rounded just once,
     // exactly as the C library rounds the same text.
@@ -80,6 +86,7 @@ std::optional<double> plainNumber(QStringView text)
     }
     if (count == 0 || count > 15 || decimals == 0)
         return std::nullopt;
+    hasPoint = decimals > 0;
     static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const double value = double(digits) / powersOfTen[decimals > 0 ? decimals : 0];

@@ -16,6 +16,8 @@ double leadingNumber(QStringView text);
 // up to 15 digits, and at most one "." between digits; anything else is no
 // plain number.
 std::optional<double> plainNumber(QStringView text);
+// The same, telling whether the number has a ".".
+std::optional<double> plainNumber(QStringView text, bool &hasPoint);
 
 // Converts a whole text to a number by the system's regional settings; blanks
 // at both ends are allowed. Anything else fails with a type mismatch.
