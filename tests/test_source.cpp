@@ -73,6 +73,11 @@ void TestSource::readsLines_data()
     QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << QStringList{"a", "", "b"};
     QTest::newRow("mixed") << QByteArray("a\rb\nc\r\nd") << QStringList{"a", "b", "c", "d"};
     QTest::newRow("windows-1252") << QByteArray("\x80 caf\xE9\r\n") << QStringList{QString::fromUtf8("\u20AC caf\u00E9")};
+    // Wherever it stands in a line, past other high bytes or not.
+    QTest::newRow("windows-1252 in a later word") << QByteArray("caf\xE9 1234\x9F\xE9 5678\r\n")
+                                                  << QStringList{QString::fromUtf8("caf\u00E9 1234\u0178\u00E9 5678")};
+    QTest::newRow("windows-1252 at the end") << QByteArray("0123456789\x80\r\n")
+                                             << QStringList{QString::fromUtf8("0123456789\u20AC")};
     QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9\r\n")
                                << QStringList{QString::fromUtf8("caf\u00E9")};
     QTest::newRow("utf-8 without bom is the code page") << QByteArray("caf\xC3\xA9")

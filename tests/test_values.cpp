@@ -26,6 +26,8 @@ private slots:
     void leadingNumber_data();
     void leadingNumber();
     void plainNumbersReadAsTheCLibraryReadsThem();
+    void plainNumber_data();
+    void plainNumber();
     void strictNumber_data();
     void strictNumber();
     void rounding_data();
@@ -212,6 +214,45 @@ void TestValues::plainNumbersReadAsTheCLibraryReadsThem()
                                  .arg(text)
                                  .arg(agi::leadingNumber(text), 0, 'g', 17)
                                  .arg(expected, 0, 'g', 17)));
+    }
+}
+
+// What is a plain number and what is left to the general reader.
+void TestValues::plainNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("plain");
+    QTest::addColumn<double>("expected");
+    QTest::addColumn<bool>("hasPoint");
+    QTest::newRow("whole") << "1234" << true << 1234.0 << false;
+    QTest::newRow("decimal") << "-0.25" << true << -0.25 << true;
+    QTest::newRow("fifteen digits") << "12345678.9012345" << true << 12345678.9012345 << true;
+    QTest::newRow("sixteen digits") << "1234567890123456" << false << 0.0 << false;
+    QTest::newRow("empty") << "" << false << 0.0 << false;
+    QTest::newRow("minus alone") << "-" << false << 0.0 << false;
+    QTest::newRow("point first") << ".5" << false << 0.0 << false;
+    QTest::newRow("minus point") << "-.5" << false << 0.0 << false;
+    QTest::newRow("point last") << "5." << false << 0.0 << false;
+    QTest::newRow("two points") << "1.2.3" << false << 0.0 << false;
+    QTest::newRow("two minus signs") << "--1" << false << 0.0 << false;
+    QTest::newRow("plus") << "+1" << false << 0.0 << false;
+    QTest::newRow("blank") << " 1" << false << 0.0 << false;
+    QTest::newRow("letter after") << "12a" << false << 0.0 << false;
+    QTest::newRow("letter after the point") << "1.2x" << false << 0.0 << false;
+}
+
+void TestValues::plainNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, plain);
+    QFETCH(double, expected);
+    QFETCH(bool, hasPoint);
+    bool point = !hasPoint;
+    const std::optional<double> read = agi::plainNumber(text, point);
+    QCOMPARE(read.has_value(), plain);
+    if (plain) {
+        QCOMPARE(*read, expected);
+        QCOMPARE(point, hasPoint);
     }
 }
 

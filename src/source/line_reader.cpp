@@ -175,7 +175,16 @@ namespace {
 // Whether any byte is one of 0x80-0x9F (the compiler vectorises the loop).
 bool hasByteFrom80To9F(const char *bytes, qsizetype length)
 {
-    return std::any_of(bytes, bytes + length, [](char byte) { return quint8(byte - 0x80) < 0x20; });
+    auto from80To9F = [](char byte) { return quint8(byte - 0x80) < 0x20; };
+    // Eight bytes at a time: most lines are ASCII, with no byte from 0x80 on at all.
+    qsizetype i = 0;
+    for (; i + 8 <= length; i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        if ((word & 0x8080808080808080ULL) && std::any_of(bytes + i, bytes + i + 8, from80To9F))
+            return true;
+    }
+    return std::any_of(bytes + i, bytes + length, from80To9F);
 }
 
 } // namespace

@@ -62,18 +62,6 @@ double numberOf(const ColumnInfo &column, const QVariant &value)
     }
 }
 
-// The number rounded, a half to the even neighbour as every rounding of the
-// tool does, when that whole number lies from minimum to maximum. maximum + 1
-// is exact as a double at the top of every integer type, where maximum itself
-// need not be (2^63 - 1 is not a double).
-std::optional<qlonglong> roundedWithin(double number, qint64 minimum, qint64 maximum)
-{
-    const double rounded = std::nearbyint(number);
-    if (rounded >= double(minimum) && rounded < double(maximum) + 1.0)
-        return qlonglong(rounded);
-    return std::nullopt; // also for NaN and the infinities
-}
-
 qlonglong integerFor(const ColumnInfo &column, const QVariant &value, qint64 minimum, qint64 maximum)
 {
     const int type = typeOf(value);
@@ -99,7 +87,7 @@ qlonglong integerFor(const ColumnInfo &column, const QVariant &value, qint64 min
         }
     }
     const double number = numberOf(column, value);
-    if (const std::optional<qlonglong> whole = roundedWithin(number, minimum, maximum))
+    if (const std::optional<qint64> whole = roundedWithin(number, minimum, maximum))
         return *whole;
     refuse(column, ErrorKind::Overflow, QStringLiteral("%1 valt buiten het bereik %2 tot %3")
                                             .arg(QString::number(number, 'g', 17))
@@ -185,7 +173,7 @@ void convertInPlace(const ColumnInfo &column, QVariant &value)
     // A number for a whole-number column, the usual conversion, made here
     // directly, as integerFor() would make it.
     if (column.type == ColumnType::Integer && typeOf(value) == QMetaType::Double) {
-        if (const std::optional<qlonglong> whole = roundedWithin(as<double>(value), column.minimum, column.maximum)) {
+        if (const std::optional<qint64> whole = roundedWithin(as<double>(value), column.minimum, column.maximum)) {
             value = QVariant(*whole);
             return;
         }
@@ -197,13 +185,6 @@ void assignValue(const ColumnInfo &column, QVariant value, ColumnValue &out)
 {
     convertInPlace(column, value);
     out = ColumnValue::fromVariant(std::move(value));
-}
-
-std::optional<qint64> wholeNumberFitting(const ColumnInfo &column, double number)
-{
-    if (column.type != ColumnType::Integer)
-        return std::nullopt;
-    return roundedWithin(number, column.minimum, column.maximum);
 }
 
 void assignNumber(const ColumnInfo &column, double number, ColumnValue &out)

@@ -35,10 +35,27 @@ inline bool textFitsAsItIs(const ColumnInfo &column, qsizetype size)
     return column.type == ColumnType::Text && (column.length < 0 || size <= column.length);
 }
 
+// The number rounded, a half to the even neighbour as every rounding of the
+// tool does, when that whole number lies from minimum to maximum. maximum + 1
+// is exact as a double at the top of every integer type, where maximum itself
+// need not be (2^63 - 1 is not a double).
+inline std::optional<qint64> roundedWithin(double number, qint64 minimum, qint64 maximum)
+{
+    const double rounded = std::nearbyint(number);
+    if (rounded >= double(minimum) && rounded < double(maximum) + 1.0)
+        return qint64(rounded);
+    return std::nullopt; // also for NaN and the infinities
+}
+
 // What assignNumber() stores as it is: the whole number of an Integer column
 // that the number rounds to within the column's range, or the finite number
 // of a Float column.
-std::optional<qint64> wholeNumberFitting(const ColumnInfo &column, double number);
+inline std::optional<qint64> wholeNumberFitting(const ColumnInfo &column, double number)
+{
+    if (column.type != ColumnType::Integer)
+        return std::nullopt;
+    return roundedWithin(number, column.minimum, column.maximum);
+}
 inline bool floatFitsAsItIs(const ColumnInfo &column, double number)
 {
     return column.type == ColumnType::Float && std::isfinite(number);

@@ -24,8 +24,10 @@ UpdatePlan::UpdatePlan(const TableInfo &table, const RowValues &original, const 
 {
     const std::vector<int> &keys = table.keyColumns;
     for (qsizetype i = 0; i < changed.size(); ++i) {
-        const bool isKey = std::find(keys.begin(), keys.end(), int(i)) != keys.end();
-        if ((changed[i] || keys.empty()) && !isKey)
+        // Most columns are unchanged: they are passed over before the keys are searched.
+        if (!changed[i] && !keys.empty())
+            continue;
+        if (std::find(keys.begin(), keys.end(), int(i)) == keys.end())
             conditions.append(int(i));
     }
     key.append('|');

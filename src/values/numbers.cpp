@@ -66,30 +66,36 @@ std::optional<double> plainNumber(QStringView text, bool &hasPoint)
     // exactly as the C library rounds the same text.
     if (text.isEmpty() || text.size() > 17)
         return std::nullopt;
-    qsizetype i = text.front() == u'-' ? 1 : 0;
-    const bool negative = i == 1;
-    qint64 digits = 0;
-    int count = 0;
-    int decimals = -1; // digits after the point; -1 while there is no point
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= u'0' && c <= u'9') {
-            digits = digits * 10 + (c - u'0');
-            ++count;
-            if (decimals >= 0)
-                ++decimals;
-        } else if (c == u'.' && decimals < 0 && count > 0) {
-            decimals = 0;
-        } else {
+    const char16_t *p = text.utf16();
+    const char16_t *const end = p + text.size();
+    const bool negative = *p == u'-';
+    if (negative)
+        ++p;
+    auto isDigit = [](char16_t c) { return unsigned(c - u'0') < 10; };
+    qint64 digits = 0; // at most 17 digits: no overflow
+    const char16_t *const whole = p;
+    while (p != end && isDigit(*p))
+        digits = digits * 10 + (*p++ - u'0');
+    qsizetype count = p - whole;
+    qsizetype decimals = 0;
+    if (p != end) {
+        // Only a point between digits may follow, then digits to the end.
+        if (*p != u'.' || count == 0)
             return std::nullopt;
-        }
+        const char16_t *const fraction = ++p;
+        while (p != end && isDigit(*p))
+            digits = digits * 10 + (*p++ - u'0');
+        decimals = p - fraction;
+        if (p != end || decimals == 0)
+            return std::nullopt;
+        count += decimals;
     }
-    if (count == 0 || count > 15 || decimals == 0)
+    if (count == 0 || count > 15)
         return std::nullopt;
     hasPoint = decimals > 0;
     static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const double value = double(digits) / powersOfTen[decimals > 0 ? decimals : 0];
+    const double value = double(digits) / powersOfTen[decimals];
     return negative ? -value : value;
 }
 
