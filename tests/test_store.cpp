@@ -1,4 +1,5 @@
 #include "store/recordset.h"
+#include "store/sqlite_datetime.h"
 #include "store/unit_of_work.h"
 #include "support/test_database.h"
 
@@ -70,6 +71,7 @@ private slots:
     void unchangedValuesAreNotWritten();
     void yesNoChangesAreWritten();
     void reopenedRecordsetCarriesNothingOver();
+    void sqliteDateTimesFollowTheirMoment();
     void operationsFailOnUnopenedRecordset();
     void refusedQueryFails();
     void missingTable();
@@ -387,6 +389,28 @@ void TestStore::reopenedRecordsetCarriesNothingOver()
     QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Merk FROM ArtikelGroepstam WHERE artg_Artikelgroep = 25")).toString(),
              QStringLiteral("Vijfentwintig"));
     QCOMPARE(db_->scalar(QStringLiteral("SELECT COUNT(*) FROM ArtikelGroepstam WHERE artg_Inkoopkorting <> 0")).toInt(), 0);
+}
+
+// The text of the last stamp is kept for the next: one instant in another
+// offset, or the next millisecond, is written anew.
+void TestStore::sqliteDateTimesFollowTheirMoment()
+{
+    const QDateTime utc(QDate(2026, 12, 31), QTime(9, 15, 30, 250), Qt::UTC);
+    const QDateTime local(QDate(2026, 12, 31), QTime(10, 15, 30, 250), Qt::LocalTime);
+    const std::pair<QDateTime, const char *> moments[] = {
+        {utc.toOffsetFromUtc(3600), "2026-12-31 10:15:30.250"},
+        {utc.toOffsetFromUtc(7200), "2026-12-31 11:15:30.250"},
+        {utc, "2026-12-31 09:15:30.250"},
+        {utc.toOffsetFromUtc(3600), "2026-12-31 10:15:30.250"},
+        {utc.addMSecs(1).toOffsetFromUtc(3600), "2026-12-31 10:15:30.251"},
+        {local, "2026-12-31 10:15:30.250"},
+        {utc.addMSecs(1).toOffsetFromUtc(3600), "2026-12-31 10:15:30.251"},
+    };
+    for (const auto &[moment, expected] : moments) {
+        char text[kSqliteDateTimeLength];
+        formatSqliteDateTime(moment, text);
+        QCOMPARE(QByteArray(text, sizeof text), QByteArray(expected));
+    }
 }
 
 void TestStore::operationsFailOnUnopenedRecordset()

@@ -30,9 +30,9 @@ void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
     guard.at(StepPlace::RunColumn, nullptr, kUidColumn);
     guard.step([&] { rs.Collect(columns.uid, std::int32_t(1)); });
     guard.at(StepPlace::RunColumn, nullptr, kCreatedColumn);
-    guard.step([&] { rs.Collect(columns.created, context.clock()); });
+    guard.step([&] { rs.CollectDateTime(columns.created, context.clock()); });
     guard.at(StepPlace::RunColumn, nullptr, kUpdatedColumn);
-    guard.step([&] { rs.Collect(columns.updated, context.clock()); });
+    guard.step([&] { rs.CollectDateTime(columns.updated, context.clock()); });
     guard.at(StepPlace::Insert);
     if (guard.step([&] { rs.Update(); })) {
         guard.step([&] { increment(context.counters.created); });

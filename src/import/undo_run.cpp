@@ -168,7 +168,7 @@ void UndoRun::restoreColumns(const ListedGroup &group, Recordset &rs, GroupOutco
     }
     if (anyBack) {
         if (stamp >= 0)
-            rs.Collect(stamp, context_.clock());
+            rs.CollectDateTime(stamp, context_.clock());
         rs.Update();
         ++out.restored;
         tellWrites(rs, ChangeAction::Updated, group.group, out);

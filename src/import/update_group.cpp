@@ -74,7 +74,7 @@ void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
     }
 
     guard.at(StepPlace::RunColumn, nullptr, kUpdatedColumn);
-    guard.step([&] { rs.Collect(columns.updated, context.clock()); });
+    guard.step([&] { rs.CollectDateTime(columns.updated, context.clock()); });
     guard.at(StepPlace::Update);
     if (guard.step([&] { rs.Update(); })) {
         guard.step([&] { increment(context.counters.updated); });

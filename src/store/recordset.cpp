@@ -135,6 +135,15 @@ void Recordset::CollectYesNo(int column, bool yes)
     assigned_[column] = 1;
 }
 
+void Recordset::CollectDateTime(int column, const QDateTime &moment)
+{
+    ColumnValue &slot = assignedSlot(column);
+    if (table_->columns[size_t(column)].type != ColumnType::DateTime || !moment.isValid())
+        return Collect(column, moment);
+    slot = ColumnValue(moment);
+    assigned_[column] = 1;
+}
+
 void Recordset::CollectText(int column, QString text)
 {
     ColumnValue &slot = assignedSlot(column);

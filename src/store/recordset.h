@@ -4,6 +4,7 @@
 #include "store.h"
 #include "table_backend.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
@@ -45,11 +46,13 @@ public:
 
     // Sets a column of the current row, converted to the column's type.
     void Collect(int column, QVariant value);
-    // The same for the values the import's rules make, converted without a
-    // QVariant of their own on the way. A looked-up row's column that
-    // already holds exactly the converted number or yes/no is left as it is.
+    // The same for the values the import's rules make and for its time
+    // stamps, converted without a QVariant of their own on the way. A
+    // looked-up row's column that already holds exactly the converted number
+    // or yes/no is left as it is.
     void CollectNumber(int column, double number);
     void CollectYesNo(int column, bool yes);
+    void CollectDateTime(int column, const QDateTime &moment);
     void CollectText(int column, QString text);
     // The same for a text the caller holds only for now: a looked-up row's
     // column that already holds exactly this text, as its column stores it,

@@ -2,6 +2,9 @@
 
 #include <QDateTime>
 
+#include <cstring>
+#include <limits>
+
 namespace agi {
 
 // A date-time as the SQLite path stores it: "YYYY-MM-DD HH:MM:SS.zzz", in
@@ -13,6 +16,27 @@ inline constexpr int kSqliteDateTimeLength = 23;
 // pass when reverted).
 inline void formatSqliteDateTime(const QDateTime &moment, char (&text)[kSqliteDateTimeLength])
 {
+    // A line compares its stamp with the stored one and then binds it, and
+    // lines in the same millisecond share it: the last one written is kept.
+    // Only for a moment with a fixed offset, whose instant is read cheaply.
+    struct Last {
+        qint64 msecs = std::numeric_limits<qint64>::min();
+        int offset = 0;
+        char text[kSqliteDateTimeLength] = {};
+    };
+    static thread_local Last last;
+    const Qt::TimeSpec spec = moment.timeSpec();
+    const bool fixed = spec == Qt::UTC || spec == Qt::OffsetFromUTC;
+    qint64 msecs = 0;
+    int offset = 0;
+    if (fixed) {
+        msecs = moment.toMSecsSinceEpoch();
+        offset = moment.offsetFromUtc();
+        if (msecs == last.msecs && offset == last.offset) {
+            std::memcpy(text, last.text, sizeof text);
+            return;
+        }
+    }
     int year = 0, month = 0, day = 0;
     moment.date().getDate(&year, &month, &day); // one calendar conversion, not three
     const QTime time = moment.time();
@@ -33,6 +57,11 @@ inline void formatSqliteDateTime(const QDateTime &moment, char (&text)[kSqliteDa
     digits(17, time.second(), 2);
     text[19] = '.';
     digits(20, time.msec(), 3);
+    if (fixed) {
+        last.msecs = msecs;
+        last.offset = offset;
+        std::memcpy(last.text, text, sizeof text);
+    }
 }
 
 } // namespace agi
