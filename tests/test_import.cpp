@@ -62,6 +62,8 @@ private slots:
     void stopOnlyAtRefreshPoints_data();
     void stopOnlyAtRefreshPoints();
     void injectionReachesTheDatabaseAsData();
+    void numberFromTextTellsWhatItRead_data();
+    void numberFromTextTellsWhatItRead();
     void extendedCodes_data();
     void extendedCodes();
     void boxTextChangedBetweenReadings();
@@ -436,6 +438,33 @@ void TestImport::injectionReachesTheDatabaseAsData()
     QCOMPARE(counters_.skipped, 0);
     QCOMPARE(column(QStringLiteral("artg_Artikelgroep || '|' || artg_Omschrijving || '|' || artg_Merk")),
              (QStringList{"1|; DROP TABLE ArtikelGroepstam; --|Robert); DELETE FROM ArtikelGroepstam;--\\", "111|x|y"}));
+}
+
+// A number read from a text ("240 dagen") is warned of with the number it
+// was read as.
+void TestImport::numberFromTextTellsWhatItRead_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("whole") << "240 dagen" << "gelezen als 240";
+    QTest::newRow("negative") << "-3 dgn" << "gelezen als -3";
+    QTest::newRow("fraction") << "1.5 week" << "gelezen als 1.5";
+    QTest::newRow("leading zeros") << "0070 dagen" << "gelezen als 70";
+    QTest::newRow("no number") << "nooit" << "gelezen als 0";
+}
+
+void TestImport::numberFromTextTellsWhatItRead()
+{
+    QFETCH(QString, cell);
+    QFETCH(QString, detail);
+    applyMapping(frontEnd_, QStringLiteral("1=1,17=2"));
+    run(QStringList{QStringLiteral("1;") + cell});
+    QStringList details;
+    for (const ReportEntry &entry : report_.entries()) {
+        if (entry.reason == Reason::NumberCleaned)
+            details.append(entry.detail);
+    }
+    QCOMPARE(details, QStringList{detail});
 }
 
 void TestImport::extendedCodes_data()

@@ -10,6 +10,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace agi {
@@ -113,14 +114,30 @@ QVariant valueOf(const CatalogueEntry &entry, QStringView cell, CellChanges *cha
     return {};
 }
 
+namespace {
+
+// "gelezen als 240": a whole number, the usual one, written in one go,
+// without the costly shortest-double formatting.
+QString readAsDetail(double number)
+{
+    const QLatin1StringView lead("gelezen als ");
+    if (number != std::trunc(number) || std::abs(number) >= 1e15)
+        return lead + QString::number(number, 'g', 15);
+    char digits[24];
+    const char *const end = std::to_chars(digits, digits + sizeof digits, qint64(number)).ptr;
+    QString detail;
+    detail.reserve(lead.size() + (end - digits));
+    detail.append(lead);
+    detail.append(QLatin1StringView(digits, end));
+    return detail;
+}
+
+} // namespace
+
 void warnAboutCell(StepGuard &guard, const CatalogueEntry &entry, QStringView cell, const CellChanges &changes)
 {
     if (changes.numberCleaned && entry.rule == ValueRule::NumberFromText) {
-        // Whole numbers, the usual ones, written without the costly shortest-double formatting.
-        const double number = changes.readAs;
-        const bool whole = number == std::trunc(number) && std::abs(number) < 1e15;
-        guard.warn(Reason::NumberCleaned,
-                   QStringLiteral("gelezen als ") + (whole ? QString::number(qint64(number)) : QString::number(number, 'g', 15)));
+        guard.warn(Reason::NumberCleaned, readAsDetail(changes.readAs));
     } else if (changes.numberCleaned) {
         // Blanks are dropped by design; anything else changes the number ("12,50" is read as 1250).
         QString buffer;
