@@ -12,7 +12,7 @@ void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
     guard.at(StepPlace::Insert);
     guard.step([&] { rs.AddNew(); });
     guard.at(StepPlace::Field, &catalogueEntry(1));
-    guard.step([&] { rs.Collect(columns.of(catalogueEntry(1)), groupNumber); });
+    guard.step([&] { rs.CollectNumber(columns.of(catalogueEntry(1)), groupNumber); });
     for (size_t i = 1; i < Veldcatalogus.size(); ++i) {
         const CatalogueEntry &entry = Veldcatalogus[i];
         guard.at(StepPlace::Field, &entry);
@@ -26,9 +26,9 @@ void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
         });
     }
     guard.at(StepPlace::RunColumn, nullptr, kKladblokColumn);
-    guard.step([&] { rs.Collect(columns.kladblok, QStringLiteral("")); });
+    guard.step([&] { rs.CollectText(columns.kladblok, QStringLiteral("")); });
     guard.at(StepPlace::RunColumn, nullptr, kUidColumn);
-    guard.step([&] { rs.Collect(columns.uid, std::int32_t(1)); });
+    guard.step([&] { rs.CollectNumber(columns.uid, 1); });
     guard.at(StepPlace::RunColumn, nullptr, kCreatedColumn);
     guard.step([&] { rs.CollectDateTime(columns.created, context.clock()); });
     guard.at(StepPlace::RunColumn, nullptr, kUpdatedColumn);
