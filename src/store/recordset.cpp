@@ -97,41 +97,18 @@ void Recordset::Collect(int column, QVariant value)
     assigned_[column] = 1;
 }
 
-void Recordset::keepStored(int column)
-{
-    assigned_[column] = 0;
-}
-
 // A conversion that fails leaves the slot as it was: it is marked only after.
-void Recordset::CollectNumber(int column, double number)
+void Recordset::assignNumberTo(int column, double number)
 {
-    requireCurrentRow();
-    requireColumn(column);
-    const ColumnInfo &info = table_->columns[size_t(column)];
-    if (!adding_) {
-        const RowValues &row = rows_[size_t(current_)];
-        if (const std::optional<qint64> whole = wholeNumberFitting(info, number)) {
-            if (row.holdsInteger(column, *whole))
-                return keepStored(column);
-        } else if (floatFitsAsItIs(info, number) && row.holdsFloat(column, number)) {
-            return keepStored(column);
-        }
-    }
     ColumnValue &slot = assignedSlot(column);
-    assignNumber(info, number, slot);
+    assignNumber(table_->columns[size_t(column)], number, slot);
     assigned_[column] = 1;
 }
 
-void Recordset::CollectYesNo(int column, bool yes)
+void Recordset::assignYesNoTo(int column, bool yes)
 {
-    requireCurrentRow();
-    requireColumn(column);
-    const ColumnInfo &info = table_->columns[size_t(column)];
-    if (!adding_ && (info.type == ColumnType::Bit || info.type == ColumnType::Boolean)
-        && rows_[size_t(current_)].holdsYesNo(column, yes))
-        return keepStored(column);
     ColumnValue &slot = assignedSlot(column);
-    assignYesNo(info, yes, slot);
+    assignYesNo(table_->columns[size_t(column)], yes, slot);
     assigned_[column] = 1;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion.h"
 #include "row_values.h"
 #include "store.h"
 #include "table_backend.h"
@@ -50,8 +51,22 @@ public:
     // stamps, converted without a QVariant of their own on the way. A
     // looked-up row's column that already holds exactly the converted number
     // or yes/no is left as it is.
-    void CollectNumber(int column, double number);
-    void CollectYesNo(int column, bool yes);
+    void CollectNumber(int column, double number)
+    {
+        requireCurrentRow();
+        requireColumn(column);
+        if (!adding_ && storedHoldsNumber(column, number))
+            return keepStored(column);
+        assignNumberTo(column, number);
+    }
+    void CollectYesNo(int column, bool yes)
+    {
+        requireCurrentRow();
+        requireColumn(column);
+        if (!adding_ && storedHoldsYesNo(column, yes))
+            return keepStored(column);
+        assignYesNoTo(column, yes);
+    }
     void CollectDateTime(int column, const QDateTime &moment);
     void CollectText(int column, QString text);
     // The same for a text the caller holds only for now: a looked-up row's
@@ -114,10 +129,26 @@ private:
             values_.resize(table_->columns.size());
         return values_[size_t(column)];
     }
-    // A looked-up row's column that already holds exactly the value, in the
-    // type it would be assigned in, keeps it: an earlier assignment to the
-    // column is withdrawn, as the update would find the column unchanged.
-    void keepStored(int column);
+    // Whether the looked-up row's column already holds exactly the number or
+    // yes/no, in the type it would be assigned in (what the update would
+    // find unchanged).
+    bool storedHoldsNumber(int column, double number) const
+    {
+        const ColumnInfo &info = table_->columns[size_t(column)];
+        const RowValues &row = rows_[size_t(current_)];
+        if (const std::optional<qint64> whole = wholeNumberFitting(info, number))
+            return row.holdsInteger(column, *whole);
+        return floatFitsAsItIs(info, number) && row.holdsFloat(column, number);
+    }
+    bool storedHoldsYesNo(int column, bool yes) const
+    {
+        const ColumnType type = table_->columns[size_t(column)].type;
+        return (type == ColumnType::Bit || type == ColumnType::Boolean) && rows_[size_t(current_)].holdsYesNo(column, yes);
+    }
+    // Such a column keeps its value: an earlier assignment to it is withdrawn.
+    void keepStored(int column) { assigned_[column] = 0; }
+    void assignNumberTo(int column, double number);
+    void assignYesNoTo(int column, bool yes);
     void keepAssigned(RowValues &row);
     void updateRow();
 

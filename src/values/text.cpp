@@ -60,13 +60,6 @@ Cells splitCells(QStringView text, QStringView separator)
     return cells;
 }
 
-QStringView cellAt(const Cells &cells, qsizetype index)
-{
-    if (index < 0 || index >= cells.size())
-        throwSubscriptOutOfRange();
-    return cells[index];
-}
-
 QStringList cellTexts(const Cells &cells)
 {
     QStringList texts;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "error.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVarLengthArray>
@@ -25,7 +27,12 @@ void VoegRegelToe(QString &message, const QString &line);
 Cells splitCells(QStringView text, QStringView separator);
 
 // The piece at a 0-based position, failing with subscript out of range.
-QStringView cellAt(const Cells &cells, qsizetype index);
+inline QStringView cellAt(const Cells &cells, qsizetype index)
+{
+    if (index < 0 || index >= cells.size()) [[unlikely]]
+        throwSubscriptOutOfRange();
+    return cells[index];
+}
 
 // The cells as texts of their own.
 QStringList cellTexts(const Cells &cells);
