@@ -100,14 +100,14 @@ void Recordset::Collect(int column, QVariant value)
 // A conversion that fails leaves the slot as it was: it is marked only after.
 void Recordset::assignNumberTo(int column, double number)
 {
-    ColumnValue &slot = assignedSlot(column);
+    ColumnValue &slot = slotOf(column);
     assignNumber(table_->columns[size_t(column)], number, slot);
     assigned_[column] = 1;
 }
 
 void Recordset::assignYesNoTo(int column, bool yes)
 {
-    ColumnValue &slot = assignedSlot(column);
+    ColumnValue &slot = slotOf(column);
     assignYesNo(table_->columns[size_t(column)], yes, slot);
     assigned_[column] = 1;
 }

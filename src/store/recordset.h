@@ -124,6 +124,11 @@ private:
     {
         requireCurrentRow();
         requireColumn(column);
+        return slotOf(column);
+    }
+    // The same, for a row and column already checked.
+    ColumnValue &slotOf(int column)
+    {
         // The values of an opened row are made when the first is assigned.
         if (values_.empty()) [[unlikely]]
             values_.resize(table_->columns.size());
@@ -147,6 +152,7 @@ private:
     }
     // Such a column keeps its value: an earlier assignment to it is withdrawn.
     void keepStored(int column) { assigned_[column] = 0; }
+    // For a row and column already checked.
     void assignNumberTo(int column, double number);
     void assignYesNoTo(int column, bool yes);
     void keepAssigned(RowValues &row);
