@@ -25,8 +25,8 @@ inline void formatSqliteDateTime(const QDateTime &moment, char (&text)[kSqliteDa
         char text[kSqliteDateTimeLength] = {};
     };
     static thread_local Last last;
-    const Qt::TimeSpec spec = moment.timeSpec();
-    const bool fixed = spec == Qt::UTC || spec == Qt::OffsetFromUTC;
+    const Qt::TimeSpec zone = moment.timeSpec();
+    const bool fixed = zone == Qt::UTC || zone == Qt::OffsetFromUTC;
     qint64 msecs = 0;
     int offset = 0;
     if (fixed) {
