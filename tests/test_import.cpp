@@ -68,6 +68,8 @@ private slots:
     void extendedCodes();
     void boxTextChangedBetweenReadings();
     void reportFileReadsBack();
+    void reportCountsBeyondWhatItKeeps_data();
+    void reportCountsBeyondWhatItKeeps();
     void mappingFile_data();
     void mappingFile();
     void mappingFileRoundTrip();
@@ -565,6 +567,58 @@ void TestImport::reportFileReadsBack()
     QCOMPARE(rows[3][3], QStringLiteral("tekens uit het getal weggelaten: gelezen als \"1250\""));
     QCOMPARE(rows[5][2], QString(200, u'x') + QChar(0x2026));
     QCOMPARE(rows[5][6], QStringLiteral("2"));
+}
+
+// A report that keeps only its first entries still counts every warning by
+// its reason and field, with a grouped commit too; a sink beside it that
+// keeps everything still gets every entry with its cell and detail.
+void TestImport::reportCountsBeyondWhatItKeeps_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("per line") << int(CommitMode::PerLine);
+    QTest::newRow("grouped") << int(CommitMode::Grouped);
+}
+
+void TestImport::reportCountsBeyondWhatItKeeps()
+{
+    QFETCH(int, mode);
+    struct Everything : ReportSink {
+        std::vector<ReportEntry> entries;
+        void add(const ReportEntry &entry) override { entries.push_back(entry); }
+    };
+    applyMapping(frontEnd_, QStringLiteral("1=1,17=2"));
+    QStringList lines;
+    for (int i = 1; i <= 6; ++i)
+        lines.append(QStringLiteral("%1;%2 dagen").arg(i).arg(i * 10));
+    run(lines); // the rows, so that both passes below do the same
+    const auto expectEntry = [](const ReportEntry &entry, int line) {
+        QCOMPARE(entry.line, line);
+        QCOMPARE(entry.field, u"Kolom Laatste verkoop dagen");
+        QCOMPARE(entry.cell, QStringLiteral("%1 dagen").arg(line * 10));
+        QCOMPARE(entry.detail, QStringLiteral("gelezen als %1").arg(line * 10));
+    };
+    for (const bool beside : {false, true}) {
+        ReportCollector few(3);
+        Everything all;
+        ReportFanOut both;
+        both.addSink(&few);
+        both.addSink(&all);
+        counters_ = RunCounters();
+        ImportContext context{frontEnd_, *store_, db_->settings(), counters_};
+        context.report = beside ? static_cast<ReportSink *>(&both) : &few;
+        context.commitMode = CommitMode(mode);
+        ImporteerBestand(context);
+        QCOMPARE(counters_.updated, 6);
+        QCOMPARE(few.count(Reason::NumberCleaned), qint64(6));
+        QCOMPARE(few.warnings(), qint64(6));
+        QCOMPARE(few.fieldsOf(Reason::NumberCleaned), QStringList{QStringLiteral("Kolom Laatste verkoop dagen")});
+        QCOMPARE(few.entries().size(), size_t(3));
+        for (int i = 0; i < 3; ++i)
+            expectEntry(few.entries()[size_t(i)], i + 1);
+        QCOMPARE(all.entries.size(), beside ? size_t(6) : size_t(0));
+        for (size_t i = 0; i < all.entries.size(); ++i)
+            expectEntry(all.entries[i], int(i) + 1);
+    }
 }
 
 void TestImport::mappingFile_data()

@@ -136,8 +136,10 @@ QString readAsDetail(double number)
 
 void warnAboutCell(StepGuard &guard, const CatalogueEntry &entry, QStringView cell, const CellChanges &changes)
 {
+    // The details are made only for a report that still keeps them.
+    const auto detail = [detailed = guard.detailed()](auto make) { return detailed ? make() : QString(); };
     if (changes.numberCleaned && entry.rule == ValueRule::NumberFromText) {
-        guard.warn(Reason::NumberCleaned, readAsDetail(changes.readAs));
+        guard.warn(Reason::NumberCleaned, detail([&] { return readAsDetail(changes.readAs); }));
     } else if (changes.numberCleaned) {
         // Blanks are dropped by design; anything else changes the number ("12,50" is read as 1250).
         QString buffer;
@@ -146,18 +148,22 @@ void warnAboutCell(StepGuard &guard, const CatalogueEntry &entry, QStringView ce
         for (QChar c : cell)
             blanks += c == u' ' ? 1 : 0;
         if (kept.size() + blanks != cell.size())
-            guard.warn(Reason::NumberCleaned, QStringLiteral("gelezen als \"%1\"").arg(reportedCell(trimBlanks(kept))));
+            guard.warn(Reason::NumberCleaned, detail([&] {
+                           return QStringLiteral("gelezen als \"%1\"").arg(reportedCell(trimBlanks(kept)));
+                       }));
     }
     if (changes.textCut)
-        guard.warn(Reason::TextCut, QStringLiteral("na %1 tekens").arg(entry.textLength));
+        guard.warn(Reason::TextCut, detail([&] { return QStringLiteral("na %1 tekens").arg(entry.textLength); }));
     if (changes.charactersRemoved)
         guard.warn(Reason::CharactersRemoved);
     if (changes.readAsNo)
         guard.warn(Reason::ReadAsNo);
     if (changes.groupRounded)
-        guard.warn(Reason::GroupRounded, QStringLiteral("gelezen als %1").arg(qint64(changes.readAs)));
+        guard.warn(Reason::GroupRounded, detail([&] { return QStringLiteral("gelezen als %1").arg(qint64(changes.readAs)); }));
     if (changes.decimalShape)
-        guard.warn(Reason::DecimalShape, QStringLiteral("gelezen als %1").arg(QString::number(changes.readAs, 'g', 15)));
+        guard.warn(Reason::DecimalShape, detail([&] {
+                       return QStringLiteral("gelezen als %1").arg(QString::number(changes.readAs, 'g', 15));
+                   }));
 }
 
 bool decimalShapeContradicts(QStringView cell, bool decimalComma)

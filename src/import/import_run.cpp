@@ -58,7 +58,7 @@ class Run {
 public:
     explicit Run(ImportContext &context)
         : context_(context), frontEnd_(context.frontEnd), counters_(context.counters), report_(context.report),
-          changes_(context.changes), guard_(counters_, frontEnd_, mapping_, report_ ? &pendingReport_ : nullptr),
+          changes_(context.changes), pendingReport_(report_), guard_(counters_, frontEnd_, mapping_, report_ ? &pendingReport_ : nullptr),
           unit_(context.store, context.commitMode), recordset_(context.store), kept_(counters_)
     {
         // What the lines tell goes to the sinks when it is committed.

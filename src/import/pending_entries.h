@@ -29,7 +29,16 @@ private:
     std::vector<Entry> entries_;
 };
 
-using PendingReport = Pending<ReportEntry, ReportSink>;
+// Wants an entry's texts as long as the sink it passes them to does.
+class PendingReport : public Pending<ReportEntry, ReportSink> {
+public:
+    explicit PendingReport(const ReportSink *downstream) : downstream_(downstream) {}
+    bool keepsEntries() const override { return !downstream_ || downstream_->keepsEntries(); }
+
+private:
+    const ReportSink *downstream_;
+};
+
 using PendingChanges = Pending<ChangeEntry, ChangeSink>;
 
 } // namespace agi

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -83,6 +84,10 @@ class ReportSink {
 public:
     virtual ~ReportSink() = default;
     virtual void add(const ReportEntry &entry) = 0;
+    // Whether an entry's cell and detail are still wanted. A sink that from
+    // now on only counts says no, so that a run with a warning on every line
+    // builds no texts that nobody keeps.
+    virtual bool keepsEntries() const { return true; }
 };
 
 // Keeps what a window can show: the first entries, and a count per reason of
@@ -91,6 +96,7 @@ class ReportCollector : public ReportSink {
 public:
     explicit ReportCollector(size_t keep = 10000) : keep_(keep) {}
     void add(const ReportEntry &entry) override;
+    bool keepsEntries() const override { return entries_.size() < keep_; }
     void clear();
 
     const std::vector<ReportEntry> &entries() const { return entries_; }
@@ -122,6 +128,10 @@ public:
     {
         for (ReportSink *sink : sinks_)
             sink->add(entry);
+    }
+    bool keepsEntries() const override
+    {
+        return std::any_of(sinks_.begin(), sinks_.end(), [](const ReportSink *sink) { return sink->keepsEntries(); });
     }
 
 private:

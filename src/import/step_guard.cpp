@@ -115,6 +115,10 @@ QStringView StepGuard::rawCell() const
 
 void StepGuard::report(Reason reason, const QString &detail)
 {
+    if (!report_->keepsEntries()) {
+        pending_.push_back(ReportEntry{line_, fieldName(), QString(), reason, QString(), group_});
+        return;
+    }
     pending_.push_back(ReportEntry{line_, fieldName(), reportedCell(rawCell()), reason, detail, group_});
 }
 

@@ -71,6 +71,9 @@ public:
     void countSkipped(Reason reason = Reason::OtherFailure, const QString &detail = {});
 
     bool reporting() const { return report_ != nullptr; }
+    // Whether a warning's detail is still wanted: a report that only counts
+    // from now on takes the reason and the field alone.
+    bool detailed() const { return report_ && report_->keepsEntries(); }
 
     // Where the following steps stand. Cheap: the cell is only looked up
     // when a step fails or warns.
