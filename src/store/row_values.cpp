@@ -30,11 +30,12 @@ bool equalToUtf8(QStringView text, const char *utf8, qsizetype length)
 RowValues RowValues::fromValues(std::vector<ColumnValue> &&values)
 {
     RowValues row(qsizetype(values.size()));
+    row.variants_.reserve(qsizetype(values.size()));
     for (size_t i = 0; i < values.size(); ++i) {
-        row.cells_[i].kind = Kind::Variant;
-        row.cells_[i].integer = qint64(i);
+        row.cells_[qsizetype(i)].kind = Kind::Variant;
+        row.cells_[qsizetype(i)].integer = qint64(i);
+        row.variants_.append(std::move(values[i]));
     }
-    row.variants_ = std::move(values);
     return row;
 }
 
@@ -49,49 +50,47 @@ RowValues RowValues::fromValues(std::vector<QVariant> &&values)
 
 void RowValues::setText(int column, const char *utf8, qsizetype length)
 {
-    Cell &cell = cells_[size_t(column)];
+    Cell &cell = cells_[column];
     cell = {};
     cell.kind = Kind::Text;
     cell.integer = qint64(bytes_.size());
     cell.length = qint32(length); // SQLite keeps no longer texts
-    if (bytes_.empty())
-        bytes_.reserve(512); // a row's texts, usually at once
-    bytes_.append(utf8, size_t(length));
+    bytes_.append(utf8, length);
 }
 
 void RowValues::setBlob(int column, const char *bytes, qsizetype length)
 {
     setText(column, bytes, length);
-    cells_[size_t(column)].kind = Kind::Blob;
+    cells_[column].kind = Kind::Blob;
 }
 
 void RowValues::set(int column, ColumnValue value)
 {
-    Cell &cell = cells_[size_t(column)];
+    Cell &cell = cells_[column];
     if (cell.kind == Kind::Variant) {
-        variants_[size_t(cell.integer)] = std::move(value);
+        variants_[qsizetype(cell.integer)] = std::move(value);
         return;
     }
     cell = {};
     cell.kind = Kind::Variant;
     cell.integer = qint64(variants_.size());
-    variants_.push_back(std::move(value));
+    variants_.append(std::move(value));
 }
 
 bool RowValues::isNullVariant(const Cell &cell) const
 {
-    return variants_[size_t(cell.integer)].isNull();
+    return variants_[qsizetype(cell.integer)].isNull();
 }
 
 bool RowValues::variantHolds(const Cell &cell, const ColumnValue &value) const
 {
-    const ColumnValue &stored = variants_[size_t(cell.integer)];
+    const ColumnValue &stored = variants_[qsizetype(cell.integer)];
     return stored.type() == value.type() && stored == value;
 }
 
 bool RowValues::stored(int column, Stored &out) const
 {
-    const Cell &cell = cells_[size_t(column)];
+    const Cell &cell = cells_[column];
     switch (cell.kind) {
     case Kind::Integer:
         out = {Stored::Type::Integer, cell.integer, 0, nullptr, 0};
@@ -113,7 +112,7 @@ bool RowValues::stored(int column, Stored &out) const
 
 QVariant RowValues::value(int column) const
 {
-    const Cell &cell = cells_[size_t(column)];
+    const Cell &cell = cells_[column];
     switch (cell.kind) {
     case Kind::Null:
         return {};
@@ -126,21 +125,21 @@ QVariant RowValues::value(int column) const
     case Kind::Blob:
         return QByteArray(bytes_.data() + cell.integer, cell.length);
     case Kind::Variant:
-        return variants_[size_t(cell.integer)].toVariant();
+        return variants_[qsizetype(cell.integer)].toVariant();
     }
     return {};
 }
 
 bool RowValues::holdsReadText(int column, QStringView text) const
 {
-    const Cell &cell = cells_[size_t(column)];
+    const Cell &cell = cells_[column];
     return cell.kind == Kind::Text && equalToUtf8(text, bytes_.data() + cell.integer, cell.length);
 }
 
 RowValues::Match RowValues::compare(int column, const ColumnValue &value) const
 {
     using Type = ColumnValue::Type;
-    const Cell &cell = cells_[size_t(column)];
+    const Cell &cell = cells_[column];
     auto match = [](bool same) { return same ? Match::Same : Match::Different; };
     switch (cell.kind) {
     case Kind::Integer:
@@ -158,7 +157,7 @@ RowValues::Match RowValues::compare(int column, const ColumnValue &value) const
             return match(equalToUtf8(value.text(), bytes_.data() + cell.integer, cell.length));
         break;
     case Kind::Variant:
-        if (variants_[size_t(cell.integer)].type() != value.type())
+        if (variants_[qsizetype(cell.integer)].type() != value.type())
             break;
         return match(variantHolds(cell, value));
     case Kind::Null:

@@ -3,9 +3,9 @@
 #include "column_value.h"
 
 #include <QByteArray>
+#include <QVarLengthArray>
 #include <QVariant>
 
-#include <string>
 #include <vector>
 
 namespace agi {
@@ -13,27 +13,29 @@ namespace agi {
 // The values of one table row. A row read from SQLite keeps each column as
 // SQLite gave it (a number, or its UTF-8 bytes in one shared buffer) and
 // makes a QVariant of it only when it is read: a lookup reads every column,
-// but a line compares most of them and reads back only a few.
+// but a line compares most of them and reads back only a few. A row of the
+// article-group table fits in the row itself: a lookup or a new row takes
+// no memory of its own for its values.
 class RowValues {
 public:
-    explicit RowValues(qsizetype width = 0) : cells_(size_t(width)) {}
+    explicit RowValues(qsizetype width = 0) : cells_(width) {}
     // A row made of these values, one per column.
     static RowValues fromValues(std::vector<ColumnValue> &&values);
     static RowValues fromValues(std::vector<QVariant> &&values);
 
-    qsizetype size() const { return qsizetype(cells_.size()); }
+    qsizetype size() const { return cells_.size(); }
 
     // As the database gave them.
-    void setNull(int column) { cells_[size_t(column)] = {}; }
+    void setNull(int column) { cells_[column] = {}; }
     void setInteger(int column, qint64 value)
     {
-        Cell &cell = cells_[size_t(column)];
+        Cell &cell = cells_[column];
         cell.kind = Kind::Integer;
         cell.integer = value;
     }
     void setFloat(int column, double value)
     {
-        Cell &cell = cells_[size_t(column)];
+        Cell &cell = cells_[column];
         cell.kind = Kind::Float;
         cell.number = value;
     }
@@ -45,7 +47,7 @@ public:
 
     bool isNull(int column) const
     {
-        const Cell &cell = cells_[size_t(column)];
+        const Cell &cell = cells_[column];
         return cell.kind == Kind::Variant ? isNullVariant(cell) : cell.kind == Kind::Null;
     }
     QVariant value(int column) const;
@@ -72,21 +74,21 @@ public:
     // yes/no (read as 0 or 1, or set as a Boolean).
     bool holdsInteger(int column, qint64 value) const
     {
-        const Cell &cell = cells_[size_t(column)];
+        const Cell &cell = cells_[column];
         if (cell.kind == Kind::Integer)
             return cell.integer == value;
         return cell.kind == Kind::Variant && variantHolds(cell, ColumnValue(value));
     }
     bool holdsFloat(int column, double value) const
     {
-        const Cell &cell = cells_[size_t(column)];
+        const Cell &cell = cells_[column];
         if (cell.kind == Kind::Float)
             return cell.number == value;
         return cell.kind == Kind::Variant && variantHolds(cell, ColumnValue(value));
     }
     bool holdsYesNo(int column, bool yes) const
     {
-        const Cell &cell = cells_[size_t(column)];
+        const Cell &cell = cells_[column];
         if (cell.kind == Kind::Integer)
             return cell.integer == (yes ? 1 : 0);
         return cell.kind == Kind::Variant && variantHolds(cell, ColumnValue(yes));
@@ -108,9 +110,9 @@ private:
     bool isNullVariant(const Cell &cell) const;
     bool variantHolds(const Cell &cell, const ColumnValue &value) const;
 
-    std::vector<Cell> cells_;
-    std::string bytes_;
-    std::vector<ColumnValue> variants_;
+    QVarLengthArray<Cell, 40> cells_;
+    QVarLengthArray<char, 512> bytes_;
+    QVarLengthArray<ColumnValue, 4> variants_;
 };
 
 } // namespace agi

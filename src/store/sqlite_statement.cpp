@@ -196,7 +196,7 @@ void SqliteStatement::readAll(const std::vector<int> &toRow, qsizetype width, st
     int rc;
     while ((rc = sqlite3_step(statement_)) == SQLITE_ROW) {
         // Kept as SQLite gives them: texts become QStrings only if read.
-        RowValues row(width);
+        RowValues &row = rows.emplace_back(width);
         for (size_t i = 0; i < toRow.size(); ++i) {
             const int column = toRow[i];
             if (column < 0)
@@ -219,7 +219,6 @@ void SqliteStatement::readAll(const std::vector<int> &toRow, qsizetype width, st
                 row.setNull(column);
             }
         }
-        rows.push_back(std::move(row));
     }
     // A lookup that broke off half-way would undercount the rows: it fails.
     if (rc != SQLITE_DONE) {
