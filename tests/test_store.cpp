@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QtTest>
 
 #include <cmath>
@@ -404,7 +405,13 @@ void TestStore::sqliteDateTimesFollowTheirMoment()
         {utc.toOffsetFromUtc(3600), "2026-12-31 10:15:30.250"},
         {utc.addMSecs(1).toOffsetFromUtc(3600), "2026-12-31 10:15:30.251"},
         {local, "2026-12-31 10:15:30.250"},
+        {local, "2026-12-31 10:15:30.250"},
         {utc.addMSecs(1).toOffsetFromUtc(3600), "2026-12-31 10:15:30.251"},
+        // One instant in two time zones, one after the other.
+        {utc.toTimeZone(QTimeZone(3600)), "2026-12-31 10:15:30.250"},
+        {utc.toTimeZone(QTimeZone(9 * 3600)), "2026-12-31 18:15:30.250"},
+        {utc.toTimeZone(QTimeZone(3600)), "2026-12-31 10:15:30.250"},
+        {utc, "2026-12-31 09:15:30.250"},
     };
     for (const auto &[moment, expected] : moments) {
         char text[kSqliteDateTimeLength];

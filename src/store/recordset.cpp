@@ -13,7 +13,10 @@ namespace {
 
 void resetFlags(ColumnFlags &flags, qsizetype n)
 {
-    flags.resize(n);
+    // A resize, even to the same size, is a call into the container: a line
+    // resets its flags several times, always to the table's width.
+    if (flags.size() != n)
+        flags.resize(n);
     std::fill(flags.begin(), flags.end(), char(0));
 }
 
@@ -34,7 +37,7 @@ void Recordset::Close()
     current_ = -1;
     adding_ = false;
     values_.clear(); // its room is kept for the next row's values
-    assigned_.clear();
+    std::fill(assigned_.begin(), assigned_.end(), char(0));
     lastWrites_.clear();
 }
 
@@ -254,7 +257,8 @@ void Recordset::updateRow()
     // the value it already had is left alone, so that a change another
     // program made to it meanwhile is not overwritten either.
     RowValues &original = rows_[size_t(current_)];
-    ColumnFlags changed(assigned_.size(), 0);
+    ColumnFlags &changed = changed_;
+    resetFlags(changed, assigned_.size());
     bool anyChanged = false;
     for (qsizetype i = 0; i < assigned_.size(); ++i) {
         if (assigned_[i] && !backend_->holds(original, int(i), values_[size_t(i)])) {

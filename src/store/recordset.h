@@ -166,6 +166,7 @@ private:
     bool adding_ = false;
     std::vector<ColumnValue> values_; // the values assigned to the current row; all of a new one
     ColumnFlags assigned_;            // which columns of it were assigned
+    ColumnFlags changed_;             // which of those an update changes
     bool recordWrites_ = false;
     std::vector<WrittenColumn> lastWrites_;
 };

@@ -3,7 +3,6 @@
 #include <QDateTime>
 
 #include <cstring>
-#include <limits>
 
 namespace agi {
 
@@ -18,24 +17,23 @@ inline void formatSqliteDateTime(const QDateTime &moment, char (&text)[kSqliteDa
 {
     // A line compares its stamp with the stored one and then binds it, and
     // lines in the same millisecond share it: the last one written is kept.
-    // Only for a moment with a fixed offset, whose instant is read cheaply.
+    // The same moment in the same kind of offset (and the same offset, for a
+    // fixed one) is the same text; equal moments in one kind of offset are
+    // compared without a conversion. A moment in a named time zone is
+    // written out every time: the same instant reads otherwise in another.
     struct Last {
-        qint64 msecs = std::numeric_limits<qint64>::min();
+        QDateTime moment;
+        Qt::TimeSpec zone = Qt::LocalTime;
         int offset = 0;
         char text[kSqliteDateTimeLength] = {};
     };
     static thread_local Last last;
     const Qt::TimeSpec zone = moment.timeSpec();
-    const bool fixed = zone == Qt::UTC || zone == Qt::OffsetFromUTC;
-    qint64 msecs = 0;
-    int offset = 0;
-    if (fixed) {
-        msecs = moment.toMSecsSinceEpoch();
-        offset = moment.offsetFromUtc();
-        if (msecs == last.msecs && offset == last.offset) {
-            std::memcpy(text, last.text, sizeof text);
-            return;
-        }
+    const int offset = zone == Qt::OffsetFromUTC ? moment.offsetFromUtc() : 0;
+    const bool kept = zone != Qt::TimeZone;
+    if (kept && zone == last.zone && offset == last.offset && last.moment.isValid() && moment == last.moment) {
+        std::memcpy(text, last.text, sizeof text);
+        return;
     }
     int year = 0, month = 0, day = 0;
     moment.date().getDate(&year, &month, &day); // one calendar conversion, not three
@@ -57,8 +55,9 @@ inline void formatSqliteDateTime(const QDateTime &moment, char (&text)[kSqliteDa
     digits(17, time.second(), 2);
     text[19] = '.';
     digits(20, time.msec(), 3);
-    if (fixed) {
-        last.msecs = msecs;
+    if (kept) {
+        last.moment = moment;
+        last.zone = zone;
         last.offset = offset;
         std::memcpy(last.text, text, sizeof text);
     }
