@@ -36,7 +36,8 @@ void Recordset::Close()
     rows_.clear();
     current_ = -1;
     adding_ = false;
-    values_.clear(); // its room is kept for the next row's values
+    // The values assigned stay where they are until they are assigned
+    // again: no flag says they were, and they are never read unflagged.
     std::fill(assigned_.begin(), assigned_.end(), char(0));
     lastWrites_.clear();
 }
@@ -60,6 +61,8 @@ void Recordset::Open(const QString &query, const QString &connectionText, std::i
     if (!rows_.empty()) {
         current_ = 0;
         resetFlags(assigned_, qsizetype(table_->columns.size()));
+        if (values_.size() != table_->columns.size())
+            values_.resize(table_->columns.size());
     }
 }
 
@@ -177,7 +180,6 @@ void Recordset::Update()
             }
             adding_ = false;
             rows_.push_back(RowValues::fromValues(std::move(values_)));
-            values_.clear();
             current_ = qsizetype(rows_.size()) - 1;
             resetFlags(assigned_, assigned_.size());
         } else {
@@ -247,7 +249,6 @@ void Recordset::keepAssigned(RowValues &row)
         if (assigned_[i])
             row.set(int(i), std::move(values_[size_t(i)]));
     }
-    values_.clear();
     resetFlags(assigned_, assigned_.size());
 }
 

@@ -127,13 +127,7 @@ private:
         return slotOf(column);
     }
     // The same, for a row and column already checked.
-    ColumnValue &slotOf(int column)
-    {
-        // The values of an opened row are made when the first is assigned.
-        if (values_.empty()) [[unlikely]]
-            values_.resize(table_->columns.size());
-        return values_[size_t(column)];
-    }
+    ColumnValue &slotOf(int column) { return values_[size_t(column)]; }
     // Whether the looked-up row's column already holds exactly the number or
     // yes/no, in the type it would be assigned in (what the update would
     // find unchanged).
@@ -164,7 +158,7 @@ private:
     std::vector<RowValues> rows_;     // every row, each in the table's column order
     qsizetype current_ = -1;
     bool adding_ = false;
-    std::vector<ColumnValue> values_; // the values assigned to the current row; all of a new one
+    std::vector<ColumnValue> values_; // the values assigned to the current row (all of a new one), a slot per column
     ColumnFlags assigned_;            // which columns of it were assigned
     ColumnFlags changed_;             // which of those an update changes
     bool recordWrites_ = false;
