@@ -13,7 +13,8 @@ FieldMapping::FieldMapping(const FrontEnd &frontEnd)
         try {
             slot.index = roundToInt32(strictNumber(text) - 1);
         } catch (const Error &e) {
-            slot.failure = e;
+            slot.failed = true;
+            failures_[slotOf(entry)] = e;
         }
     }
 }

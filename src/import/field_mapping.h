@@ -29,20 +29,23 @@ public:
     QStringView cellOf(const CatalogueEntry &entry, const Cells &cells) const
     {
         const Slot &slot = slots_[slotOf(entry)];
-        if (slot.failure) [[unlikely]]
-            throw *slot.failure;
+        if (slot.failed) [[unlikely]]
+            throw *failures_[slotOf(entry)];
         return cellAt(cells, slot.index);
     }
 
 private:
     static size_t slotOf(const CatalogueEntry &entry) { return size_t(entry.number - 1); }
 
+    // What every line reads is kept apart from the failures, a few cache
+    // lines for all fields together.
     struct Slot {
         bool mapped = false;
+        bool failed = false;
         std::int32_t index = -1;
-        std::optional<Error> failure;
     };
     std::array<Slot, kFieldCount> slots_;
+    std::array<std::optional<Error>, kFieldCount> failures_;
 };
 
 } // namespace agi
