@@ -65,6 +65,7 @@ private slots:
     void conversions();
     void readsNull();
     void insertThenUpdate();
+    void newRowStaysCurrentAfterWrite();
     void recordCountIsExact();
     void optimisticLockingRefusesChangedRow();
     void optimisticLockingRefusesDeletedRow();
@@ -235,6 +236,40 @@ void TestStore::insertThenUpdate()
     rs.Collect(columnOf(rs, "TmsUpdate"), QDateTime::currentDateTime().addSecs(10));
     rs.Update();
     QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Merk FROM ArtikelGroepstam")).toString(), QStringLiteral("Tweede"));
+}
+
+// A new row stays the current row once written: it reads back as written,
+// with Null in every column it was not given; a further new row on the same
+// recordset starts from nothing.
+void TestStore::newRowStaysCurrentAfterWrite()
+{
+    Recordset rs(*store_);
+    rs.Open(kLookup, db_->connectionText(), {20});
+    const int group = columnOf(rs, "artg_Artikelgroep");
+    const int merk = columnOf(rs, "artg_Merk");
+    const int omschrijving = columnOf(rs, "artg_Omschrijving");
+    const int stamp = columnOf(rs, "TmsUpdate");
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < 3; ++i) {
+        rs.AddNew();
+        QVERIFY(rs.Fields(merk).Value.isNull());
+        rs.Collect(group, 20 + i);
+        if (i != 1)
+            rs.Collect(merk, QStringLiteral("Merk %1").arg(i));
+        rs.Collect(stamp, now);
+        rs.Update();
+        QCOMPARE(rs.RecordCount(), i + 1);
+        QCOMPARE(rs.Fields(group).Value.toInt(), 20 + i);
+        QCOMPARE(rs.Fields(merk).Value.isNull(), i == 1);
+        QVERIFY(rs.Fields(omschrijving).Value.isNull());
+    }
+    QCOMPARE(rs.Fields(merk).Value.toString(), QStringLiteral("Merk 2"));
+    const auto rows = db_->rows(
+        QStringLiteral("SELECT artg_Artikelgroep, artg_Merk FROM ArtikelGroepstam ORDER BY artg_Artikelgroep"));
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[0][1].toString(), QStringLiteral("Merk 0"));
+    QVERIFY(rows[1][1].isNull());
+    QCOMPARE(rows[2][1].toString(), QStringLiteral("Merk 2"));
 }
 
 void TestStore::recordCountIsExact()

@@ -36,6 +36,7 @@ void Recordset::Close()
     rows_.clear();
     current_ = -1;
     adding_ = false;
+    insertedUnread_ = false;
     // The values assigned stay where they are until they are assigned
     // again: no flag says they were, and they are never read unflagged.
     std::fill(assigned_.begin(), assigned_.end(), char(0));
@@ -70,9 +71,10 @@ std::int32_t Recordset::RecordCount() const
 {
     if (!backend_)
         failNotOpen();
-    if (rows_.size() > size_t(std::numeric_limits<std::int32_t>::max()))
+    const size_t count = rows_.size() + (insertedUnread_ ? 1 : 0);
+    if (count > size_t(std::numeric_limits<std::int32_t>::max()))
         throwOverflow();
-    return std::int32_t(rows_.size());
+    return std::int32_t(count);
 }
 
 void Recordset::AddNew()
@@ -80,8 +82,23 @@ void Recordset::AddNew()
     if (!backend_)
         failNotOpen();
     adding_ = true;
-    values_.assign(table_->columns.size(), ColumnValue());
+    // Only the assigned values of a new row are read: the others are Null.
+    if (values_.size() != table_->columns.size())
+        values_.resize(table_->columns.size());
     resetFlags(assigned_, qsizetype(table_->columns.size()));
+}
+
+void Recordset::currentRowOffPath() const
+{
+    if (!backend_ || (!adding_ && current_ < 0))
+        failNoCurrentRow();
+    if (!insertedUnread_)
+        return;
+    insertedUnread_ = false;
+    RowValues row(qsizetype(table_->columns.size()));
+    for (qsizetype i = 0; i < row.size(); ++i)
+        row.set(int(i), insertedColumns_[i] ? std::move(insertedValues_[size_t(i)]) : ColumnValue());
+    rows_.push_back(std::move(row));
 }
 
 void Recordset::failNoCurrentRow() const
@@ -159,8 +176,10 @@ Field Recordset::Fields(int column) const
 {
     requireCurrentRow();
     requireColumn(column);
-    if (adding_ || assigned_[column])
+    if (assigned_[column])
         return Field{values_[size_t(column)].toVariant()};
+    if (adding_)
+        return Field{};
     return Field{rows_[size_t(current_)].value(column)};
 }
 
@@ -179,8 +198,14 @@ void Recordset::Update()
                 }
             }
             adding_ = false;
-            rows_.push_back(RowValues::fromValues(std::move(values_)));
-            current_ = qsizetype(rows_.size()) - 1;
+            // The written values become the new current row's as they are.
+            std::swap(values_, insertedValues_);
+            if (values_.size() != insertedValues_.size())
+                values_.resize(insertedValues_.size());
+            resetFlags(insertedColumns_, assigned_.size());
+            std::copy(assigned_.begin(), assigned_.end(), insertedColumns_.begin());
+            insertedUnread_ = true;
+            current_ = qsizetype(rows_.size());
             resetFlags(assigned_, assigned_.size());
         } else {
             updateRow();

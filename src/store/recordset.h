@@ -109,9 +109,12 @@ public:
 private:
     void requireCurrentRow() const
     {
-        if (!backend_ || (!adding_ && current_ < 0)) [[unlikely]]
-            failNoCurrentRow();
+        if (!backend_ || (!adding_ && current_ < 0) || insertedUnread_) [[unlikely]]
+            currentRowOffPath();
     }
+    // Fails without a current row; makes the row just inserted a row when it
+    // is first needed as one.
+    void currentRowOffPath() const;
     [[noreturn]] void failNoCurrentRow() const;
     void requireColumn(int column) const
     {
@@ -155,11 +158,16 @@ private:
     Store *store_;
     std::shared_ptr<TableBackend> backend_;
     std::shared_ptr<const TableInfo> table_;
-    std::vector<RowValues> rows_;     // every row, each in the table's column order
+    mutable std::vector<RowValues> rows_; // every row, each in the table's column order
     qsizetype current_ = -1;
     bool adding_ = false;
-    std::vector<ColumnValue> values_; // the values assigned to the current row (all of a new one), a slot per column
-    ColumnFlags assigned_;            // which columns of it were assigned
+    std::vector<ColumnValue> values_; // the values assigned to the current row, a slot per column
+    ColumnFlags assigned_;            // which columns of it were assigned; the others of a new row are Null
+    // A new row, once written, keeps its values where they were assigned and
+    // becomes one of rows_ only when it is read or changed: most are not.
+    mutable bool insertedUnread_ = false;
+    mutable std::vector<ColumnValue> insertedValues_;
+    ColumnFlags insertedColumns_;
     ColumnFlags changed_;             // which of those an update changes
     bool recordWrites_ = false;
     std::vector<WrittenColumn> lastWrites_;
