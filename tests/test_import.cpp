@@ -484,6 +484,9 @@ void TestImport::extendedCodes_data()
     QTest::newRow("a blank code after new ones") << QVariant(QStringLiteral("A1,B2")) << "C3, ,A1" << "A1,B2,C3";
     QTest::newRow("only blank codes") << QVariant(QStringLiteral("A1")) << " , ,," << "<unchanged>";
     QTest::newRow("blanks around new codes") << QVariant(QStringLiteral("A1")) << " B2 , C3 " << "A1,B2,C3";
+    QTest::newRow("empty stored codes, first and last") << QVariant(QStringLiteral(",A1,,B2,")) << "B2,C3,A1"
+                                                         << ",A1,,B2,,C3";
+    QTest::newRow("a code at either end of the cell") << QVariant(QStringLiteral("B2")) << "A1,B2,C3" << "B2,A1,C3";
 }
 
 void TestImport::extendedCodes()

@@ -219,6 +219,27 @@ QStringView addedCodes(const FieldMapping &mapping, const Cells &cells, QString 
     return trimBlanks(AlleenGeldigeTekens(mapping.cellOf(catalogueEntry(3), cells), buffer));
 }
 
+namespace {
+
+// Calls visit with every comma-separated part of the text, empty ones too,
+// as tokenize() gives them; a one-character search finds the commas.
+template <typename Visit>
+void forEachCode(QStringView text, Visit &&visit)
+{
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype comma = text.indexOf(u',', from);
+        if (comma < 0) {
+            visit(text.sliced(from));
+            return;
+        }
+        visit(text.sliced(from, comma - from));
+        from = comma + 1;
+    }
+}
+
+} // namespace
+
 QString extendedCodes(const QVariant &stored, QStringView added)
 {
     const QString current = stored.isNull() ? QString() : stored.toString();
@@ -228,20 +249,19 @@ QString extendedCodes(const QVariant &stored, QStringView added)
     // does not double every code and no empty code is made. The stored codes
     // stay as they are. The codes are looked at in place, as views.
     QVarLengthArray<QStringView, 32> present;
-    for (QStringView code : QStringView(current).tokenize(u','))
-        present.append(trimBlanks(code));
+    forEachCode(current, [&](QStringView code) { present.append(trimBlanks(code)); });
     QString remaining;
     bool anyCode = false;
-    for (QStringView code : added.tokenize(u',')) {
+    forEachCode(added, [&](QStringView code) {
         const QStringView trimmed = trimBlanks(code);
         if (trimmed.isEmpty() || present.contains(trimmed))
-            continue;
+            return;
         if (anyCode)
             remaining += u',';
         remaining += trimmed;
         present.append(trimmed);
         anyCode = true;
-    }
+    });
     if (!anyCode)
         return {};
     const QStringView appended = trimBlanks(QStringView(remaining));

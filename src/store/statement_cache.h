@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <cstring>
 #include <iterator>
 #include <list>
 #include <memory>
@@ -26,6 +27,12 @@ public:
     // recently used. The slot stays valid until the next call.
     std::unique_ptr<Statement> &slot(const ColumnFlags &flags)
     {
+        // Most lines use the statement of the line before: no hash for it.
+        if (!order_.empty()) {
+            const QByteArray &last = order_.front().first;
+            if (last.size() == flags.size() && std::memcmp(last.constData(), flags.constData(), size_t(flags.size())) == 0)
+                return order_.front().second;
+        }
         const QByteArray probe = QByteArray::fromRawData(flags.constData(), flags.size());
         if (const auto found = index_.find(probe); found != index_.end()) {
             if (found->second != order_.begin())
