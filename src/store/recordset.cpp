@@ -62,8 +62,7 @@ void Recordset::Open(const QString &query, const QString &connectionText, std::i
     if (!rows_.empty()) {
         current_ = 0;
         resetFlags(assigned_, qsizetype(table_->columns.size()));
-        if (values_.size() != table_->columns.size())
-            values_.resize(table_->columns.size());
+        fitValuesToTable();
     }
 }
 
@@ -83,9 +82,15 @@ void Recordset::AddNew()
         failNotOpen();
     adding_ = true;
     // Only the assigned values of a new row are read: the others are Null.
+    fitValuesToTable();
+    resetFlags(assigned_, qsizetype(table_->columns.size()));
+}
+
+void Recordset::fitValuesToTable()
+{
+    // Sized once per run: the slots are reused, never reset.
     if (values_.size() != table_->columns.size())
         values_.resize(table_->columns.size());
-    resetFlags(assigned_, qsizetype(table_->columns.size()));
 }
 
 void Recordset::currentRowOffPath() const
@@ -95,10 +100,9 @@ void Recordset::currentRowOffPath() const
     if (!insertedUnread_)
         return;
     insertedUnread_ = false;
-    RowValues row(qsizetype(table_->columns.size()));
+    RowValues &row = rows_.emplace_back(qsizetype(table_->columns.size()));
     for (qsizetype i = 0; i < row.size(); ++i)
         row.set(int(i), insertedColumns_[i] ? std::move(insertedValues_[size_t(i)]) : ColumnValue());
-    rows_.push_back(std::move(row));
 }
 
 void Recordset::failNoCurrentRow() const
@@ -200,9 +204,9 @@ void Recordset::Update()
             adding_ = false;
             // The written values become the new current row's as they are.
             std::swap(values_, insertedValues_);
-            if (values_.size() != insertedValues_.size())
-                values_.resize(insertedValues_.size());
-            resetFlags(insertedColumns_, assigned_.size());
+            fitValuesToTable();
+            if (insertedColumns_.size() != assigned_.size())
+                insertedColumns_.resize(assigned_.size());
             std::copy(assigned_.begin(), assigned_.end(), insertedColumns_.begin());
             insertedUnread_ = true;
             current_ = qsizetype(rows_.size());

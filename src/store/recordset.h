@@ -131,6 +131,8 @@ private:
     }
     // The same, for a row and column already checked.
     ColumnValue &slotOf(int column) { return values_[size_t(column)]; }
+    // A slot for every column of the open table.
+    void fitValuesToTable();
     // Whether the looked-up row's column already holds exactly the number or
     // yes/no, in the type it would be assigned in (what the update would
     // find unchanged).
@@ -163,12 +165,12 @@ private:
     bool adding_ = false;
     std::vector<ColumnValue> values_; // the values assigned to the current row, a slot per column
     ColumnFlags assigned_;            // which columns of it were assigned; the others of a new row are Null
+    ColumnFlags changed_;             // which of the assigned ones an update changes
     // A new row, once written, keeps its values where they were assigned and
     // becomes one of rows_ only when it is read or changed: most are not.
     mutable bool insertedUnread_ = false;
     mutable std::vector<ColumnValue> insertedValues_;
     ColumnFlags insertedColumns_;
-    ColumnFlags changed_;             // which of those an update changes
     bool recordWrites_ = false;
     std::vector<WrittenColumn> lastWrites_;
 };
