@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -87,6 +88,12 @@ void TestCommitFaults::faultsMidRun_data()
         QTest::addRow("sqlite, file deleted, %s", name) << Backend::Sqlite << mode << "delete";
         QTest::addRow("sqlite, file replaced by a backup, %s", name) << Backend::Sqlite << mode << "replace";
         QTest::addRow("sqlite, backup copied over the file, %s", name) << Backend::Sqlite << mode << "overwrite";
+        // Another program's checkpoint writes the file as well: by itself
+        // it is no swap, and before a swap it hides none.
+        QTest::addRow("sqlite, another program checkpoints, %s", name) << Backend::Sqlite << mode << "checkpoint";
+        for (const char *fault : {"rename", "delete", "replace", "overwrite"})
+            QTest::addRow("sqlite, another program checkpoints, then %s, %s", fault, name)
+                << Backend::Sqlite << mode << QStringLiteral("checkpoint+") + QString::fromLatin1(fault);
     }
 }
 
@@ -96,6 +103,9 @@ void TestCommitFaults::faultsMidRun()
     QFETCH(CommitMode, mode);
     QFETCH(QString, fault);
     AGI_REQUIRE_BACKEND(backend);
+    const bool checkpointFirst = fault.startsWith(QStringLiteral("checkpoint"));
+    if (checkpointFirst)
+        fault = fault.section(u'+', 1);
     QTemporaryDir dir;
     TestDatabase db(backend, dir.filePath(QStringLiteral("installatie")));
     const QString source = dir.filePath(QStringLiteral("bron.csv"));
@@ -116,7 +126,23 @@ void TestCommitFaults::faultsMidRun()
         db.other().close();
     }
     bool serverStopped = false;
+    bool checkpointed = false;
     auto strike = [&] {
+        if (checkpointFirst) {
+            // The sqlite3 shell, as another program, copies what is
+            // committed in the WAL into the file (the run holds the write
+            // lock just now, so it can write nothing of its own).
+            QProcess shell;
+            shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), database, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);")});
+            QVERIFY(shell.waitForFinished(30000));
+            QVERIFY2(shell.exitCode() == 0, shell.readAllStandardError().constData());
+            // (A dry run has committed nothing to copy.)
+            if (mode != CommitMode::DryRun)
+                QVERIFY2(!shell.readAllStandardOutput().startsWith("0|0|0"), "the checkpoint copied nothing");
+            checkpointed = true;
+        }
+        if (fault.isEmpty())
+            return;
         if (fault == u"session") {
             QSqlQuery kill(db.other());
             QVERIFY(kill.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
@@ -170,6 +196,17 @@ void TestCommitFaults::faultsMidRun()
         QVERIFY(TestDatabase::serverCtl(QStringLiteral("start")));
     const QString message = result.outcome.message;
     const bool uncertain = message.contains(QStringLiteral("niet bekend"));
+    if (fault.isEmpty()) {
+        // Only the checkpoint: the run goes through, its rows beside the other's.
+        QVERIFY(checkpointed);
+        QVERIFY2(result.outcome.end == RunEnd::Completed, qPrintable(message));
+        QCOMPARE(result.counters.created, kLines);
+        QCOMPARE(sqliteScalar(database, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(sqliteScalar(database, QStringLiteral("SELECT count(*) FROM ArtikelGroepstam")).toInt(),
+                 (mode == CommitMode::DryRun ? 0 : kLines));
+        QVERIFY(!QFile::exists(database + QStringLiteral("-wal.niet-toegepast")));
+        return;
+    }
 
     // The rows are counted in the file the run opened.
     auto rowsStored = [&]() -> int {

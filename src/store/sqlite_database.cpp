@@ -9,6 +9,7 @@
 #include "platform/library_path.h"
 #include "conversion.h"
 #include "platform/file_identity.h"
+#include "platform/shared_memory_users.h"
 #include "row_sql.h"
 #include "sqlite_datetime.h"
 #include "statement_cache.h"
@@ -21,11 +22,13 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QThread>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
@@ -306,6 +309,23 @@ void SqliteDatabase::begin()
     // IMMEDIATE takes the write lock at once, so that no other writer comes
     // between a lookup and the write that depends on it.
     execute(begin_, "BEGIN IMMEDIATE");
+    const CheckpointState now = checkpointState();
+    // At opening the index may not be mapped yet: it is first looked at
+    // here, and paired with the stamp while that is still the same (read
+    // after it, so that a checkpoint in between shows as one later).
+    if (!checkpoint_.known && now.known && fileStamp(fileName_.constData()) == stamp_)
+        checkpoint_ = now;
+    quietTransaction_ = now == checkpoint_ && now.settled();
+}
+
+void SqliteDatabase::transactionEnded()
+{
+    // Only this connection wrote during a quiet transaction, and none of it
+    // reached the file: what it changed in the WAL index (new salts when it
+    // started the WAL over) belongs to the stamp as it stands.
+    if (quietTransaction_ && db_)
+        checkpoint_ = checkpointState();
+    quietTransaction_ = false;
 }
 
 int SqliteDatabase::afterWalCommit(void *self, sqlite3 *db, const char *schema, int walPages)
@@ -327,8 +347,10 @@ void SqliteDatabase::commit()
     // only then has the file a stamp of our own making to take.
     if (checkpointed_) {
         checkpointed_ = false;
+        quietTransaction_ = false;
         restamp();
     } else {
+        transactionEnded();
         dataVersion_ = dataVersion();
     }
 }
@@ -341,8 +363,51 @@ unsigned SqliteDatabase::dataVersion() const
     return version;
 }
 
+// The WAL index is the "-shm" file that every connection maps. Its layout
+// is SQLite's documented file format: two copies of a 48-byte header (the
+// salts at bytes 32 and 36), then the checkpoint information, whose first
+// word counts the frames copied into the database file (nBackfill) and whose
+// word at byte 128 is set by a checkpoint to the frames it is about to copy,
+// before it writes a single page (nBackfillAttempted). Words are in the
+// machine's own byte order. The index is read through the mapping that
+// SQLite itself made for this connection, so a look costs no system call.
+SqliteDatabase::CheckpointState SqliteDatabase::checkpointState() const
+{
+    CheckpointState state;
+    sqlite3_file *file = nullptr;
+    if (!db_ || sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods
+        || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+        return state;
+    volatile void *region = nullptr;
+    if (file->pMethods->xShmMap(file, 0, 32 * 1024, 0, &region) != SQLITE_OK || !region)
+        return state;
+    const volatile unsigned char *bytes = static_cast<const volatile unsigned char *>(region);
+    auto word = [bytes](int offset) {
+        std::uint32_t value = 0;
+        for (int i = 0; i < 4; ++i)
+            reinterpret_cast<unsigned char *>(&value)[i] = bytes[offset + i];
+        return unsigned(value);
+    };
+    state.salt[0] = word(32);
+    state.salt[1] = word(36);
+    state.backfilled = word(96);
+    state.backfillAttempted = word(128);
+    state.frames = word(16);
+    // The page size (16 bits at byte 14, 1 standing for 65536) and the
+    // database's pages (byte 20).
+    unsigned pageSize = unsigned(bytes[14]) | unsigned(bytes[15]) << 8;
+    if (QSysInfo::ByteOrder == QSysInfo::BigEndian)
+        pageSize = unsigned(bytes[15]) | unsigned(bytes[14]) << 8;
+    if (pageSize == 1)
+        pageSize = 65536;
+    state.size = static_cast<unsigned long long>(pageSize) * word(20);
+    state.known = true;
+    return state;
+}
+
 void SqliteDatabase::restamp() const
 {
+    checkpoint_ = checkpointState();
     stamp_ = fileStamp(fileName_.constData());
     dataVersion_ = dataVersion();
 }
@@ -351,6 +416,7 @@ void SqliteDatabase::rollback()
 {
     if (db_ && !sqlite3_get_autocommit(db_))
         execute(rollback_, "ROLLBACK");
+    transactionEnded();
 }
 
 void SqliteDatabase::savepoint()
@@ -370,6 +436,28 @@ void SqliteDatabase::rollbackToSavepoint()
     execute(release_, "RELEASE line");
 }
 
+// Whether the file at the path is still the database this handle opened,
+// with nothing but SQLite's own writes in it. Decided from:
+// - the identity (device and inode, by path) against the one at opening: a
+//   file deleted, renamed, or replaced by another file is not ours any more;
+// - the stamp (size and last write time): the main file of a WAL database is
+//   written only by a checkpoint, and every checkpoint, of whichever
+//   connection or program, first sets nBackfillAttempted in the WAL index
+//   (and when done, nBackfill), or starts the WAL over with new salts. So a
+//   changed stamp with the checkpoint state as it was when the stamp was
+//   taken, and no checkpoint under way, is a write that SQLite did not make:
+//   a backup copied over the file in place.
+// The stamp is read before the checkpoint state: a checkpoint that wrote the
+// file before the stamp was read has announced itself by then. A checkpoint
+// can therefore never be taken for a copy; a copy made in the very moment of
+// another program's checkpoint can go unnoticed. The salts also change when
+// this connection starts the WAL over (its first write after a complete
+// checkpoint), which writes nothing into the file: inside a write
+// transaction that began with everything copied (a quiet one, see begin()),
+// nobody can write the file at all, so there any change of the stamp is a
+// copy, and at its end the new salts are taken as the stamp's own. A copy
+// made after another program's complete checkpoint, before this connection
+// looks again, is told by its size when that differs from the database's.
 bool SqliteDatabase::stillInPlace() const
 {
     if (!db_)
@@ -377,14 +465,26 @@ bool SqliteDatabase::stillInPlace() const
     const std::optional<FileStamp> now = fileStamp(fileName_.constData());
     if (!now || !identity_ || now->identity != *identity_)
         return false;
-    if (dataVersion() != dataVersion_) {
-        // Another program committed (and may have checkpointed): its
-        // writes are the file's own.
+    if (now == stamp_)
+        return true;
+    if (quietTransaction_)
+        return false;
+    const CheckpointState checkpoint = checkpointState();
+    const unsigned version = dataVersion();
+    if (checkpoint != checkpoint_ || checkpoint.underWay() || version != dataVersion_) {
+        // A checkpoint that copied everything leaves the file exactly as
+        // large as the database: a file of another size was copied over it
+        // after the checkpoint.
+        if (checkpoint.settled() && checkpoint.size != 0 && now->size != checkpoint.size)
+            return false;
+        // A checkpoint (or a commit of another program, which may have
+        // checkpointed) wrote the file: its writes are the file's own.
         stamp_ = now;
-        dataVersion_ = dataVersion();
+        checkpoint_ = checkpoint;
+        dataVersion_ = version;
         return true;
     }
-    return now == stamp_;
+    return false;
 }
 
 void SqliteDatabase::close()
@@ -393,11 +493,18 @@ void SqliteDatabase::close()
     // brought from the WAL into the file that was opened, so that the WAL
     // left at the path holds nothing that a file now there would take as its own.
     const bool swapped = db_ && !stillInPlace();
+    // A WAL and an index that another program still has open are its own as
+    // much as ours: they are neither set aside nor removed, and nothing of
+    // them is brought into content that is not theirs; they stay where they
+    // are. Where that cannot be known, the same.
+    const QByteArray index = libraryPath(path_ + QStringLiteral("-shm"));
+    const bool shared = swapped && othersUseWalIndex(index.constData()) != std::optional(false);
     const bool overwritten = swapped && fileIdentity(fileName_.constData()) == identity_;
     if (overwritten) {
         // The file at the path is ours, but its content is another's (a
-        // backup copied over it): the WAL must not be brought into it, nor
-        // be found beside it. It is set aside, so that nothing is lost.
+        // backup copied over it): the WAL must not be brought into it, nor,
+        // when nobody else uses it, be found beside it. It is then set aside,
+        // so that nothing is lost.
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     } else if (swapped) {
         sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
@@ -414,6 +521,8 @@ void SqliteDatabase::close()
     if (db_)
         sqlite3_close(db_);
     db_ = nullptr;
+    if (shared)
+        return;
     if (overwritten) {
         const QString wal = path_ + QStringLiteral("-wal");
         QFile::remove(wal + QStringLiteral(".niet-toegepast"));

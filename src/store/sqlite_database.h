@@ -51,13 +51,35 @@ private:
     QString path_;
     QByteArray fileName_; // path_ as the file system spells it, checked after every write
     std::optional<FileIdentity> identity_; // of the file opened
-    // The file's stamp and SQLite's data version after the last commit that
-    // this program saw: with no commit by anyone since, the main file is
-    // written by nobody, so a changed stamp means it was overwritten in place.
+    // The file's stamp, SQLite's data version and the WAL index's checkpoint
+    // state as last seen; see stillInPlace() for what is decided from them.
+    struct CheckpointState {
+        unsigned salt[2] = {0, 0};      // change when the WAL starts over
+        unsigned backfilled = 0;        // WAL frames copied into the file
+        unsigned backfillAttempted = 0; // set before a checkpoint writes the file
+        unsigned frames = 0;            // committed WAL frames (not compared)
+        unsigned long long size = 0;    // the database's size in bytes as last committed (not compared)
+        bool known = false;
+        // Nothing in the WAL is left to copy into the file.
+        bool settled() const { return known && backfilled == frames && backfilled == backfillAttempted; }
+        bool underWay() const { return !known || backfilled != backfillAttempted; }
+        bool operator==(const CheckpointState &other) const
+        {
+            return known == other.known && salt[0] == other.salt[0] && salt[1] == other.salt[1]
+                && backfilled == other.backfilled && backfillAttempted == other.backfillAttempted;
+        }
+    };
+    CheckpointState checkpointState() const;
     void restamp() const;
     unsigned dataVersion() const;
     mutable std::optional<FileStamp> stamp_;
     mutable unsigned dataVersion_ = 0;
+    mutable CheckpointState checkpoint_;
+    // Our write transaction began with the checkpoint state as the stamp
+    // saw it and nothing left to copy: until it ends, nobody can write the
+    // file (no one else commits, so no checkpoint has frames to copy).
+    bool quietTransaction_ = false;
+    void transactionEnded();
     sqlite3 *db_ = nullptr;
     QHash<QString, std::shared_ptr<SqliteTable>> tables_; // by lower-case name
     std::unique_ptr<SqliteStatement> begin_, commit_, rollback_, savepoint_, release_, rollbackTo_;

@@ -34,7 +34,8 @@ inline void startBatch(QProcess &process, const QString &folder, const QString &
 
 inline BatchResult finishBatch(QProcess &process)
 {
-    if (!process.waitForFinished(300000))
+    // One that already ended (its end seen by an event loop) is finished too.
+    if (process.state() != QProcess::NotRunning && !process.waitForFinished(300000))
         qFatal("the batch command did not finish");
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
