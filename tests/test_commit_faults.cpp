@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <future>
 #include <thread>
 #include <tuple>
 
@@ -64,6 +65,8 @@ private slots:
     void concurrentGroupedRuns();
     void killedInEveryMode_data();
     void killedInEveryMode();
+    void tableLockedLongerThanTheWait_data();
+    void tableLockedLongerThanTheWait();
 
 private:
     struct Result {
@@ -346,11 +349,12 @@ void TestCommitFaults::killedInEveryMode_data()
     QTest::addColumn<Backend>("backend");
     QTest::addColumn<QStringList>("flags");
     QTest::addColumn<int>("lines"); // enough that the kill strikes mid-run
-    for (const auto &[name, backend, lines] :
-         {std::tuple{"sqlite", Backend::Sqlite, 20000}, std::tuple{"postgresql", Backend::Postgres, 5000}}) {
+    // A dry run goes faster (nothing to commit): more lines keep it running at the kill.
+    for (const auto &[name, backend, lines, dryLines] :
+         {std::tuple{"sqlite", Backend::Sqlite, 20000, 200000}, std::tuple{"postgresql", Backend::Postgres, 5000, 10000}}) {
         QTest::addRow("%s, per line", name) << backend << QStringList() << lines;
         QTest::addRow("%s, per 100", name) << backend << QStringList{QStringLiteral("--vastleggen"), QStringLiteral("per-100")} << lines;
-        QTest::addRow("%s, dry run", name) << backend << QStringList{QStringLiteral("--proef")} << lines;
+        QTest::addRow("%s, dry run", name) << backend << QStringList{QStringLiteral("--proef")} << dryLines;
     }
 }
 
@@ -406,10 +410,94 @@ void TestCommitFaults::killedInEveryMode()
         QCOMPARE(stored % 100, 0);
     QVERIFY2(!QFile::exists(changes), "a change list cut short stands under its name");
 
-    const BatchResult again = runBatch(db.installationFolder(), source);
+    // (Grouped commits, which take the many lines of the dry run's file quickly.)
+    const BatchResult again = runBatch(db.installationFolder(), source,
+                                       groupAndDescription() + QStringList{QStringLiteral("--vastleggen"), QStringLiteral("per-100")});
     QCOMPARE(again.exitCode, 0);
     QCOMPARE(again.counter(QStringLiteral("Aangemaakt")), total - stored);
     QCOMPARE(db.count(), total);
+}
+
+void TestCommitFaults::tableLockedLongerThanTheWait_data()
+{
+    QTest::addColumn<CommitMode>("mode");
+    QTest::newRow("per line") << CommitMode::PerLine;
+    QTest::newRow("per 100") << CommitMode::Grouped;
+}
+
+// Another session holds LOCK TABLE for longer than the wait time: every line
+// that meets it is one skipped line with one entry and the database's
+// reason, and the counters add up to the lines read.
+void TestCommitFaults::tableLockedLongerThanTheWait()
+{
+    QFETCH(CommitMode, mode);
+    AGI_REQUIRE_BACKEND(Backend::Postgres);
+    QTemporaryDir dir;
+    TestDatabase db(Backend::Postgres, dir.filePath(QStringLiteral("installatie")));
+    const QString source = dir.filePath(QStringLiteral("bron.csv"));
+    {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(numberedLines(kLines));
+    }
+    Installation installation = db.installation();
+    installation.waitSeconds = 1;
+    const QString otherName = db.other().connectionName();
+    std::thread locker;
+    bool lockTaken = false;
+
+    Result result;
+    {
+        Store store(installation, db.settings());
+        FakeFrontEnd frontEnd;
+        frontEnd.map(1, QStringLiteral("1"));
+        frontEnd.map(2, QStringLiteral("2"));
+        frontEnd.path = source;
+        // After the first refresh, the lock is taken and held for 2.5 s.
+        frontEnd.onEvents = [&] {
+            if (lockTaken)
+                return;
+            lockTaken = true;
+            std::promise<bool> locked;
+            auto lockedNow = locked.get_future();
+            locker = std::thread([&otherName, &locked] {
+                {
+                    QSqlDatabase own = QSqlDatabase::cloneDatabase(otherName, QStringLiteral("locker"));
+                    QSqlQuery lock(own);
+                    locked.set_value(own.open() && lock.exec(QStringLiteral("BEGIN"))
+                                     && lock.exec(QStringLiteral("LOCK TABLE ArtikelGroepstam IN ACCESS EXCLUSIVE MODE")));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+                    lock.exec(QStringLiteral("ROLLBACK"));
+                }
+                QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+            });
+            QVERIFY(lockedNow.get());
+        };
+        ImportContext context{frontEnd, store, db.settings(), result.counters};
+        context.report = &result.report;
+        context.changes = &result.changes;
+        context.commitMode = mode;
+        result.outcome = ImporteerBestand(context);
+    }
+    if (locker.joinable())
+        locker.join();
+    QVERIFY(lockTaken);
+    QCOMPARE(result.outcome.end, RunEnd::Completed);
+    const RunCounters &counters = result.counters;
+    QCOMPARE(counters.linesRead, kLines);
+    QCOMPARE(counters.created + counters.updated + counters.skipped, counters.linesRead);
+    QVERIFY2(counters.skipped >= 1 && counters.skipped <= 10, qPrintable(QString::number(counters.skipped)));
+    QCOMPARE(result.report.failures(), qint64(counters.skipped));
+    QSet<int> linesTold;
+    for (const ReportEntry &entry : result.report.entries()) {
+        QVERIFY2(!entry.detail.contains(QStringLiteral("niet geopend")), qPrintable(entry.detail));
+        QVERIFY2(!entry.detail.isEmpty(), "no reason from the database");
+        QCOMPARE(entry.reason, Reason::DatabaseBusy);
+        linesTold.insert(entry.line);
+    }
+    QCOMPARE(linesTold.size(), counters.skipped);
+    QCOMPARE(db.count(), counters.created);
+    QCOMPARE(createdInChangeList(result.changes).size(), counters.created);
 }
 
 QTEST_GUILESS_MAIN(TestCommitFaults)

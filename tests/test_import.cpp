@@ -58,7 +58,7 @@ private slots:
     void fileThatCannotBeOpened_data();
     void fileThatCannotBeOpened();
     void unreachableDatabaseEndsTheRun();
-    void refusedQueryCountsEveryStep();
+    void refusedQueryCountsOncePerLine();
     void stopOnlyAtRefreshPoints_data();
     void stopOnlyAtRefreshPoints();
     void injectionReachesTheDatabaseAsData();
@@ -382,16 +382,18 @@ void TestImport::unreachableDatabaseEndsTheRun()
     QCOMPARE(frontEnd_.captions.value(Counter::LinesRead), QStringLiteral("1"));
 }
 
-void TestImport::refusedQueryCountsEveryStep()
+void TestImport::refusedQueryCountsOncePerLine()
 {
-    // A live database that refuses the lookup: every line counts the lookup,
-    // the decision and the 33 steps of the new-group path, and the run goes on.
+    // A live database that refuses the lookup: every line counts the failed
+    // lookup once, with the database's reason, and the run goes on (nothing
+    // of the line is tried without its lookup).
     db_->exec(QStringLiteral("ALTER TABLE ArtikelGroepstam RENAME COLUMN artg_Artikelgroep TO iets_anders"));
     applyMapping(frontEnd_, QStringLiteral("1=1,2=2"));
     const RunOutcome outcome = run({QStringLiteral("1;A"), QStringLiteral("2;B")});
     QCOMPARE(int(outcome.end), int(RunEnd::Completed));
     QCOMPARE(counters_.linesRead, 2);
-    QCOMPARE(counters_.skipped, 70);
+    QCOMPARE(counters_.skipped, 2);
+    QCOMPARE(told(report_, false).join(u' '), QStringLiteral("1:Artikelgroep:databasefout 2:Artikelgroep:databasefout"));
     QCOMPARE(db_->count(), 0);
 }
 

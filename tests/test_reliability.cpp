@@ -67,6 +67,8 @@ private slots:
     void databaseFileSwappedDuringRun();
     void lockedDatabase_data();
     void lockedDatabase();
+    void lockHeldWhenTheRunStarts_data();
+    void lockHeldWhenTheRunStarts();
     void shortLockWhileSwitchingToWal();
     void tableWithoutExpectedColumns();
     void databaseFolderVanished();
@@ -231,6 +233,58 @@ void TestReliability::lockedDatabase()
     QCOMPARE(counters_.created + counters_.skipped, 200);
     QCOMPARE(db_->count(), counters_.created);
     QCOMPARE(incompleteRows(*db_), 0);
+}
+
+void TestReliability::lockHeldWhenTheRunStarts_data()
+{
+    QTest::addColumn<CommitMode>("mode");
+    QTest::newRow("per line") << CommitMode::PerLine;
+    QTest::newRow("per 100") << CommitMode::Grouped;
+    QTest::newRow("dry run") << CommitMode::DryRun;
+}
+
+// Another program holds the write lock when the run starts, for five times
+// the busy timeout: in every mode each line waits as long as any write, so
+// only the few lines of that time are skipped for a busy database; a dry
+// run says it could not try them.
+void TestReliability::lockHeldWhenTheRunStarts()
+{
+    QFETCH(CommitMode, mode);
+    const QString path = dir_->filePath(QStringLiteral("bron.csv"));
+    writeBytes(path, numberedLines(200));
+    const QString database = QDir(db_->installationFolder()).filePath(QStringLiteral("artikelgroep.sqlite"));
+    // In WAL already, as any database the tool has used: the lock is on the rows alone.
+    QCOMPARE(db_->scalar(QStringLiteral("PRAGMA journal_mode=WAL")).toString(), QStringLiteral("wal"));
+    std::promise<bool> locked;
+    auto lockedNow = locked.get_future();
+    std::thread locker([&database, &locked] {
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+            other.setDatabaseName(database);
+            QSqlQuery lock(other);
+            locked.set_value(other.open() && lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5 * 300));
+            lock.exec(QStringLiteral("ROLLBACK"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+    });
+    QVERIFY(lockedNow.get());
+    mode_ = mode;
+    const RunOutcome outcome = runEngine(path, 3);
+    locker.join();
+    QCOMPARE(int(outcome.end), int(RunEnd::Completed));
+    QCOMPARE(counters_.linesRead, 200);
+    QVERIFY2(counters_.skipped >= 1 && counters_.skipped <= 10, qPrintable(QString::number(counters_.skipped)));
+    QCOMPARE(counters_.created + counters_.skipped, 200);
+    for (const ReportEntry &entry : report_.entries())
+        QCOMPARE(entry.reason, Reason::DatabaseBusy);
+    if (mode == CommitMode::DryRun) {
+        QCOMPARE(outcome.busyLines, counters_.skipped);
+        QVERIFY2(dryRunDoneText(outcome).startsWith(QStringLiteral("Proefimport onvolledig: ")), qPrintable(dryRunDoneText(outcome)));
+        QCOMPARE(db_->count(), 0);
+    } else {
+        QCOMPARE(db_->count(), counters_.created);
+    }
 }
 
 // A database still in rollback-journal mode (as made from the schema) is

@@ -641,7 +641,10 @@ void TestStore::unitOfWorkKeepsOnlyWhatItCommitted()
     {
         UnitOfWork unit(*store_, CommitMode::PerLine);
         unit.beginLine();
-        insertGroup(50); // committed by its write
+        insertGroup(50);
+        unit.commitLine();
+        unit.beginLine();
+        insertGroup(56); // written, never committed
         unit.beginLine();
         Recordset rs(*store_);
         rs.Open(kLookup, db_->connectionText(), {51});
@@ -653,20 +656,25 @@ void TestStore::unitOfWorkKeepsOnlyWhatItCommitted()
         UnitOfWork unit(*store_, CommitMode::Grouped);
         unit.beginLine();
         insertGroup(52);
+        unit.commitLine();
+        unit.beginLine();
+        insertGroup(57); // its line never committed: rolled back to its savepoint
         unit.commitGroup();
         unit.beginLine();
         insertGroup(53); // in the group, never committed
+        unit.commitLine();
     }
     {
         UnitOfWork unit(*store_, CommitMode::DryRun);
         unit.beginLine();
         insertGroup(54);
+        unit.commitLine();
         unit.commitGroup(); // a dry run commits nothing
         unit.beginLine();
         insertGroup(55);
     }
     QCOMPARE(db_->count(QStringLiteral("artg_Artikelgroep IN (50, 52)")), 2);
-    QCOMPARE(db_->count(QStringLiteral("artg_Artikelgroep IN (51, 53, 54, 55)")), 0);
+    QCOMPARE(db_->count(QStringLiteral("artg_Artikelgroep IN (51, 53, 54, 55, 56, 57)")), 0);
 }
 
 // For every kind of column the import writes, a value assigned as the row

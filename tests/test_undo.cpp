@@ -17,7 +17,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QRandomGenerator>
+
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -199,6 +204,8 @@ private slots:
     void killedBatchUndo_data();
     void killedBatchUndo();
     void frozenServerEndsTheUndo();
+    void sessionsEndedAtRandomMoments_data();
+    void sessionsEndedAtRandomMoments();
     void fullDiskEndsTheUndo_data();
     void fullDiskEndsTheUndo();
 
@@ -525,6 +532,73 @@ void TestUndo::faultsMidUndo()
         QCOMPARE(sqliteScalar(database, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
         QVERIFY(sqliteScalar(database, QStringLiteral("SELECT count(*) FROM ArtikelGroepstam WHERE artg_Omschrijving LIKE 'Oud %'")).toInt() <= back);
     }
+}
+
+void TestUndo::sessionsEndedAtRandomMoments_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= 10; ++seed)
+        QTest::addRow("round %u", seed) << seed;
+}
+
+// The server ends the undo's session at moments nobody chose (in a lookup, a
+// delete, a commit or between them), a few times over: the undo ends
+// honestly, and the table, its counters and its own list agree.
+void TestUndo::sessionsEndedAtRandomMoments()
+{
+    QFETCH(quint32, seed);
+    AGI_REQUIRE_BACKEND(Backend::Postgres);
+    constexpr int kGroups = 300;
+    TestDatabase db(Backend::Postgres, dir_->filePath(QStringLiteral("installatie")));
+    db.writeConnectionFile();
+    const QString list = dir_->filePath(QStringLiteral("wijzigingen.csv"));
+    importCreated(db, kGroups, dir_->path(), list);
+    QCOMPARE(db.count(), kGroups);
+
+    std::atomic<bool> undoing{true};
+    std::atomic<int> kills{0};
+    const QString otherName = db.other().connectionName();
+    std::thread killer([&] {
+        {
+            QSqlDatabase own = QSqlDatabase::cloneDatabase(otherName, QStringLiteral("killer"));
+            if (!own.open())
+                return;
+            QRandomGenerator random(seed);
+            QSqlQuery kill(own);
+            while (undoing && kills < 3) {
+                std::this_thread::sleep_for(std::chrono::microseconds(random.bounded(500, 40000)));
+                if (kill.exec(QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = "
+                                             "current_database() AND pid <> pg_backend_pid() AND backend_type = 'client backend'"))
+                    && kill.next() && kill.value(0).toInt() > 0)
+                    ++kills;
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("killer"));
+    });
+    const QString undoList = dir_->filePath(QStringLiteral("terug.csv"));
+    const UndoResult result = undoFrom(db, list, CommitMode::PerLine, undoList);
+    undoing = false;
+    killer.join();
+
+    // The test's own connection may have been ended too.
+    db.other().close();
+    QTRY_VERIFY_WITH_TIMEOUT(db.other().open(), 30000);
+    const int left = db.count();
+    const QString message = result.outcome.message;
+    QCOMPARE(result.committed.deleted, result.counters.deleted);
+    QCOMPARE(deletedInList(undoList), result.counters.deleted);
+    QCOMPARE(result.report.failures(), qint64(result.counters.skipped));
+    if (result.outcome.end == RunEnd::Completed) {
+        QCOMPARE(result.counters.deleted + result.counters.skipped, kGroups);
+        QCOMPARE(left, kGroups - result.counters.deleted);
+        return;
+    }
+    QCOMPARE(result.outcome.end, RunEnd::DatabaseUnreachable);
+    QVERIFY2(!message.isEmpty(), "no message");
+    if (message.contains(QStringLiteral("niet bekend")))
+        QVERIFY2(left == kGroups - result.counters.deleted || left == kGroups - result.counters.deleted - 1, qPrintable(message));
+    else
+        QCOMPARE(left, kGroups - result.counters.deleted);
 }
 
 void TestUndo::batchRefusesListsOfOtherRunsAndDatabases()

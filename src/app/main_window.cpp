@@ -589,7 +589,7 @@ void MainWindow::startRun(bool dryRun)
     if (StopGevraagd != kStopAsked) {
         // When anything was skipped or warned of, the user may look at it
         // first; a dry run always has its change list to show.
-        const QString done = dryRun ? QStringLiteral("Proefimport gereed: er is niets opgeslagen.") : QStringLiteral("Gereed!");
+        const QString done = dryRun ? dryRunDoneText(outcome) : QStringLiteral("Gereed!");
         if (report_.failures() + report_.warnings() == 0 && !(dryRun && changes_.count() > 0))
             dialogs_->showMessage(done, MessageIcon::Information);
         else if (dialogs_->offerReport(done))

@@ -542,7 +542,7 @@ int main(int argc, char *argv[])
         print(stdout, QStringLiteral("Onderbroken!\n"));
         return Interrupted;
     }
-    print(stdout, context.commitMode == CommitMode::DryRun ? QStringLiteral("Proefimport gereed: er is niets opgeslagen.\n") : QStringLiteral("Gereed!\n"));
+    print(stdout, context.commitMode == CommitMode::DryRun ? dryRunDoneText(outcome) + u'\n' : QStringLiteral("Gereed!\n"));
     // For scheduled jobs: a run that skipped anything is no success.
     if (parser.isSet(strictOption) && counters.skipped > 0)
         return Skipped;

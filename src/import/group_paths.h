@@ -5,6 +5,7 @@
 #include "run_columns.h"
 #include "step_guard.h"
 #include "store/recordset.h"
+#include "store/unit_of_work.h"
 #include "values/text.h"
 
 #include <QStringList>
@@ -13,8 +14,9 @@
 
 namespace agi {
 
-// A line whose number no row has yet becomes a new row.
-void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const RunColumns &columns,
+// A line whose number no row has yet becomes a new row; its write is
+// committed by the unit of work as the last part of the write's step.
+void NieuweArtikelgroep(ImportContext &context, UnitOfWork &unit, StepGuard &guard, Recordset &rs, const RunColumns &columns,
                         const FieldMapping &mapping, const Cells &cells, std::int32_t groupNumber);
 
 // Assigns the value the field's rule makes of its cell, and tells the run
@@ -26,8 +28,8 @@ void collectFromCell(StepGuard &guard, Recordset &rs, int column, const Catalogu
 // Tells the change list what the recordset's last Update stored, column by column.
 void tellChanges(ImportContext &context, const Recordset &rs, bool created, std::int32_t group);
 
-// A line whose number exactly one row has updates that row.
-void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const RunColumns &columns,
+// A line whose number exactly one row has updates that row, committed as above.
+void WijzigArtikelgroep(ImportContext &context, UnitOfWork &unit, StepGuard &guard, Recordset &rs, const RunColumns &columns,
                         const FieldMapping &mapping, const Cells &cells);
 
 } // namespace agi

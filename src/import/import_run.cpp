@@ -12,12 +12,9 @@
 #include "values/numbers.h"
 #include "values/text.h"
 
-#include <QRandomGenerator>
 
 #include <algorithm>
-#include <chrono>
 #include <optional>
-#include <thread>
 
 namespace agi {
 namespace {
@@ -73,6 +70,10 @@ public:
 private:
     bool grouped() const { return context_.commitMode == CommitMode::Grouped; }
     bool replaying() const { return replayAt_ < group_.size(); }
+    UnitWords lineWords() const
+    {
+        return {QStringLiteral("De proefimport"), QStringLiteral("regel"), QStringLiteral("opgeslagen"), counters_.linesRead};
+    }
 
     void importLine(const QString &query, const QString &connectionText);
     void warnOfNote(const QString &note);
@@ -256,8 +257,15 @@ void Run::lookUpAndStore(const QString &query, const QString &connectionText, co
     rs.recordWrites(changes_ != nullptr);
     unit_.beginLine();
     guard_.at(StepPlace::Group);
-    guard_.step([&] { rs.Open(query, connectionText, {groupNumber}); });
-    if (rs.isOpen() && rs.table() != columns_.resolvedFor) {
+    if (!guard_.step([&] { rs.Open(query, connectionText, {groupNumber}); })) {
+        // A lookup the database refused (a lock held past the wait time, a
+        // deadlock, a lost connection) is the line's one failure, told with
+        // the database's reason: without a lookup there is nothing to decide,
+        // and every later step would fail only for want of it.
+        unit_.endLine();
+        return;
+    }
+    if (rs.table() != columns_.resolvedFor) {
         if (const QStringList missing = columns_.resolve(rs.table()); !missing.isEmpty())
             throw RunAborted{QStringLiteral("De tabel %1 mist de kolommen: %2")
                                  .arg(QString::fromLatin1(kTableName), missing.join(QStringLiteral(", ")))};
@@ -265,9 +273,9 @@ void Run::lookUpAndStore(const QString &query, const QString &connectionText, co
 
     guard_.at(StepPlace::Group);
     if (guard_.test([&] { return rs.RecordCount() == 0 && groupNumber > 0; })) {
-        NieuweArtikelgroep(context_, guard_, rs, columns_, mapping_, cells, groupNumber);
+        NieuweArtikelgroep(context_, unit_, guard_, rs, columns_, mapping_, cells, groupNumber);
     } else if (guard_.test([&] { return rs.RecordCount() == 1; })) {
-        WijzigArtikelgroep(context_, guard_, rs, columns_, mapping_, cells);
+        WijzigArtikelgroep(context_, unit_, guard_, rs, columns_, mapping_, cells);
     } else if (!guard_.reporting()) {
         guard_.countSkipped();
     } else {
@@ -350,66 +358,41 @@ void Run::importLine(const QString &query, const QString &connectionText)
         if (guard_.reporting())
             warnAboutGroupCell(guard_, mapping_, cells, groupChanges);
 
-        // The lookup and the write are one unit. One that failed because a
-        // concurrent session came between them, or because the connection
-        // broke under it, is done again from the lookup, as if for the first
-        // time; in a group, the whole group is.
+        // The lookup and the write are one unit. What happens when it fails
+        // because a concurrent session came between them, or because the
+        // connection broke under it, is the unit of work's to decide: done
+        // again from the lookup, as if for the first time; in a group, the
+        // whole group is.
         int reconnects = 0;
         for (int attempt = 1;; ++attempt) {
             const RunCounters before = counters_;
             const size_t told = guard_.mark();
             lookUpAndStore(query, connectionText, cells, groupNumber);
-            const bool conflicted = unit_.lineConflicted() && attempt < kConflictAttempts;
-            const bool lost = unit_.lineLostConnection();
-            if (!conflicted && !lost)
+            using Next = AttemptVerdict::Next;
+            const AttemptVerdict verdict = unit_.afterAttempt(attempt, reconnects, lineWords());
+            if (verdict.next == Next::Done)
                 break;
+            if (verdict.next == Next::GroupLost) {
+                // What earlier lines did is gone with the transaction: the
+                // group is reported lost at once.
+                guard_.endLine();
+                commitGroup();
+                return;
+            }
             guard_.rewindTo(told);
             restoreCounters(before);
-            if (lost) {
-                if (context_.commitMode == CommitMode::DryRun)
-                    throw RunAborted{QStringLiteral("De proefimport is afgebroken bij regel %1: de verbinding met de database "
-                                                    "is verbroken; er is niets opgeslagen")
-                                         .arg(counters_.linesRead)};
-                if (unit_.lineCommitUncertain())
-                    throw RunAborted{QStringLiteral("De verbinding met de database is verbroken terwijl regel %1 werd "
-                                                    "vastgelegd; of die regel is opgeslagen, is niet bekend")
-                                         .arg(counters_.linesRead)};
-                if (grouped()) {
-                    guard_.endLine();
-                    redoGroup(GroupFailure::ConnectionLost, QStringLiteral("de verbinding met de database is verbroken"));
-                    return;
-                }
-                if (++reconnects > kReconnectAttempts)
-                    throw RunAborted{QStringLiteral("De database is niet bereikbaar: de verbinding wordt steeds verbroken")};
-                try {
-                    unit_.reconnect();
-                } catch (const Error &e) {
-                    throw RunAborted{QStringLiteral("De database is niet bereikbaar: %1").arg(e.message())};
-                }
-                continue;
+            if (verdict.next == Next::End)
+                throw RunAborted{verdict.message};
+            if (verdict.next == Next::RedoGroup) {
+                guard_.endLine();
+                redoGroup(GroupFailure::ConnectionLost, QStringLiteral("de verbinding met de database is verbroken"));
+                return;
             }
-            // In a group, the line would meet the same conflict in the same
-            // transaction: the lines before it are committed first.
-            if (grouped() && !commitGroup(false)) {
+            if (verdict.next == Next::CommitThenAgain && !commitGroup(false)) {
                 guard_.rewindTo(0);
                 guard_.endLine();
                 return;
             }
-            if (context_.commitMode == CommitMode::DryRun && unit_.transactionLost())
-                break;
-            pauseBeforeAttempt(attempt);
-        }
-
-        // What earlier lines did is gone with the transaction: a group is
-        // reported lost at once, a dry run can no longer tell the truth.
-        if (unit_.transactionLost()) {
-            if (context_.commitMode == CommitMode::DryRun)
-                throw RunAborted{QStringLiteral("De proefimport is afgebroken bij regel %1: %2")
-                                     .arg(counters_.linesRead)
-                                     .arg(unit_.transactionLostReason())};
-            guard_.endLine();
-            commitGroup();
-            return;
         }
     }
 
@@ -514,7 +497,9 @@ RunOutcome Run::run()
                         finish();
                     if (broken)
                         return {RunEnd::ReadFailed, readFailure(path)};
-                    return {};
+                    RunOutcome done;
+                    done.busyLines = unit_.busyLines();
+                    return done;
                 }
             }
             importLine(query, connectionText);
@@ -548,11 +533,14 @@ QString lookupQuery()
     return query;
 }
 
-// A random pause, growing with each attempt, lets concurrent sessions draw apart.
-void pauseBeforeAttempt(int attempt)
+QString dryRunDoneText(const RunOutcome &outcome)
 {
-    const int most = std::min(5 * attempt, 100);
-    std::this_thread::sleep_for(std::chrono::milliseconds(QRandomGenerator::global()->bounded(1, most + 1)));
+    if (outcome.busyLines == 0)
+        return QStringLiteral("Proefimport gereed: er is niets opgeslagen.");
+    return QStringLiteral("Proefimport onvolledig: %1 %2 niet worden beproefd, omdat een ander programma de database "
+                          "bezet hield; er is niets opgeslagen.")
+        .arg(outcome.busyLines)
+        .arg(outcome.busyLines == 1 ? QStringLiteral("regel kon") : QStringLiteral("regels konden"));
 }
 
 RunOutcome ImporteerBestand(ImportContext &context)

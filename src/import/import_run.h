@@ -75,20 +75,19 @@ enum class RunEnd {
 struct RunOutcome {
     RunEnd end = RunEnd::Completed;
     QString message; // for the two failures, the text to show the user
+    // The lines of a dry run that another program's lock kept from being
+    // tried (each counted as skipped): such a dry run did not read the
+    // file through as a run would.
+    int busyLines = 0;
 };
+
+// What a completed dry run ends with: done, or how many of its lines could
+// not be tried for a busy database.
+QString dryRunDoneText(const RunOutcome &outcome);
 
 // The lookup of one group: the group number is bound where its digits
 // stand, so that one prepared statement serves every line.
 QString lookupQuery();
-
-// How often a unit (a line, a group) is tried when concurrent sessions keep
-// coming between its lookup and its write, or between it and its commit;
-// and how often it is begun again on a new connection after the one under
-// it broke.
-inline constexpr int kConflictAttempts = 25;
-inline constexpr int kReconnectAttempts = 3;
-// A random pause, growing with each attempt, lets concurrent sessions draw apart.
-void pauseBeforeAttempt(int attempt);
 
 // Imports the source file line by line: each line creates a new group, or
 // updates the one row with its number, or is counted as skipped.

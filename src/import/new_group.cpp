@@ -6,7 +6,7 @@
 
 namespace agi {
 
-void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const RunColumns &columns,
+void NieuweArtikelgroep(ImportContext &context, UnitOfWork &unit, StepGuard &guard, Recordset &rs, const RunColumns &columns,
                         const FieldMapping &mapping, const Cells &cells, std::int32_t groupNumber)
 {
     guard.at(StepPlace::Insert);
@@ -34,7 +34,10 @@ void NieuweArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
     guard.at(StepPlace::RunColumn, nullptr, kUpdatedColumn);
     guard.step([&] { rs.CollectDateTime(columns.updated, context.clock()); });
     guard.at(StepPlace::Insert);
-    if (guard.step([&] { rs.Update(); })) {
+    if (guard.step([&] {
+            rs.Update();
+            unit.commitLine();
+        })) {
         guard.step([&] { increment(context.counters.created); });
         if (context.changes)
             tellChanges(context, rs, true, groupNumber);

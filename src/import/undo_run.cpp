@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace agi {
 namespace {
@@ -170,6 +171,7 @@ void UndoRun::restoreColumns(const ListedGroup &group, Recordset &rs, GroupOutco
         if (stamp >= 0)
             rs.CollectDateTime(stamp, context_.clock());
         rs.Update();
+        unit_.commitLine();
         ++out.restored;
         tellWrites(rs, ChangeAction::Updated, group.group, out);
     } else if (anyAlreadyBack && !anyConflict) {
@@ -203,6 +205,7 @@ void UndoRun::deleteCreated(const ListedGroup &group, Recordset &rs, GroupOutcom
     }
     deleting = true;
     rs.Delete(checked);
+    unit_.commitLine();
     deleting = false;
     ++out.deleted;
     tellWrites(rs, ChangeAction::Deleted, group.group, out);
@@ -220,6 +223,7 @@ void UndoRun::bringBack(const ListedGroup &group, Recordset &rs, GroupOutcome &o
         rs.Collect(column, listedValue(table.columns[size_t(column)], listed.oldValue, listed.oldNull));
     }
     rs.Update();
+    unit_.commitLine();
     ++out.restored;
     tellWrites(rs, ChangeAction::Created, group.group, out);
 }
@@ -257,56 +261,38 @@ GroupOutcome UndoRun::attemptGroup(const ListedGroup &group, bool &deleting)
 
 void UndoRun::undoGroup(const ListedGroup &group)
 {
+    // As for a line of the import: what a failed attempt means is the unit
+    // of work's to decide, by the same policy.
     int reconnects = 0;
     GroupOutcome out;
+    const UnitWords words{QStringLiteral("De proef"), QStringLiteral("groep"), QStringLiteral("teruggedraaid"), group.group};
     for (int attempt = 1;; ++attempt) {
         bool deleting = false;
+        std::optional<Error> failure;
         try {
             out = attemptGroup(group, deleting);
         } catch (const Error &e) {
             unit_.endLine();
-            if (e.kind() == ErrorKind::FileSwapped || e.kind() == ErrorKind::DatabaseUnreachable
-                || e.kind() == ErrorKind::DatabaseNotFound)
-                abort(QStringLiteral("De database is niet bereikbaar: %1").arg(e.message()));
-            // A full or failing disk fails every later group as well.
-            if (e.kind() == ErrorKind::StorageFailed)
-                abort(QStringLiteral("De database kan niet meer schrijven: %1").arg(e.message()));
-            if (unit_.lineLostConnection()) {
-                if (dryRun())
-                    abort(QStringLiteral("De proef is afgebroken bij groep %1: de verbinding met de database is verbroken; "
-                                         "er is niets teruggedraaid")
-                              .arg(group.group));
-                if (unit_.lineCommitUncertain())
-                    abort(QStringLiteral("De verbinding met de database is verbroken terwijl groep %1 werd vastgelegd; "
-                                         "of die groep is teruggedraaid, is niet bekend")
-                              .arg(group.group));
-                if (++reconnects > kReconnectAttempts)
-                    abort(QStringLiteral("De database is niet bereikbaar: de verbinding wordt steeds verbroken"));
-                try {
-                    unit_.reconnect();
-                } catch (const Error &again) {
-                    abort(QStringLiteral("De database is niet bereikbaar: %1").arg(again.message()));
-                }
-                continue;
-            }
-            if (unit_.lineConflicted() && attempt < kConflictAttempts) {
-                pauseBeforeAttempt(attempt);
-                continue;
-            }
+            failure = e;
+        }
+        using Next = AttemptVerdict::Next;
+        const AttemptVerdict verdict = unit_.afterAttempt(attempt, reconnects, words, failure ? &*failure : nullptr);
+        if (verdict.next == Next::End)
+            abort(verdict.message);
+        if (verdict.next == Next::Again)
+            continue;
+        if (failure) {
             // Refused: nothing of the group is changed, and the reason is told.
             out = GroupOutcome();
-            const Reason reason = deleting                                ? Reason::DeleteRefused
-                : e.kind() == ErrorKind::RowNotLocated                    ? Reason::RowChanged
-                : e.kind() == ErrorKind::Busy                             ? Reason::DatabaseBusy
-                : e.kind() == ErrorKind::TypeMismatch                     ? Reason::UnknownColumn
-                                                                          : Reason::DatabaseError;
-            skip(out, group.group, QStringLiteral("Artikelgroep"), reason, e.message());
+            const Reason reason = deleting                                     ? Reason::DeleteRefused
+                : failure->kind() == ErrorKind::RowNotLocated                  ? Reason::RowChanged
+                : failure->kind() == ErrorKind::Busy                           ? Reason::DatabaseBusy
+                : failure->kind() == ErrorKind::TypeMismatch                   ? Reason::UnknownColumn
+                                                                               : Reason::DatabaseError;
+            skip(out, group.group, QStringLiteral("Artikelgroep"), reason, failure->message());
         }
         break;
     }
-    // A dry run whose transaction the database ended can no longer tell the truth.
-    if (dryRun() && unit_.transactionLost())
-        abort(QStringLiteral("De proef is afgebroken bij groep %1: %2").arg(group.group).arg(unit_.transactionLostReason()));
     commit(out);
 }
 

@@ -17,7 +17,7 @@ void warnOfTextChanges(StepGuard &guard, const CatalogueEntry &entry, QStringVie
 
 } // namespace
 
-void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs, const RunColumns &columns,
+void WijzigArtikelgroep(ImportContext &context, UnitOfWork &unit, StepGuard &guard, Recordset &rs, const RunColumns &columns,
                         const FieldMapping &mapping, const Cells &cells)
 {
     const FrontEnd &frontEnd = context.frontEnd;
@@ -76,7 +76,10 @@ void WijzigArtikelgroep(ImportContext &context, StepGuard &guard, Recordset &rs,
     guard.at(StepPlace::RunColumn, nullptr, kUpdatedColumn);
     guard.step([&] { rs.CollectDateTime(columns.updated, context.clock()); });
     guard.at(StepPlace::Update);
-    if (guard.step([&] { rs.Update(); })) {
+    if (guard.step([&] {
+            rs.Update();
+            unit.commitLine();
+        })) {
         guard.step([&] { increment(context.counters.updated); });
         if (context.changes)
             tellChanges(context, rs, false, rs.Fields(columns.of(catalogueEntry(1))).Value.toInt());

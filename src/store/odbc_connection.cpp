@@ -181,6 +181,13 @@ void OdbcConnection::endTransaction(SQLSMALLINT completion)
     connection_.check(SQLEndTran(SQL_HANDLE_DBC, connection_.get(), completion), scrub_);
 }
 
+bool OdbcConnection::dead() const
+{
+    SQLUINTEGER state = SQL_CD_FALSE;
+    const SQLRETURN rc = SQLGetConnectAttr(connection_.get(), SQL_ATTR_CONNECTION_DEAD, &state, SQL_IS_UINTEGER, nullptr);
+    return SQL_SUCCEEDED(rc) && state == SQL_CD_TRUE;
+}
+
 std::shared_ptr<TableInfo> OdbcConnection::describe(const QString &table) const
 {
     QString name = table;

@@ -39,6 +39,9 @@ public:
     void setAttribute(SQLINTEGER attribute, SQLULEN value);
     // Ends the transaction (SQL_COMMIT or SQL_ROLLBACK).
     void endTransaction(SQLSMALLINT completion);
+    // Whether the driver knows the connection is gone (SQL_ATTR_CONNECTION_DEAD,
+    // answered without a round trip); false when it cannot tell.
+    bool dead() const;
 
 private:
     QString info(SQLUSMALLINT type) const;

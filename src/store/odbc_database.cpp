@@ -8,6 +8,7 @@
 #include "conversion.h"
 #include "odbc_connection.h"
 #include "odbc_statement.h"
+#include "store.h"
 #include "statement_cache.h"
 #include "statement_timer.h"
 #include "row_sql.h"
@@ -23,6 +24,35 @@
 #include <unordered_map>
 
 namespace agi {
+namespace {
+
+// The query with every column named as the catalogue spells it, quoted: a
+// server with a case-sensitive collation (SQL Server's *_CS_*) knows
+// artg_Artikelgroep, not artg_artikelgroep.
+template <typename Quote>
+QString spelledAsTheTable(const QString &query, const TableInfo &info, Quote quote)
+{
+    QString spelled;
+    spelled.reserve(query.size());
+    auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    for (qsizetype at = 0; at < query.size();) {
+        if (!isWordChar(query[at])) {
+            spelled += query[at++];
+            continue;
+        }
+        qsizetype end = at;
+        while (end < query.size() && isWordChar(query[end]))
+            ++end;
+        const QStringView word = QStringView(query).mid(at, end - at);
+        const int column = info.indexOf(word.toString());
+        spelled += column >= 0 ? quote(info.columns[size_t(column)].name) : word.toString();
+        at = end;
+    }
+    return spelled;
+}
+
+} // namespace
+
 namespace {
 
 // A value that could end its attribute early (or start another) goes in
@@ -90,7 +120,7 @@ public:
         const StatementTimer::Scope timing;
         Lookup &lookup = lookups_[query];
         if (!lookup.statement)
-            lookup.statement = prepare(query);
+            lookup.statement = prepare(spelledAsTheTable(query, *info_, [this](const QString &name) { return quoted(name); }));
         OdbcStatement &statement = *lookup.statement;
         values_.clear();
         for (const QVariant &value : bound)
@@ -247,23 +277,33 @@ OdbcDatabase::OdbcDatabase(const QString &odbcTemplate, const QString &server, c
         throw Error(ErrorKind::DatabaseUnreachable, scrubbed(QStringLiteral("%1 (%2)").arg(target(), e.message())));
     }
     // A line's lookup and its insert must be one unit that no other session
-    // can come between: serializable for the whole session, set once here.
-    // SQL Server then holds key-range locks from the lookup on (a second
-    // session's insert of the same number waits, or is a deadlock victim);
-    // PostgreSQL fails one of two such sessions at its commit. Either is
-    // tried again by the run.
-    QString isolation;
+    // can come between: serializable for the whole session, set once here
+    // as a connection attribute, so that the driver keeps it for every
+    // transaction (a SET statement prepared by SQL Server's drivers runs
+    // inside sp_prepexec and would not outlast it). SQL Server then holds
+    // key-range locks from the lookup on (a second session's insert of the
+    // same number waits, or is a deadlock victim); PostgreSQL fails one of
+    // two such sessions at its commit. Either is tried again by the run.
+    // A lock another session holds is waited for a little less than a
+    // statement may take, so that it is told as a lock (the line is busy)
+    // rather than as a server that does not answer; in a transaction too,
+    // where a driver's statement timeout may not reach.
+    const qint64 lockWaitMs = std::max<qint64>(500, qint64(waitSeconds_) * 1000 - 250);
+    QStringList session;
     if (connection_->server() == OdbcServer::PostgreSQL)
-        isolation = QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL SERIALIZABLE");
+        session << QStringLiteral("SET lock_timeout = %1").arg(lockWaitMs);
     else if (connection_->server() == OdbcServer::SqlServer)
-        isolation = QStringLiteral("SET TRANSACTION ISOLATION LEVEL SERIALIZABLE");
-    if (!isolation.isEmpty()) {
-        try {
-            OdbcStatement(connection_->handle(), isolation, waitSeconds_, scrub).execute({});
-        } catch (const Error &e) {
-            close();
-            throw Error(ErrorKind::DatabaseUnreachable, scrubbed(QStringLiteral("%1 (%2)").arg(target(), e.message())));
-        }
+        // A login whose default options count no rows would make every
+        // update look refused by another program.
+        session << QStringLiteral("SET LOCK_TIMEOUT %1").arg(lockWaitMs) << QStringLiteral("SET NOCOUNT OFF");
+    try {
+        if (connection_->server() == OdbcServer::PostgreSQL || connection_->server() == OdbcServer::SqlServer)
+            connection_->setAttribute(SQL_ATTR_TXN_ISOLATION, SQL_TXN_SERIALIZABLE);
+        for (const QString &sql : std::as_const(session))
+            OdbcStatement(connection_->handle(), sql, waitSeconds_, scrub).execute({});
+    } catch (const Error &e) {
+        close();
+        throw Error(ErrorKind::DatabaseUnreachable, scrubbed(QStringLiteral("%1 (%2)").arg(target(), e.message())));
     }
 }
 
@@ -300,16 +340,16 @@ QString OdbcDatabase::scrubbed(const QString &message) const
 std::shared_ptr<TableBackend> OdbcDatabase::table(const QString &name)
 {
     const StatementTimer::Scope timing;
-    auto &slot = tables_[name.toLower()];
-    if (!slot) {
-        std::shared_ptr<TableInfo> info = connection().describe(name);
-        if (!info) {
-            tables_.remove(name.toLower());
-            throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De tabel %1 ontbreekt in de database %2").arg(name, target()));
-        }
-        slot = std::make_shared<OdbcTable>(*this, std::move(info));
-    }
-    return slot;
+    // Kept only once described: a description that fails (the connection
+    // broke) leaves no empty entry behind.
+    if (const auto found = tables_.constFind(name.toLower()); found != tables_.cend())
+        return *found;
+    std::shared_ptr<TableInfo> info = connection().describe(name);
+    if (!info)
+        throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De tabel %1 ontbreekt in de database %2").arg(name, target()));
+    auto table = std::make_shared<OdbcTable>(*this, std::move(info));
+    tables_.insert(name.toLower(), table);
+    return table;
 }
 
 OdbcConnection &OdbcDatabase::connection() const
@@ -342,12 +382,17 @@ void OdbcDatabase::begin()
         manualCommit_ = true;
     }
     inTransaction_ = true;
+    // SQL Server opens an implicit transaction only with a statement that
+    // reads or writes a table, and refuses a savepoint before one is open
+    // (error 628); an explicit BEGIN TRANSACTION would nest a second one.
+    transactionUnopened_ = connection().server() == OdbcServer::SqlServer;
 }
 
 void OdbcDatabase::commit()
 {
     endTransaction(SQL_COMMIT);
     inTransaction_ = false;
+    transactionUnopened_ = false;
 }
 
 void OdbcDatabase::rollback()
@@ -355,6 +400,7 @@ void OdbcDatabase::rollback()
     if (!inTransaction_)
         return;
     inTransaction_ = false;
+    transactionUnopened_ = false;
     endTransaction(SQL_ROLLBACK);
 }
 
@@ -377,6 +423,10 @@ void OdbcDatabase::execute(const QString &sql)
 void OdbcDatabase::savepoint()
 {
     const bool sqlServer = connection().server() == OdbcServer::SqlServer;
+    if (sqlServer && transactionUnopened_) {
+        execute(QStringLiteral("SELECT TOP (0) 1 FROM %1").arg(quoted(QString::fromLatin1(kTableName))));
+        transactionUnopened_ = false;
+    }
     execute(sqlServer ? QStringLiteral("SAVE TRANSACTION line") : QStringLiteral("SAVEPOINT line"));
 }
 
@@ -399,6 +449,11 @@ void OdbcDatabase::wrote()
     // in autocommit mode.
     if (manualCommit_ && !inTransaction_)
         endTransaction(SQL_COMMIT);
+}
+
+bool OdbcDatabase::connectionLost() const
+{
+    return connection_ && connection_->dead();
 }
 
 bool OdbcDatabase::answers()
@@ -430,6 +485,7 @@ void OdbcDatabase::close()
     connection_.reset();
     manualCommit_ = false;
     inTransaction_ = false;
+    transactionUnopened_ = false;
 }
 
 } // namespace agi

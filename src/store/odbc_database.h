@@ -46,6 +46,7 @@ public:
     void rollbackToSavepoint() override;
     bool answers() override;
     bool stillInPlace() const override { return true; }
+    bool connectionLost() const override;
     void close() override;
     QString target() const override { return visibleControls(server_ + u'\\' + database_); }
 
@@ -70,6 +71,7 @@ private:
     std::unique_ptr<OdbcConnection> connection_;
     bool manualCommit_ = false; // autocommit switched off, for good
     bool inTransaction_ = false;
+    bool transactionUnopened_ = false; // SQL Server: begun, but no statement has opened it yet
     QHash<QString, std::shared_ptr<OdbcTable>> tables_; // by lower-case name
     std::unordered_map<QString, std::unique_ptr<OdbcStatement>> statements_; // the savepoints' own
 };

@@ -44,6 +44,10 @@ ErrorKind kindOf(const OdbcDiagnostic &diagnostic)
     if (code == u"1205" || code == u"3960" || diagnostic.state == u"40001" || diagnostic.state == u"40P01"
         || text.contains(QStringLiteral("could not serialize access")) || text.contains(QStringLiteral("deadlock detected")))
         return ErrorKind::Conflict;
+    // A lock another session held for longer than this session waits
+    // (SQL Server's LOCK_TIMEOUT, PostgreSQL's lock_timeout).
+    if (code == u"1222" || diagnostic.state == u"55P03")
+        return ErrorKind::Busy;
     if (code == u"1105" || code == u"9002" || text.contains(QStringLiteral("No space left on device"))
         || text.contains(QStringLiteral("could not extend file")))
         return ErrorKind::StorageFailed;

@@ -218,9 +218,9 @@ void Recordset::Update()
         store_->lineFailed(e);
         throw;
     }
-    // Commits the line's unit. A database file deleted or replaced while
-    // open takes every write into the unlinked file: such a row is not
-    // committed, nor reported as stored.
+    // Outside a run's unit of work the write committed on its own: a file
+    // deleted or replaced while open took it, which is told. In a run, the
+    // run commits the line (UnitOfWork::commitLine()).
     store_->afterWrite();
 }
 

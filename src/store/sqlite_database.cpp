@@ -283,16 +283,15 @@ std::shared_ptr<TableBackend> SqliteDatabase::table(const QString &name)
 {
     if (!db_)
         throw Error(ErrorKind::Database, QStringLiteral("De verbinding met de database is gesloten"));
-    auto &slot = tables_[name.toLower()];
-    if (!slot) {
-        auto info = std::make_shared<const TableInfo>(readTable(db_, name));
-        if (info->columns.empty()) {
-            tables_.remove(name.toLower());
-            throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De tabel %1 ontbreekt in de database %2").arg(name, visibleControls(path_)));
-        }
-        slot = std::make_shared<SqliteTable>(*this, db_, std::move(info));
-    }
-    return slot;
+    // Kept only once read: a reading that fails leaves no empty entry behind.
+    if (const auto found = tables_.constFind(name.toLower()); found != tables_.cend())
+        return *found;
+    auto info = std::make_shared<const TableInfo>(readTable(db_, name));
+    if (info->columns.empty())
+        throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De tabel %1 ontbreekt in de database %2").arg(name, visibleControls(path_)));
+    auto table = std::make_shared<SqliteTable>(*this, db_, std::move(info));
+    tables_.insert(name.toLower(), table);
+    return table;
 }
 
 void SqliteDatabase::execute(std::unique_ptr<SqliteStatement> &statement, const char *sql)

@@ -100,15 +100,13 @@ void Store::reconnect()
 void Store::beforeWrite()
 {
     if (unit_)
-        unit_->beforeWrite();
+        unit_->requireLock();
 }
 
 void Store::afterWrite()
 {
-    if (unit_) {
-        unit_->afterWrite();
+    if (unit_)
         return;
-    }
     if (database_ && !database_->stillInPlace())
         throw Error(ErrorKind::FileSwapped,
                     QStringLiteral("het databasebestand %1 is verwijderd of vervangen terwijl het open was").arg(database_->target()));

@@ -54,8 +54,11 @@ public:
     // through; none: every write is committed on its own.
     void setUnit(UnitOfWork *unit) { unit_ = unit; }
 
-    // Around a recordset's write; see UnitOfWork. Without a unit of work,
-    // afterWrite() only checks that the file is still in place.
+    // Around a recordset's write. With a unit of work, beforeWrite() fails
+    // when the line has not its lock, and the run commits the line itself
+    // (UnitOfWork::commitLine()); without one, every write is committed on
+    // its own and afterWrite() checks that it reached the file at the path.
+    // lineFailed() tells the unit of a lookup or a write that failed.
     void beforeWrite();
     void afterWrite();
     void lineFailed(const Error &error);

@@ -78,6 +78,10 @@ public:
     // that stopped, a file swapped away).
     virtual bool answers() = 0;
     virtual bool stillInPlace() const = 0;
+    // True when the driver already knows, without asking the server, that
+    // the connection is gone (the server ended the session): nothing more
+    // can be committed on it, whatever a commit would report.
+    virtual bool connectionLost() const { return false; }
 
     // Ends the connection; the tables handed out fail from now on.
     virtual void close() = 0;

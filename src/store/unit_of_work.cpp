@@ -4,6 +4,12 @@
 #include "store.h"
 #include "table_backend.h"
 
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace agi {
 namespace {
 
@@ -15,18 +21,15 @@ bool mayHaveLostConnection(ErrorKind kind)
 
 } // namespace
 
+void pauseBeforeAttempt(int attempt)
+{
+    const int most = std::min(5 * attempt, 100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(QRandomGenerator::global()->bounded(1, most + 1)));
+}
+
 UnitOfWork::UnitOfWork(Store &store, CommitMode mode) : store_(store), mode_(mode)
 {
     store_.setUnit(this);
-    if (mode_ != CommitMode::DryRun)
-        return;
-    try {
-        store_.database().begin();
-        transactionOpen_ = true;
-    } catch (const Error &) {
-        // The first line's lookup tells what is wrong; with no transaction
-        // open, no line may write (beginLine refuses the lock).
-    }
 }
 
 UnitOfWork::~UnitOfWork()
@@ -55,11 +58,10 @@ void UnitOfWork::beginLine()
         Database &db = store_.database();
         switch (mode_) {
         case CommitMode::DryRun:
-            if (!transactionOpen_)
-                throw Error(ErrorKind::Database, QStringLiteral("de proefimport heeft geen transactie"));
-            db.savepoint();
-            break;
         case CommitMode::Grouped:
+            // The transaction is opened by the first line that can have the
+            // lock; each line until then waits for it as a line of one
+            // commit per line does, and fails as it would.
             if (!transactionOpen_) {
                 db.begin();
                 transactionOpen_ = true;
@@ -76,6 +78,8 @@ void UnitOfWork::beginLine()
         // a lock another writer holds is the write's failure.
         lineUnlocked_ = store_.openDatabase() != nullptr;
         lockFailure_ = e.message();
+        if (lineUnlocked_ && mode_ == CommitMode::DryRun)
+            ++busyLines_;
     }
 }
 
@@ -99,13 +103,23 @@ void UnitOfWork::endLine()
     }
 }
 
-void UnitOfWork::beforeWrite()
+void UnitOfWork::requireLock()
 {
     if (lineUnlocked_)
         throw Error(ErrorKind::Busy, QStringLiteral("De database is bezet door een ander programma: %1").arg(lockFailure_));
 }
 
-void UnitOfWork::afterWrite()
+void UnitOfWork::failConnectionGone(bool duringCommit)
+{
+    const Error gone(ErrorKind::Database, QStringLiteral("de verbinding met de database is verbroken"));
+    lineOpen_ = true;
+    lineFailed(gone);
+    lineLost_ = true;
+    commitUncertain_ = duringCommit;
+    throw gone;
+}
+
+void UnitOfWork::commitLine()
 {
     Database &db = store_.database();
     if (mode_ == CommitMode::PerLine) {
@@ -116,6 +130,12 @@ void UnitOfWork::afterWrite()
         if (!lineOpen_)
             return;
         lineOpen_ = false;
+        // A driver that already knows its connection is gone (the server
+        // ended the session) may take the commit for one without a
+        // transaction and report it done: nothing was kept, and the line
+        // is done again.
+        if (db.connectionLost())
+            failConnectionGone(false);
         try {
             StatementTimer::commitStarted();
             db.commit();
@@ -128,6 +148,10 @@ void UnitOfWork::afterWrite()
                 commitUncertain_ = true;
             throw;
         }
+        // Reported done, but by a connection that went meanwhile: whether
+        // the server kept it cannot be known.
+        if (db.connectionLost())
+            failConnectionGone(true);
         return;
     }
     if (!lineOpen_)
@@ -151,6 +175,67 @@ void UnitOfWork::lineFailed(const Error &error)
     // rolled back: inside a failed transaction every statement fails.
     if (!lineLost_ && mayHaveLostConnection(error.kind()))
         lineLost_ = store_.openDatabase() != nullptr && !store_.answers();
+}
+
+AttemptVerdict UnitOfWork::afterAttempt(int attempt, int &reconnects, const UnitWords &words, const Error *failure)
+{
+    using Next = AttemptVerdict::Next;
+    if (failure) {
+        switch (failure->kind()) {
+        case ErrorKind::FileSwapped:
+        case ErrorKind::DatabaseUnreachable:
+        case ErrorKind::DatabaseNotFound:
+            return {Next::End, QStringLiteral("De database is niet bereikbaar: %1").arg(failure->message())};
+        case ErrorKind::StorageFailed:
+            // A full or failing disk fails every later unit as well.
+            return {Next::End, QStringLiteral("De database kan niet meer schrijven: %1").arg(failure->message())};
+        default:
+            break;
+        }
+    }
+    if (lineLost_) {
+        if (mode_ == CommitMode::DryRun)
+            return {Next::End, QStringLiteral("%1 is afgebroken bij %2 %3: de verbinding met de database is verbroken; "
+                                              "er is niets %4")
+                                   .arg(words.dryRun, words.unit)
+                                   .arg(words.number)
+                                   .arg(words.kept)};
+        if (commitUncertain_)
+            return {Next::End, QStringLiteral("De verbinding met de database is verbroken terwijl %1 %2 werd vastgelegd; "
+                                              "of die %1 is %3, is niet bekend")
+                                   .arg(words.unit)
+                                   .arg(words.number)
+                                   .arg(words.kept)};
+        if (mode_ == CommitMode::Grouped)
+            return {Next::RedoGroup, {}};
+        if (++reconnects > kReconnectAttempts)
+            return {Next::End, QStringLiteral("De database is niet bereikbaar: de verbinding wordt steeds verbroken")};
+        try {
+            reconnect();
+        } catch (const Error &e) {
+            return {Next::End, QStringLiteral("De database is niet bereikbaar: %1").arg(e.message())};
+        }
+        return {Next::Again, {}};
+    }
+    if (transactionLost()) {
+        // What earlier lines did is gone with the transaction: a group is
+        // lost at once, a dry run can no longer tell the truth.
+        if (mode_ == CommitMode::DryRun)
+            return {Next::End, QStringLiteral("%1 is afgebroken bij %2 %3: %4")
+                                   .arg(words.dryRun, words.unit)
+                                   .arg(words.number)
+                                   .arg(transactionLostReason())};
+        return {Next::GroupLost, {}};
+    }
+    if (lineConflicted_ && attempt < kConflictAttempts) {
+        // In a group, the line would meet the same conflict in the same
+        // transaction: the lines before it are committed first.
+        if (mode_ == CommitMode::Grouped)
+            return {Next::CommitThenAgain, {}};
+        pauseBeforeAttempt(attempt);
+        return {Next::Again, {}};
+    }
+    return {Next::Done, {}};
 }
 
 void UnitOfWork::commitGroup()
@@ -183,6 +268,12 @@ void UnitOfWork::commitGroup()
         throw Error(ErrorKind::Database, why);
     }
     transactionOpen_ = false;
+    // A connection the driver knows is gone commits nothing, whatever the
+    // commit would report: the group is done again on a new one.
+    if (db->connectionLost()) {
+        failure_ = GroupFailure::ConnectionLost;
+        throw Error(ErrorKind::Database, QStringLiteral("de verbinding met de database is verbroken"));
+    }
     try {
         StatementTimer::commitStarted();
         db->commit();
@@ -200,6 +291,10 @@ void UnitOfWork::commitGroup()
         else
             failure_ = GroupFailure::Failed;
         throw;
+    }
+    if (db->connectionLost()) {
+        failure_ = GroupFailure::Uncertain;
+        throw Error(ErrorKind::Database, QStringLiteral("de verbinding met de database is verbroken"));
     }
 }
 

@@ -24,12 +24,55 @@ enum class GroupFailure {
     Failed,         // the database refused the group (or the file was swapped away): nothing of it is kept
 };
 
+// How often a unit (a line, a group) is tried when concurrent sessions keep
+// coming between its lookup and its write, or between it and its commit;
+// and how often it is begun again on a new connection after the one under
+// it broke.
+inline constexpr int kConflictAttempts = 25;
+inline constexpr int kReconnectAttempts = 3;
+// A random pause, growing with each attempt, lets concurrent sessions draw apart.
+void pauseBeforeAttempt(int attempt);
+
+// How a run names what it does, for the messages with which the unit of
+// work ends it: "regel 12" of "De proefimport", or "groep 12" of "De proef"
+// of an undo.
+struct UnitWords {
+    QString dryRun;  // "De proefimport"
+    QString unit;    // "regel"
+    QString kept;    // "opgeslagen": what a committed unit is
+    qint64 number = 0;
+};
+
+// What a run does after one attempt at a unit (a line, an undo's group).
+struct AttemptVerdict {
+    enum class Next {
+        Done,             // the attempt stands (what failed in it is counted as it failed)
+        Again,            // do the unit again from its lookup (the pause or the new connection is taken)
+        CommitThenAgain,  // grouped: commit the lines before it, then do it again in a new group
+        RedoGroup,        // grouped: the connection went; the whole group again on a new one
+        GroupLost,        // grouped: the database ended the group's transaction; it cannot be kept
+        End,              // the run cannot go on: end it with the message
+    };
+    Next next = Next::Done;
+    QString message;
+};
+
 // The unit of work of one run: the one place that knows the commit mode and
 // decides what a failed statement, a lost connection and a reconnect mean.
-// Each line is a unit that rolls back unless its write commits it; with
-// grouped commits each line is a savepoint in the group's transaction, and
-// in a dry run a savepoint in the one transaction that is never committed.
-// Destroyed, it rolls back whatever no commit kept.
+// Each line is a unit that rolls back unless the run commits it
+// (commitLine()); with grouped commits each line is a savepoint in the
+// group's transaction, and in a dry run a savepoint in the one transaction
+// that is never committed. Destroyed, it rolls back whatever no commit kept.
+//
+// What each mode does when the connection goes (afterAttempt()):
+// - one commit per line: the line is done again on a new connection; a
+//   commit under way when it broke cannot be known, and ends the run;
+// - grouped commits: the group is done again from its first line on a new
+//   connection; a group commit under way when it broke ends the run;
+// - a dry run: ends at once (its transaction is gone, and a new connection
+//   would store what it writes).
+// In every mode a reconnect that fails, or a connection that keeps
+// breaking, ends the run as unreachable.
 class UnitOfWork {
 public:
     UnitOfWork(Store &store, CommitMode mode);
@@ -43,27 +86,21 @@ public:
     // transaction that no other writer can come between (on SQLite the
     // write lock is taken before the lookup; over ODBC the session is
     // serializable). beginLine() never fails: when the lock cannot be had,
-    // the line's write fails instead, as the lookup without it could be stale.
+    // the line's write fails instead, as the lookup without it could be
+    // stale. Every line waits for the lock as long as any write would, the
+    // lines of a dry run too.
     void beginLine();
     // Rolls back what the line left open (nothing was written, or its write failed).
     void endLine();
 
-    // Around a recordset's write: before it, fails when the line's lock
-    // could not be had; after it, commits the line's unit (one commit per
-    // line) and fails when the row did not reach the file at the configured
-    // path. lineFailed() ends the unit of a lookup or write that failed.
-    void beforeWrite();
-    void afterWrite();
+    // Before a line's write: fails with Busy when the line's lock could not be had.
+    void requireLock();
+    // After a line's write: makes it the unit's for good. One commit per
+    // line: commits it (and fails when the row did not reach the file at
+    // the configured path); grouped and dry run: releases its savepoint.
+    void commitLine();
+    // Ends the unit of a lookup or write that failed (the recordset tells it).
     void lineFailed(const Error &error);
-
-    // What became of the last line: a concurrent session came between its
-    // lookup and its write (it may be tried again); the connection broke
-    // under it (a statement failed and the database no longer answers);
-    // the connection broke while its commit was under way, so that whether
-    // the row is stored cannot be known.
-    bool lineConflicted() const { return lineConflicted_; }
-    bool lineLostConnection() const { return lineLost_; }
-    bool lineCommitUncertain() const { return commitUncertain_; }
 
     // Whether the transaction of a dry run or of a group was ended by the
     // database itself (a line could not be rolled back to its savepoint:
@@ -71,6 +108,16 @@ public:
     // deadlock), so that what earlier lines did is gone; why.
     bool transactionLost() const { return !transactionLost_.isEmpty(); }
     const QString &transactionLostReason() const { return transactionLost_; }
+    // Whether a line of a dry run could not have its lock (another program
+    // held it for longer than the wait), so that the dry run could not try it.
+    int busyLines() const { return busyLines_; }
+
+    // After an attempt at a unit: what the run does next. The policy for
+    // conflicts, deadlocks, a lost session and an uncertain commit, the
+    // same for the import and the undo; failure is what ended the attempt,
+    // if it threw. Reconnects and pauses are taken here; reconnects counts
+    // the reconnects for this unit.
+    AttemptVerdict afterAttempt(int attempt, int &reconnects, const UnitWords &words, const Error *failure = nullptr);
 
     // Commits the lines of the group. Checks first that the database file is
     // still the one opened. On failure it throws, with nothing of the group
@@ -92,6 +139,7 @@ public:
 private:
     void closeAfterSwap();
     [[noreturn]] void failSwapped();
+    [[noreturn]] void failConnectionGone(bool duringCommit);
 
     Store &store_;
     CommitMode mode_;
@@ -102,6 +150,7 @@ private:
     bool lineConflicted_ = false;
     bool lineLost_ = false;
     bool commitUncertain_ = false;
+    int busyLines_ = 0;
     QString transactionLost_;
     GroupFailure failure_ = GroupFailure::None;
 };
