@@ -6,6 +6,7 @@
 // another value in a random half of its fields: an update pass over the
 // plain file in which nearly every line changes another set of columns.
 
+#include "bench_args.h"
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,9 @@ const char *const kYesNo[] = {"Ja", "Nee", "J", "N", "ja", "nee", "1", "0", "Yes
 
 int main(int argc, char *argv[])
 {
+    bench::checkArguments(argc, argv,
+                          "Gebruik: bench-gen UITVOER [N] [--deels-gewijzigd]\nSchrijft N bronregels (standaard 1000000) naar UITVOER.\n",
+                          {"--deels-gewijzigd"});
     if (argc < 2) {
         std::fputs("Gebruik: bench-gen UITVOER [N]\n", stderr);
         return 2;

@@ -16,6 +16,7 @@
 // update), to show what the settings bring. --per-100: one commit per 100
 // lines, each line a savepoint, as the import's opt-in grouped commits.
 
+#include "bench_args.h"
 #include <sqlite3.h>
 
 #include "bench_cells.h"
@@ -76,6 +77,10 @@ void requireOneRow(sqlite3 *db, long group)
 
 int main(int argc, char *argv[])
 {
+    bench::checkArguments(argc, argv,
+                          "Gebruik: bench-limit [--klassiek] [--per-100] DATABASE BRONBESTAND\n"
+                          "Doet het werk van de import per regel in gewone C, als maat voor de import.\n",
+                          {"--klassiek", "--per-100"});
     bool classic = false, grouped = false;
     int arg = 1;
     for (; arg < argc && argv[arg][0] == '-'; ++arg) {

@@ -10,6 +10,7 @@
 // it is no product.
 //   bench-odbc-limit CONNECTION-TEXT BRONBESTAND
 
+#include "bench_args.h"
 #include <sql.h>
 #include <sqlext.h>
 
@@ -112,6 +113,9 @@ void requireOneRow(SQLHSTMT statement, long long group)
 
 int main(int argc, char *argv[])
 {
+    bench::checkArguments(argc, argv,
+                          "Gebruik: bench-odbc-limit VERBINDINGSTEKST BRONBESTAND\n"
+                          "Doet het werk van de import per regel over ODBC, als maat voor de import.\n");
     if (argc != 3) {
         std::fputs("Gebruik: bench-odbc-limit VERBINDINGSTEKST BRONBESTAND\n", stderr);
         return 2;

@@ -3,6 +3,7 @@
 // reads as one and a text otherwise, as a spreadsheet program would have
 // typed them.   bench-workbook BRON.csv UITVOER.xlsx|UITVOER.ods
 
+#include "bench_args.h"
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -42,6 +43,8 @@ bool isNumber(const QString &cell)
 
 int main(int argc, char *argv[])
 {
+    bench::checkArguments(argc, argv,
+                          "Gebruik: bench-workbook BRON.csv UITVOER.xlsx|UITVOER.ods\nSchrijft de regels van BRON.csv als werkboek.\n");
     if (argc != 3) {
         std::fputs("Gebruik: bench-workbook BRON.csv UITVOER.xlsx|UITVOER.ods\n", stderr);
         return 2;

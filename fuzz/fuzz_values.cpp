@@ -6,9 +6,11 @@
 #include "values/cleaners.h"
 #include "values/error.h"
 #include "values/numbers.h"
+#include "values/text.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -16,6 +18,52 @@
 #include <unistd.h>
 
 namespace {
+
+// The attributes of an OLE DB connection string as the provider reads them:
+// key=value pairs cut at ';', a value in double or single quotes running to
+// its closing quote (a doubled quote is one), blanks around a plain value
+// dropped. Keys in lower case.
+QHash<QString, QString> attributesOf(const QString &text)
+{
+    QHash<QString, QString> attributes;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const qsizetype equals = text.indexOf(u'=', i);
+        if (equals < 0)
+            break;
+        const QString key = text.mid(i, equals - i).trimmed().toLower();
+        i = equals + 1;
+        while (i < n && text[i] == u' ')
+            ++i;
+        QString value;
+        if (i < n && (text[i] == u'"' || text[i] == u'\'')) {
+            const QChar quote = text[i++];
+            while (i < n) {
+                if (text[i] == quote) {
+                    if (i + 1 < n && text[i + 1] == quote) {
+                        value += quote;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += text[i++];
+            }
+            const qsizetype semicolon = text.indexOf(u';', i);
+            i = semicolon < 0 ? n : semicolon + 1;
+        } else {
+            const qsizetype semicolon = text.indexOf(u';', i);
+            const qsizetype end = semicolon < 0 ? n : semicolon;
+            value = agi::trimBlanks(text.mid(i, end - i));
+            i = end + 1;
+        }
+        if (!key.isEmpty())
+            attributes.insert(key, value);
+    }
+    return attributes;
+}
 
 // Every character of the result occurs in the cell, in the same order.
 bool isSubsequence(const QString &result, const QString &cell)
@@ -70,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     agi::LeesDatabaseInstellingen(folder, settings);
     // Whatever the files held, the connection string gives the settings back.
     settings.ConnectieString = agi::buildConnectieString(settings);
-    const auto attributes = agi::parseConnectionString(settings.ConnectieString);
+    const auto attributes = attributesOf(settings.ConnectieString);
     if (attributes.value(QStringLiteral("password")) != settings.Wachtwoord
         || attributes.value(QStringLiteral("data source")) != settings.Servernaam
         || attributes.value(QStringLiteral("initial catalog")) != settings.Databasenaam)

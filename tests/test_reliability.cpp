@@ -526,6 +526,9 @@ void TestReliability::fullDiskForAReportFile()
                                         groupAndDescription() + QStringList{option, target, QStringLiteral("--vastleggen"), commits});
     QCOMPARE(result.exitCode, 4);
     QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    // Said once, and as what it is.
+    QCOMPARE(result.err.count(message), 1);
+    QVERIFY2(result.err.contains(QStringLiteral("de schijf is vol")), qPrintable(result.err));
     QVERIFY2(!result.out.contains(QStringLiteral("Gereed!")), qPrintable(result.out));
     QVERIFY(result.counter(QStringLiteral("Voortgang")) < 3000);
     QVERIFY2(!QFile::exists(target), "a file cut short is left under the name asked for");

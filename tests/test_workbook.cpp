@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <tuple>
+
 using namespace agi;
 using namespace workbook_files;
 
@@ -580,6 +582,14 @@ void TestWorkbook::hostileWorkbooks_data()
     QTest::newRow("a zip that is no workbook") << "nonworkbook" << "Het werkboek kan niet worden gelezen: het zip-archief is geen werkboek";
     QTest::newRow("encrypted") << "encrypted" << "Het werkboek kan niet worden gelezen: het werkboek is met een wachtwoord beveiligd";
     QTest::newRow("old binary workbook") << "xls" << "Sla het werkboek op als .xlsx of .ods; een .xls-bestand kan niet worden gelezen.";
+    // Millions of levels would cost memory on either path; a few hundred are refused.
+    QTest::newRow("deeply nested sheet") << "deep"
+                                         << "Het werkboek kan niet worden gelezen: xl/worksheets/sheet1.xml nest elementen dieper dan 256 niveaus";
+    QTest::newRow("deeply nested content.xml") << "deepods"
+                                               << "Het werkboek kan niet worden gelezen: content.xml nest elementen dieper dan 256 niveaus";
+    // The zip library's reason in Dutch, its own text after it.
+    QTest::newRow("damaged packed data") << "damaged"
+                                         << "Het werkboek kan niet worden gelezen: xl/worksheets/sheet1.xml: de controlesom van de gegevens klopt niet (";
 }
 
 void TestWorkbook::hostileWorkbooks()
@@ -621,6 +631,38 @@ void TestWorkbook::hostileWorkbooks()
     } else if (kind == u"missing") {
         members.removeIf([](const auto &m) { return m.first == u"xl/worksheets/sheet1.xml"; });
         writeZip(path, members);
+    } else if (kind == u"deep") {
+        replace(QStringLiteral("xl/worksheets/sheet1.xml"),
+                "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>" + QByteArray("<a>").repeated(100000)
+                    + QByteArray("</a>").repeated(100000) + "</worksheet>");
+        writeZip(path, members);
+    } else if (kind == u"deepods") {
+        writeOdsContent(path, kOdsRoot + "<office:body><office:spreadsheet><table:table table:name=\"Blad1\"><table:table-row>"
+                                  "<table:table-cell office:value-type=\"string\"><text:p>"
+                                  + QByteArray("<text:span>").repeated(100000) + "x" + QByteArray("</text:span>").repeated(100000)
+                                  + "</text:p></table:table-cell></table:table-row></table:table></office:spreadsheet></office:body>"
+                                    "</office:document-content>");
+    } else if (kind == u"damaged") {
+        // The sheet's checksum in the archive made wrong (in its local header
+        // and in the directory): its data no longer matches it.
+        writeZip(path, members);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const QByteArray name = "xl/worksheets/sheet1.xml";
+        int patched = 0;
+        for (const auto &[signature, nameAt, crcAt] : {std::tuple{QByteArray("PK\x03\x04"), 30, 14}, std::tuple{QByteArray("PK\x01\x02"), 46, 16}}) {
+            for (qsizetype at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4)) {
+                if (bytes.mid(at + nameAt, name.size()) != name)
+                    continue;
+                for (int i = 0; i < 4; ++i)
+                    bytes[at + crcAt + i] = char(~bytes[at + crcAt + i]);
+                ++patched;
+            }
+        }
+        QCOMPARE(patched, 2);
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
     } else if (kind == u"nonworkbook") {
         writeZip(path, {{QStringLiteral("leesmij.txt"), "hallo"}});
     } else {

@@ -2,6 +2,8 @@
 
 #include "values/error.h"
 
+#include <QFileInfo>
+#include <QStorageInfo>
 #include <QStringList>
 
 namespace agi {
@@ -49,10 +51,19 @@ void CsvFile::write(const QString &line)
 
 void CsvFile::fail()
 {
-    failed_ = true;
-    const QString why = file_.errorString();
-    file_.cancelWriting();
-    throw Error(ErrorKind::File, QStringLiteral("%1 kan niet worden geschreven: %2 (%3)").arg(what_, file_.fileName(), why));
+    // Told once, with the first reason: what fails after it fails for that.
+    if (failure_.isEmpty()) {
+        failed_ = true;
+        // A full disk is said as such: the file's own text for it is often
+        // only "unknown error".
+        const QStorageInfo volume(QFileInfo(file_.fileName()).absolutePath());
+        const bool full = file_.error() == QFileDevice::ResourceError
+            || (volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < 64 * 1024);
+        const QString why = full ? QStringLiteral("de schijf is vol") : file_.errorString();
+        file_.cancelWriting();
+        failure_ = QStringLiteral("%1 kan niet worden geschreven: %2 (%3)").arg(what_, file_.fileName(), why);
+    }
+    throw Error(ErrorKind::File, failure_);
 }
 
 void CsvFile::flush()

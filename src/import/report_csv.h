@@ -34,6 +34,7 @@ private:
     QSaveFile file_;
     QString what_;
     bool failed_ = false;
+    QString failure_; // the message of the first failure
 };
 
 // The run report in such a file.

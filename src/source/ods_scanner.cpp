@@ -205,7 +205,13 @@ private:
 
     QByteArrayView local(const Tag &tag) const { return localPart(nameView(tag)); }
 
-    void push(QByteArrayView name) { stack_.push_back(OpenName::of(name)); }
+    void push(QByteArrayView name)
+    {
+        // Nested deeper than any workbook: the reader refuses it.
+        if (stack_.size() >= size_t(kMaxXmlDepth))
+            throw NotPlain{};
+        stack_.push_back(OpenName::of(name));
+    }
 
     void open(const Tag &tag)
     {

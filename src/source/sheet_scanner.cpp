@@ -56,6 +56,9 @@ public:
             rootSeen_ = true;
             if (tag.selfClosing)
                 continue;
+            // Nested deeper than any workbook: the reader refuses it.
+            if (stack_.size() >= size_t(kMaxXmlDepth))
+                throw NotPlain{};
             stack_.push_back(tagName);
             if (tagName == "sheetData" && !inSheetData_) {
                 inSheetData_ = true;

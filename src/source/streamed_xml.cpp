@@ -40,6 +40,10 @@ QXmlStreamReader::TokenType StreamedXml::next()
                                              .arg(xml_.lineNumber())
                                              .arg(xml_.errorString()));
         fedSinceToken_ = 0;
+        if (token == QXmlStreamReader::StartElement && ++depth_ > kMaxXmlDepth)
+            throw Error(ErrorKind::File, QStringLiteral("%1 nest elementen dieper dan %2 niveaus").arg(part_).arg(kMaxXmlDepth));
+        if (token == QXmlStreamReader::EndElement)
+            --depth_;
         if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
             throw Error(ErrorKind::File, QStringLiteral("%1 declareert eigen entiteiten; die worden niet gelezen").arg(part_));
         return token;

@@ -15,6 +15,9 @@ namespace agi {
 // The most bytes one token may take (a text, a comment): the reader holds a
 // token whole, so a longer one is refused rather than held.
 inline constexpr qint64 kMaxXmlTokenBytes = qint64(64) << 20;
+// The deepest nesting of elements a part may have: spreadsheet programs write
+// a dozen levels; millions (a few hundred KiB of "<a>") would only cost memory.
+inline constexpr int kMaxXmlDepth = 256;
 
 class StreamedXml {
 public:
@@ -36,6 +39,7 @@ private:
     QString part_;
     QXmlStreamReader xml_;
     qint64 fedSinceToken_ = 0; // bytes handed over since the last token came out
+    int depth_ = 0;            // elements open
 
 };
 

@@ -10,6 +10,56 @@
 namespace agi {
 namespace {
 
+// The zip library's reason in Dutch, its own (English) text after it.
+QString zipReason(const zip_error_t *error)
+{
+    const QString library = QString::fromLocal8Bit(zip_error_strerror(const_cast<zip_error_t *>(error)));
+    QString dutch;
+    switch (zip_error_code_zip(error)) {
+    case ZIP_ER_NOZIP:
+        return QStringLiteral("het is geen zip-archief");
+    case ZIP_ER_CRC:
+        dutch = QStringLiteral("de controlesom van de gegevens klopt niet");
+        break;
+    case ZIP_ER_INCONS:
+        dutch = QStringLiteral("de inhoudsopgave van het archief klopt niet");
+        break;
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA:
+        dutch = QStringLiteral("de ingepakte gegevens zijn beschadigd");
+        break;
+    case ZIP_ER_EOF:
+        dutch = QStringLiteral("het archief houdt onverwacht op");
+        break;
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+        dutch = QStringLiteral("het archief kan niet worden gelezen");
+        break;
+    case ZIP_ER_OPEN:
+    case ZIP_ER_NOENT:
+        dutch = QStringLiteral("het archief kan niet worden geopend");
+        break;
+    case ZIP_ER_MEMORY:
+        dutch = QStringLiteral("er is niet genoeg geheugen");
+        break;
+    case ZIP_ER_COMPNOTSUPP:
+        dutch = QStringLiteral("de inpakmethode wordt niet ondersteund");
+        break;
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+        dutch = QStringLiteral("het archief is versleuteld");
+        break;
+    case ZIP_ER_MULTIDISK:
+        dutch = QStringLiteral("het archief bestaat uit meer delen");
+        break;
+    default:
+        dutch = QStringLiteral("het archief is beschadigd");
+        break;
+    }
+    return QStringLiteral("%1 (%2)").arg(dutch, library);
+}
+
 Error archiveError(const QString &reason)
 {
     return Error(ErrorKind::File, reason);
@@ -36,7 +86,7 @@ protected:
             return -1;
         const zip_int64_t got = zip_fread(file_, data, zip_uint64_t(maxSize));
         if (got < 0) {
-            setErrorString(QStringLiteral("%1 is beschadigd (%2)").arg(name_, QString::fromLocal8Bit(zip_file_strerror(file_))));
+            setErrorString(QStringLiteral("%1: %2").arg(name_, zipReason(zip_file_get_error(file_))));
             return -1;
         }
         unpacked_ += got;
@@ -70,8 +120,7 @@ ZipArchive::ZipArchive(const QString &path)
     if (!archive_) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
-        const QString why = code == ZIP_ER_NOZIP ? QStringLiteral("het is geen zip-archief")
-                                                 : QString::fromLocal8Bit(zip_error_strerror(&error));
+        const QString why = zipReason(&error);
         zip_error_fini(&error);
         throw archiveError(why);
     }
@@ -101,8 +150,7 @@ std::unique_ptr<QIODevice> ZipArchive::open(const QString &member) const
         throw archiveError(QStringLiteral("het werkboek is met een wachtwoord beveiligd"));
     zip_file_t *file = zip_fopen_index(archive_, zip_uint64_t(index), 0);
     if (!file)
-        throw archiveError(QStringLiteral("het onderdeel %1 kan niet worden gelezen (%2)")
-                               .arg(member, QString::fromLocal8Bit(zip_strerror(archive_))));
+        throw archiveError(QStringLiteral("het onderdeel %1 kan niet worden gelezen: %2").arg(member, zipReason(zip_get_error(archive_))));
     const qint64 packed = (stat.valid & ZIP_STAT_COMP_SIZE) ? qint64(stat.comp_size) : 0;
     return std::make_unique<ZipMemberDevice>(file, packed, member);
 }
