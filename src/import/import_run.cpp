@@ -2,7 +2,7 @@
 
 #include "field_values.h"
 #include "group_paths.h"
-#include "pending_entries.h"
+#include "uncommitted_lines.h"
 #include "source/line_reader.h"
 #include "source/quoted_records.h"
 #include "source/workbook.h"
@@ -42,25 +42,18 @@ void warnAboutGroupCell(StepGuard &guard, const FieldMapping &mapping, const Cel
     }
 }
 
-// A line read from the source, kept while its group is not committed, so
-// that the group can be done again from its first line.
-struct KeptLine {
-    QString text;
-    std::optional<Error> readFailure; // the line could not be read: the same failure again
-    QStringList notes;                // what the source said of the line
-};
-
 // One run over the source file.
 class Run {
 public:
     explicit Run(ImportContext &context)
         : context_(context), frontEnd_(context.frontEnd), counters_(context.counters), report_(context.report),
-          changes_(context.changes), pendingReport_(report_), guard_(counters_, frontEnd_, mapping_, report_ ? &pendingReport_ : nullptr),
-          unit_(context.store, context.commitMode), recordset_(context.store), kept_(counters_)
+          changes_(context.changes), unit_(context.store, context.commitMode),
+          lines_(unit_, counters_, frontEnd_, report_, changes_, context.committed),
+          guard_(counters_, frontEnd_, mapping_, report_ ? &lines_.report() : nullptr), recordset_(context.store)
     {
         // What the lines tell goes to the sinks when it is committed.
         if (changes_)
-            context_.changes = &pendingChanges_;
+            context_.changes = &lines_.changes();
     }
     ~Run() { context_.changes = changes_; }
 
@@ -69,7 +62,7 @@ public:
 
 private:
     bool grouped() const { return context_.commitMode == CommitMode::Grouped; }
-    bool replaying() const { return replayAt_ < group_.size(); }
+    bool replaying() const { return lines_.replaying(); }
     UnitWords lineWords() const
     {
         return {QStringLiteral("De proefimport"), QStringLiteral("regel"), QStringLiteral("opgeslagen"), counters_.linesRead};
@@ -80,150 +73,26 @@ private:
     void lookUpAndStore(const QString &query, const QString &connectionText, const Cells &cells, std::int32_t groupNumber);
     void refresh();
 
-    // What the lines since the last commit did is now committed.
-    void committed(bool lineDone = true);
-    // Commits the group; false when it is to be done again (and is set up
-    // for that); ends the run when it cannot be kept.
-    bool commitGroup(bool lineDone = true);
-    // Sets the group up to be done again from its first line.
-    void redoGroup(GroupFailure why, const QString &message);
-    // Ends the run: what no commit kept is rolled back and told.
-    [[noreturn]] void abandonGroup(const QString &message);
-    void rollBackGroup();
-    void restoreCounters(const RunCounters &to);
+    // The group's commit and its failures: see UncommittedLines.
+    bool commitGroup(bool lineDone = true) { return lines_.commitGroup(lineDone); }
+    [[noreturn]] void abandonGroup(const QString &message) { lines_.abandon(message); }
 
     ImportContext &context_;
     FrontEnd &frontEnd_;
     RunCounters &counters_;
     ReportSink *report_;
     ChangeSink *changes_;
-    PendingReport pendingReport_;
-    PendingChanges pendingChanges_;
-    FieldMapping mapping_; // the boxes, read when the run starts
-    StepGuard guard_;
     UnitOfWork unit_;
-    Recordset recordset_; // opened anew for every line, closed after it
+    UncommittedLines lines_; // what the lines since the last commit did
+    FieldMapping mapping_;   // the boxes, read when the run starts
+    StepGuard guard_;
+    Recordset recordset_;    // opened anew for every line, closed after it
     LineSource *reader_ = nullptr;
     RunColumns columns_;
     QString separator_;             // the separator, read when the run starts
     std::optional<CellSplitter> splitter_;
     qsizetype headerCells_ = 0;
-    RunCounters kept_;              // as the last commit left them
-    std::vector<KeptLine> group_;   // the lines since the last commit (grouped commits)
-    size_t replayAt_ = 0;           // the next kept line to do again; group_.size() when reading
-    int groupConflicts_ = 0;
-    int groupReconnects_ = 0;
-    bool rolledBack_ = false;       // the uncommitted lines were given up and told
 };
-
-void Run::restoreCounters(const RunCounters &to)
-{
-    counters_.linesRead = to.linesRead;
-    counters_.created = to.created;
-    counters_.updated = to.updated;
-    counters_.skipped = to.skipped;
-    frontEnd_.setCaption(Counter::Skipped, QString::number(counters_.skipped));
-}
-
-void Run::committed(bool lineDone)
-{
-    pendingReport_.passTo(report_);
-    pendingChanges_.passTo(changes_);
-    kept_ = counters_;
-    // The kept lines that are done are committed; the line under way (when
-    // it is not part of the commit) and any still to be done again stay.
-    const size_t done = group_.empty() ? 0 : lineDone ? replayAt_ : replayAt_ - 1;
-    group_.erase(group_.begin(), group_.begin() + qsizetype(done));
-    replayAt_ = lineDone ? 0 : 1;
-    if (!lineDone)
-        --kept_.linesRead;
-    const QString why = context_.committed ? context_.committed(kept_) : QString();
-    StatementTimer::commitCounted();
-    if (!why.isEmpty())
-        throw RunAborted{why};
-}
-
-bool Run::commitGroup(bool lineDone)
-{
-    if (!grouped()) {
-        committed(lineDone);
-        return true;
-    }
-    try {
-        unit_.commitGroup();
-    } catch (const Error &e) {
-        const GroupFailure why = unit_.failure();
-        if (why == GroupFailure::Conflict || why == GroupFailure::ConnectionLost) {
-            redoGroup(why, e.message());
-            return false;
-        }
-        if (why == GroupFailure::Uncertain)
-            abandonGroup(QStringLiteral("De verbinding met de database is verbroken terwijl de regels %1 tot en met %2 "
-                                        "werden vastgelegd; of ze zijn opgeslagen, is niet bekend: %3")
-                             .arg(kept_.linesRead + 1)
-                             .arg(counters_.linesRead)
-                             .arg(e.message()));
-        if (e.kind() == ErrorKind::FileSwapped)
-            abandonGroup(QStringLiteral("De database is niet bereikbaar: %1").arg(e.message()));
-        abandonGroup(QStringLiteral("De regels %1 tot en met %2 konden niet worden vastgelegd en zijn niet opgeslagen: %3")
-                         .arg(kept_.linesRead + 1)
-                         .arg(counters_.linesRead)
-                         .arg(e.message()));
-    }
-    committed(lineDone);
-    groupConflicts_ = 0;
-    groupReconnects_ = 0;
-    return true;
-}
-
-void Run::redoGroup(GroupFailure why, const QString &message)
-{
-    const bool lost = why == GroupFailure::ConnectionLost;
-    int &attempts = lost ? groupReconnects_ : groupConflicts_;
-    if (++attempts > (lost ? kReconnectAttempts : kConflictAttempts))
-        abandonGroup(QStringLiteral("De regels %1 tot en met %2 konden niet worden vastgelegd en zijn niet opgeslagen: %3")
-                         .arg(kept_.linesRead + 1)
-                         .arg(counters_.linesRead)
-                         .arg(message));
-    pendingReport_.discard();
-    pendingChanges_.discard();
-    restoreCounters(kept_);
-    counters_.sinceRefresh = 0;
-    replayAt_ = 0;
-    if (lost) {
-        try {
-            unit_.reconnect();
-        } catch (const Error &e) {
-            abandonGroup(QStringLiteral("De database is niet bereikbaar: %1").arg(e.message()));
-        }
-    } else {
-        pauseBeforeAttempt(attempts);
-    }
-}
-
-void Run::abandonGroup(const QString &message)
-{
-    rollBackGroup();
-    throw RunAborted{message};
-}
-
-void Run::rollBackGroup()
-{
-    if (grouped() && !rolledBack_) {
-        rolledBack_ = true;
-        // Nothing since the last commit is stored: the counters go back to
-        // it, and the report says which lines were rolled back.
-        const std::int32_t first = kept_.linesRead + 1;
-        const std::int32_t last = counters_.linesRead;
-        pendingReport_.discard();
-        pendingChanges_.discard();
-        restoreCounters(kept_);
-        counters_.linesRead = last;
-        if (report_ && first <= last)
-            report_->add(ReportEntry{first, QStringLiteral("Regel"), QString(), Reason::RolledBack,
-                                     QStringLiteral("regels %1 tot en met %2").arg(first).arg(last), 0});
-    }
-}
 
 void Run::refresh()
 {
@@ -312,7 +181,7 @@ void Run::importLine(const QString &query, const QString &connectionText)
     std::int32_t groupNumber = 0;
     guard_.startLine(counters_.linesRead, &line, &cells);
     if (replaying()) {
-        const KeptLine &kept = group_[replayAt_++];
+        const KeptLine &kept = lines_.nextKept();
         guard_.step([&] {
             if (kept.readFailure)
                 throw *kept.readFailure;
@@ -334,10 +203,8 @@ void Run::importLine(const QString &query, const QString &connectionText)
         const QStringList notes = readFailure ? QStringList() : reader_->notes();
         for (const QString &note : notes)
             warnOfNote(note);
-        if (grouped()) {
-            group_.push_back(KeptLine{line, readFailure, notes});
-            replayAt_ = group_.size();
-        }
+        if (grouped())
+            lines_.keep(KeptLine{line, readFailure, notes});
     }
 
     // Title lines are read and counted, nothing more; the last one is the
@@ -380,12 +247,12 @@ void Run::importLine(const QString &query, const QString &connectionText)
                 return;
             }
             guard_.rewindTo(told);
-            restoreCounters(before);
+            lines_.restoreCounters(before);
             if (verdict.next == Next::End)
                 throw RunAborted{verdict.message};
             if (verdict.next == Next::RedoGroup) {
                 guard_.endLine();
-                redoGroup(GroupFailure::ConnectionLost, QStringLiteral("de verbinding met de database is verbroken"));
+                lines_.redoGroup(GroupFailure::ConnectionLost, QStringLiteral("de verbinding met de database is verbroken"));
                 return;
             }
             if (verdict.next == Next::CommitThenAgain && !commitGroup(false)) {
@@ -404,7 +271,7 @@ void Run::importLine(const QString &query, const QString &connectionText)
     });
     guard_.endLine();
     if (!grouped())
-        committed();
+        lines_.committed();
     if (refreshNow)
         refresh();
 }
@@ -453,7 +320,7 @@ RunOutcome Run::run()
             }
         })) {
         guard_.endLine();
-        pendingReport_.passTo(report_);
+        lines_.report().passTo(report_);
         finish();
         // A workbook says what is wrong with it; a text file that cannot be opened is named.
         if (openFailure.startsWith(QStringLiteral("Het werkboek")) || openFailure.startsWith(QStringLiteral("Het werkblad"))
@@ -509,9 +376,9 @@ RunOutcome Run::run()
         unit_.endLine();
         // Per line, what the line told is what happened; in a group,
         // nothing since the last commit is stored.
-        rollBackGroup();
-        pendingReport_.passTo(report_);
-        pendingChanges_.passTo(changes_);
+        lines_.rollBack();
+        lines_.report().passTo(report_);
+        lines_.changes().passTo(changes_);
         if (context_.committed)
             context_.committed(counters_);
         StatementTimer::commitCounted();
