@@ -81,6 +81,7 @@ private slots:
     void lockedSqliteDatabase();
     void ownCheckpointsKeepTheFileInPlace();
     void stoppedServerIsUnreachableThenBack();
+    void sessionIsSerializable();
     void recordsetOutlivesReconnect();
     void unchangedColumnsAreNotWritten_data();
     void unchangedColumnsAreNotWritten();
@@ -573,6 +574,23 @@ void TestStore::ownCheckpointsKeepTheFileInPlace()
     QVERIFY(QFile::copy(backup, database));
     QCOMPARE(errorKindOf([&] { rs.Update(); }), std::optional(ErrorKind::FileSwapped));
 #endif
+}
+
+// The store's session is serializable for every transaction it begins (set
+// as the connection attribute at login), so that a line's lookup and write
+// are one unit; the lookup reads the setting in the session itself.
+void TestStore::sessionIsSerializable()
+{
+    QFETCH_GLOBAL(Backend, backend);
+    if (backend != Backend::Postgres)
+        QSKIP("a server matter");
+    insertGroup(60);
+    auto table = store_->table(db_->connectionText());
+    std::vector<RowValues> rows;
+    table->select(QStringLiteral("Select * from ArtikelGroepstam where artg_artikelgroep=? "
+                                 "and current_setting('transaction_isolation') = 'serializable'"),
+                  {60}, rows);
+    QCOMPARE(rows.size(), size_t(1));
 }
 
 void TestStore::stoppedServerIsUnreachableThenBack()

@@ -219,10 +219,16 @@ private:
                 // Read to the millisecond, kept finer: matched within one.
                 // Counted on the wall clock as read (a local date-time would
                 // look up the time zone again for each sum).
+                // SQL Server's drivers may send the bounds as datetime (TDS
+                // 7.2 and older send every timestamp so), rounded to 1/300 s
+                // ticks, which would close a window of one millisecond to
+                // nothing: there the window reaches past the neighbouring
+                // ticks (4 ms), still well inside any new stamp's distance.
                 const QDateTime &read = as<QDateTime>(value);
                 const QDateTime wall(read.date(), read.time(), Qt::UTC);
-                values_.push_back(ColumnValue(wall.addMSecs(-1)));
-                values_.push_back(ColumnValue(wall.addMSecs(1)));
+                const int margin = database_->server() == OdbcServer::SqlServer ? 4 : 1;
+                values_.push_back(ColumnValue(wall.addMSecs(-margin)));
+                values_.push_back(ColumnValue(wall.addMSecs(margin)));
             } else {
                 values_.push_back(ColumnValue::fromVariant(value));
             }
@@ -357,6 +363,11 @@ OdbcConnection &OdbcDatabase::connection() const
     if (!connection_)
         throw Error(ErrorKind::Database, QStringLiteral("De verbinding met de database is gesloten"));
     return *connection_;
+}
+
+OdbcServer OdbcDatabase::server() const
+{
+    return connection_ ? connection_->server() : OdbcServer::Other;
 }
 
 QString OdbcDatabase::quoted(const QString &identifier) const

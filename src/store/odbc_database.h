@@ -1,5 +1,6 @@
 #pragma once
 
+#include "odbc_connection.h"
 #include "table_backend.h"
 #include "values/text.h"
 
@@ -60,6 +61,9 @@ public:
 
     // A column or table name quoted as the driver wants it.
     QString quoted(const QString &identifier) const;
+
+    // The kind of server, as the driver named it at login (Other when closed).
+    OdbcServer server() const;
 
 private:
     OdbcConnection &connection() const;

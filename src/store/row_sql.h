@@ -33,7 +33,8 @@ struct UpdatePlan {
 // driver that reads date-times to the millisecond only while the column keeps
 // more (PostgreSQL timestamp(6), SQL Server datetime2, and datetime, whose
 // 1/300 s ticks are no whole milliseconds). Such a WHERE term binds two
-// values: the original less and plus a millisecond.
+// values: the original less and plus a millisecond (on SQL Server four,
+// for bounds its drivers round to datetime ticks).
 enum class DateTimeMatch { Exact, WithinAMillisecond };
 
 // UPDATE table SET changed=?, ... WHERE condition=? AND ...
