@@ -2,15 +2,14 @@
 // them, and the cleaners must keep only characters of their sets, in order.
 
 #include "settings/connection_settings.h"
+#include "support/connection_string_reader.h"
 #include "settings/ini_file.h"
 #include "values/cleaners.h"
 #include "values/error.h"
 #include "values/numbers.h"
-#include "values/text.h"
 
 #include <QDir>
 #include <QFile>
-#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -19,51 +18,6 @@
 
 namespace {
 
-// The attributes of an OLE DB connection string as the provider reads them:
-// key=value pairs cut at ';', a value in double or single quotes running to
-// its closing quote (a doubled quote is one), blanks around a plain value
-// dropped. Keys in lower case.
-QHash<QString, QString> attributesOf(const QString &text)
-{
-    QHash<QString, QString> attributes;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n) {
-        const qsizetype equals = text.indexOf(u'=', i);
-        if (equals < 0)
-            break;
-        const QString key = text.mid(i, equals - i).trimmed().toLower();
-        i = equals + 1;
-        while (i < n && text[i] == u' ')
-            ++i;
-        QString value;
-        if (i < n && (text[i] == u'"' || text[i] == u'\'')) {
-            const QChar quote = text[i++];
-            while (i < n) {
-                if (text[i] == quote) {
-                    if (i + 1 < n && text[i + 1] == quote) {
-                        value += quote;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                value += text[i++];
-            }
-            const qsizetype semicolon = text.indexOf(u';', i);
-            i = semicolon < 0 ? n : semicolon + 1;
-        } else {
-            const qsizetype semicolon = text.indexOf(u';', i);
-            const qsizetype end = semicolon < 0 ? n : semicolon;
-            value = agi::trimBlanks(text.mid(i, end - i));
-            i = end + 1;
-        }
-        if (!key.isEmpty())
-            attributes.insert(key, value);
-    }
-    return attributes;
-}
 
 // Every character of the result occurs in the cell, in the same order.
 bool isSubsequence(const QString &result, const QString &cell)

@@ -4,6 +4,7 @@
 #include "store/odbc_database.h"
 #include "source/line_reader.h"
 #include "values/error.h"
+#include "support/connection_string_reader.h"
 #include "values/text.h"
 
 #include <QDir>
@@ -37,49 +38,6 @@ QByteArray xmlWithKeys(const QByteArray &server, const QByteArray &database, con
     return xml + "</settings>\r\n";
 }
 
-// Splits a connection string into its attributes (keys lower-cased) as its
-// reader does, undoing the quoting that buildConnectieString applies.
-QHash<QString, QString> attributesOf(const QString &text)
-{
-    QHash<QString, QString> attributes;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n) {
-        const qsizetype equals = text.indexOf(u'=', i);
-        if (equals < 0)
-            break;
-        const QString key = text.mid(i, equals - i).trimmed().toLower();
-        i = equals + 1;
-        while (i < n && text[i] == u' ')
-            ++i;
-        QString value;
-        if (i < n && (text[i] == u'"' || text[i] == u'\'')) {
-            const QChar quote = text[i++];
-            while (i < n) {
-                if (text[i] == quote) {
-                    if (i + 1 < n && text[i + 1] == quote) {
-                        value += quote;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                value += text[i++];
-            }
-            const qsizetype semicolon = text.indexOf(u';', i);
-            i = semicolon < 0 ? n : semicolon + 1;
-        } else {
-            const qsizetype semicolon = text.indexOf(u';', i);
-            const qsizetype end = semicolon < 0 ? n : semicolon;
-            value = trimBlanks(text.mid(i, end - i));
-            i = end + 1;
-        }
-        if (!key.isEmpty())
-            attributes.insert(key, value);
-    }
-    return attributes;
-}
 
 } // namespace
 
