@@ -192,6 +192,8 @@ private slots:
     void init();
     void cleanup();
     void listReadsBackExactly();
+    void anyLineEndReadsTheSame_data();
+    void anyLineEndReadsTheSame();
     void damagedListsAreRefused_data();
     void damagedListsAreRefused();
     void undoCases_data();
@@ -262,6 +264,51 @@ void TestUndo::listReadsBackExactly()
     QCOMPARE(five.columns[2].oldValue.toDouble(), 0.1);
     QCOMPARE(five.columns[2].newValue, QStringLiteral("0.0000001"));
     QCOMPARE(QDateTime::fromString(five.columns[3].oldValue, Qt::ISODateWithMs), moment);
+}
+
+void TestUndo::anyLineEndReadsTheSame_data()
+{
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::addColumn<bool>("bom");
+    QTest::addColumn<int>("longer"); // characters added to a value: records longer than a read
+    QTest::newRow("CR LF, with a byte-order mark") << QByteArray("\r\n") << true << 0;
+    QTest::newRow("LF") << QByteArray("\n") << true << 0;
+    QTest::newRow("LF, without a byte-order mark") << QByteArray("\n") << false << 0;
+    QTest::newRow("CR") << QByteArray("\r") << true << 0;
+    QTest::newRow("CR, records longer than a read") << QByteArray("\r") << true << 100000;
+    QTest::newRow("CR LF, records longer than a read") << QByteArray("\r\n") << true << 65495; // the CR the last byte of a read
+}
+
+// A list saved again by an editor or a spreadsheet program with other line
+// ends reads as the list itself; a line end inside a quoted value stays
+// part of the value, whatever the file's own line ends.
+void TestUndo::anyLineEndReadsTheSame()
+{
+    QFETCH(QByteArray, lineEnd);
+    QFETCH(bool, bom);
+    QFETCH(int, longer);
+    const QByteArray more(longer, 'x');
+    QByteArray content = QByteArray(bom ? "\xEF\xBB\xBF" : "") + "Regel;Artikelgroep;Actie;Kolom;Oud;Nieuw;Null;Tijd;Bron;Server;Database" + lineEnd
+        + ";;import;;;;;2026-12-31T10:00:00.000+01:00;bron.csv;S;D" + lineEnd
+        + "1;7;bijgewerkt;artg_Omschrijving;\"Oud\r\nover twee regels\";Nieuw;;;;;" + lineEnd
+        + "1;7;bijgewerkt;artg_Merk;;M;oud;;;;" + lineEnd
+        + "2;8;nieuw;artg_Omschrijving;;Acht" + more + ";;;;;" + lineEnd;
+    const QString path = dir_->filePath(QStringLiteral("lijst.csv"));
+    writeFile(path, content);
+    ChangeListFile list(path);
+    QCOMPARE(list.runs().size(), size_t(1));
+    QCOMPARE(list.changeCount(), qint64(3));
+    QCOMPARE(list.groupCount(), qsizetype(2));
+    QStringList groups;
+    for (qsizetype i = 0; i < list.groupCount(); ++i) {
+        const ListedGroup group = list.group(i);
+        QStringList columns;
+        for (const ListedColumn &column : group.columns)
+            columns.append(QStringLiteral("%1=%2%3>%4").arg(column.column, column.oldValue, column.oldNull ? QStringLiteral("(null)") : QString(), column.newValue));
+        groups.append(QStringLiteral("%1 %2: %3").arg(group.group).arg(actionText(group.action), columns.join(u',')));
+    }
+    QCOMPARE(groups, (QStringList{QStringLiteral("8 nieuw: artg_Omschrijving=(null)>Acht") + QString::fromLatin1(more),
+                                  QStringLiteral("7 bijgewerkt: artg_Omschrijving=Oud\r\nover twee regels>Nieuw,artg_Merk=(null)>M")}));
 }
 
 void TestUndo::damagedListsAreRefused_data()

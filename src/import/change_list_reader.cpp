@@ -119,12 +119,15 @@ bool ChangeListFile::readRecord(Record &record)
     record.offset = file_.pos();
     record.lineNumber = fileLine_ + 1;
     QByteArray bytes;
-    // A record ends at a CR LF outside quotes: an odd count of quotes so far
-    // means a quoted cell runs on into the next line.
-    qint64 quotes = 0;
-    for (;;) {
+    // A record ends at a line end outside quotes: CR LF as the list is
+    // written, or LF or CR alone as an editor or a spreadsheet program saves
+    // it. A line end inside a quoted cell belongs to the cell.
+    bool quoted = false;
+    bool ended = false;
+    while (!ended) {
         // Read in pieces into one buffer kept for the file: readLine with a
         // limit would allocate (and clear) the whole limit for every line.
+        const qint64 pieceAt = file_.pos();
         const qint64 got = file_.readLine(buffer_.data(), qint64(buffer_.size()));
         if (got <= 0) {
             if (got < 0 && file_.error() != QFileDevice::NoError)
@@ -133,17 +136,50 @@ bool ChangeListFile::readRecord(Record &record)
                 return false;
             break;
         }
-        const QByteArrayView piece(buffer_.data(), got);
-        if (piece.endsWith('\n'))
-            ++fileLine_;
-        bytes += piece;
+        const char *piece = buffer_.data();
+        qint64 kept = got;
+        for (qint64 i = 0; i < got; ++i) {
+            const char c = piece[i];
+            if (c == '"') {
+                quoted = !quoted;
+                continue;
+            }
+            if (quoted) {
+                if (c == '\n')
+                    ++fileLine_;
+                continue;
+            }
+            if (c == '\n') {
+                // LF, or the LF of a CR LF (whose CR may have ended the piece before).
+                kept = i > 0 && piece[i - 1] == '\r' ? i - 1 : i;
+                if (i == 0 && bytes.endsWith('\r'))
+                    bytes.chop(1);
+                ++fileLine_;
+                ended = true;
+                break;
+            }
+            if (c == '\r' && i + 1 < got && piece[i + 1] != '\n') {
+                // A CR alone: the rest of the piece is the next record's.
+                kept = i;
+                ++fileLine_;
+                ended = true;
+                if (!file_.seek(pieceAt + i + 1))
+                    throw Error(ErrorKind::File, QStringLiteral("De wijzigingenlijst kan niet worden gelezen: %1 (%2)").arg(path_, file_.errorString()));
+                break;
+            }
+        }
+        // A CR that ends a piece cut off by the buffer is looked at with the next.
+        if (!ended && kept == got && got > 0 && piece[got - 1] == '\r' && !quoted) {
+            char next = 0;
+            if (!file_.peek(&next, 1) || next != '\n') {
+                kept = got - 1;
+                ++fileLine_;
+                ended = true;
+            }
+        }
+        bytes.append(piece, kept);
         if (bytes.size() > kMaxRecordBytes)
             fail(record.lineNumber, QStringLiteral("is te lang"));
-        quotes += std::count(piece.begin(), piece.end(), '"');
-        if (bytes.endsWith("\r\n") && quotes % 2 == 0) {
-            bytes.chop(2);
-            break;
-        }
     }
     if (record.offset == 0 && bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
