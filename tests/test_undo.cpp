@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <chrono>
@@ -192,6 +193,8 @@ private slots:
     void init();
     void cleanup();
     void listReadsBackExactly();
+    void countersAddUp_data();
+    void countersAddUp();
     void anyLineEndReadsTheSame_data();
     void anyLineEndReadsTheSame();
     void damagedListsAreRefused_data();
@@ -264,6 +267,46 @@ void TestUndo::listReadsBackExactly()
     QCOMPARE(five.columns[2].oldValue.toDouble(), 0.1);
     QCOMPARE(five.columns[2].newValue, QStringLiteral("0.0000001"));
     QCOMPARE(QDateTime::fromString(five.columns[3].oldValue, Qt::ISODateWithMs), moment);
+}
+
+void TestUndo::countersAddUp_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::newRow("sqlite") << Backend::Sqlite;
+    QTest::newRow("postgresql") << Backend::Postgres;
+}
+
+// A group the import gave only a new stamp (its line held what the row
+// held) has nothing to take back, and is counted all the same: the undo's
+// counters add up to the groups it read.
+void TestUndo::countersAddUp()
+{
+    QFETCH(Backend, backend);
+    AGI_REQUIRE_BACKEND(backend);
+    TestDatabase db(backend, dir_->filePath(QStringLiteral("installatie")));
+    db.exec(QStringLiteral("INSERT INTO ArtikelGroepstam (artg_Artikelgroep, artg_Omschrijving, artg_Merk, TmsUpdate) VALUES "
+                           "(60, 'Zestig', 'Merk 60', NULL), (62, 'Oud', 'Merk 62', '2020-06-01 11:11:11.456')"));
+    const QString source = dir_->filePath(QStringLiteral("bron.csv"));
+    writeFile(source, "60;Zestig;Merk 60;0;nee\r\n61;Nieuw;M61;0;nee\r\n62;Nieuw;Merk 62;0;nee\r\n");
+    const QString list = dir_->filePath(QStringLiteral("wijzigingen.csv"));
+    const RunCounters imported = importInto(db, source, list);
+    QCOMPARE(imported.updated, 2);
+    QCOMPARE(imported.created, 1);
+    // Old and new date-times in one form, whatever form the database keeps.
+    {
+        QFile file(list);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY2(text.contains(QStringLiteral(";62;bijgewerkt;TmsUpdate;2020-06-01T11:11:11.456;2"), Qt::CaseInsensitive), qPrintable(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" | "))));
+        QVERIFY2(!QRegularExpression(QStringLiteral(";\\d{4}-\\d{2}-\\d{2} \\d{2}:")).match(text).hasMatch(), qPrintable(text));
+    }
+    const UndoResult undone = undoFrom(db, list);
+    QCOMPARE(undone.outcome.end, RunEnd::Completed);
+    QCOMPARE((QList<int>{undone.counters.groups, undone.counters.restored, undone.counters.deleted, undone.counters.skipped}),
+             (QList<int>{3, 1, 1, 1}));
+    QCOMPARE(undone.counters.groups, undone.counters.restored + undone.counters.deleted + undone.counters.skipped);
+    QCOMPARE(undone.report.count(Reason::OnlyStamped), 1);
+    QCOMPARE(undone.report.entries().at(0).group, 60);
 }
 
 void TestUndo::anyLineEndReadsTheSame_data()
@@ -350,7 +393,7 @@ void TestUndo::undoCases_data()
     QTest::addColumn<QString>("scenario");
     for (const auto &[name, backend] : {std::pair{"sqlite", Backend::Sqlite}, std::pair{"postgresql", Backend::Postgres}}) {
         for (const char *scenario : {"plain", "column changed since", "created group changed since", "created group referred to",
-                                     "undone twice", "undo of the undo"})
+                                     "undone twice", "undo of the undo", "list edited to name other columns"})
             QTest::addRow("%s, %s", name, scenario) << backend << QString::fromLatin1(scenario);
     }
 }
@@ -389,6 +432,24 @@ void TestUndo::undoCases()
         deleted = 1;
         skipped = 1;
     }
+    if (scenario == u"list edited to name other columns") {
+        // Lines added by hand for group 1: columns no import's update writes.
+        QFile file(list);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("1;1;bijgewerkt;artg_Id;555;1;;;;;\r\n"
+                   "1;1;bijgewerkt;Uid;99;7;;;;;\r\n"
+                   "1;1;bijgewerkt;TmsCreate;2000-01-01T00:00:00.000;2020-01-02T03:04:05.678;;;;;\r\n"
+                   "1;1;bijgewerkt;artg_Kladblok;weg;notitie;;;;;\r\n"
+                   "1;1;bijgewerkt;iets_anders;1;2;;;;;\r\n");
+        file.close();
+        skipped = 5;
+        // A scheduled undo stops before anything is stored.
+        db.writeConnectionFile();
+        const BatchResult strict = runBatchWith(db.installationFolder(), {QStringLiteral("--terugdraaien"), list, QStringLiteral("--streng")});
+        QCOMPARE(strict.exitCode, 1);
+        QVERIFY2(strict.err.contains(QStringLiteral("artg_Id, Uid, TmsCreate, artg_Kladblok, iets_anders")), qPrintable(strict.err));
+        QCOMPARE(dump(db, kUpdated, false), afterImport);
+    }
     const QString undoList = dir_->filePath(QStringLiteral("terug.csv"));
     const UndoResult undone = undoFrom(db, list, CommitMode::PerLine, undoList);
     QCOMPARE(undone.outcome.end, RunEnd::Completed);
@@ -413,6 +474,8 @@ void TestUndo::undoCases()
         QCOMPARE(entry.group, 10);
         QVERIFY2(!entry.detail.isEmpty(), "the database's reason is not told");
     }
+    if (scenario == u"list edited to name other columns")
+        QCOMPARE(undone.report.count(Reason::NotImportable), 5);
     if (scenario == u"column changed since") {
         const ReportEntry &entry = undone.report.entries().at(0);
         QCOMPARE(entry.reason, Reason::ChangedSince);

@@ -33,6 +33,8 @@ public:
     virtual void showReport(const ReportCollector &report, const ChangeCollector *changes = nullptr) = 0;
     // The same during a run, which waits until the dialog is closed.
     virtual void showReportDuringRun(const ReportCollector &report, const ChangeCollector *changes) { showReport(report, changes); }
+    // The report of an undo (or its dry run), titled as such.
+    virtual void showUndoReport(const ReportCollector &report, const ChangeCollector *changes) { showReport(report, changes); }
     // A file to save to (the save dialog, with the CSV filter); empty after a cancel.
     virtual QString chooseSaveFile(const QString &suggestedName) = 0;
     // A mapping file to load: the open dialog with the mapping files' filter,

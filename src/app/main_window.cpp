@@ -758,7 +758,7 @@ void MainWindow::cmdTerugdraaien_Click()
     const QString preview = QStringLiteral("Proef van het terugdraaien van %1: er is niets teruggedraaid.\n\n%2")
                                 .arg(choice.path, undoCountersText(counters));
     if (undoReport_.failures() > 0 && dialogs_->offerReport(preview))
-        dialogs_->showReport(undoReport_, &undoChanges_);
+        dialogs_->showUndoReport(undoReport_, &undoChanges_);
     if (closeAfterRun_ || !dialogs_->confirm(preview + QStringLiteral("\nNu terugdraaien?"), QStringLiteral("Terugdraaien"),
                                              QStringLiteral("Annuleren"))) {
         finish();
@@ -769,7 +769,7 @@ void MainWindow::cmdTerugdraaien_Click()
         if (undoReport_.failures() == 0)
             dialogs_->showMessage(done, MessageIcon::Information);
         else if (dialogs_->offerReport(done))
-            dialogs_->showReport(undoReport_, &undoChanges_);
+            dialogs_->showUndoReport(undoReport_, &undoChanges_);
     }
     finish();
 }

@@ -70,6 +70,15 @@ void QtDialogs::showReport(const ReportCollector &report, const ChangeCollector 
     dialog.exec();
 }
 
+void QtDialogs::showUndoReport(const ReportCollector &report, const ChangeCollector *changes)
+{
+    ReportDialog dialog(report, *this, parent_, changes);
+    if (parent_)
+        dialog.setFont(parent_->font());
+    dialog.setWindowTitle(QStringLiteral("Verslag van het terugdraaien"));
+    dialog.exec();
+}
+
 void QtDialogs::showReportDuringRun(const ReportCollector &report, const ChangeCollector *changes)
 {
     ReportDialog dialog(report, *this, parent_, changes);

@@ -19,6 +19,7 @@ public:
     bool offerReport(const QString &text) override;
     void showReport(const ReportCollector &report, const ChangeCollector *changes = nullptr) override;
     void showReportDuringRun(const ReportCollector &report, const ChangeCollector *changes) override;
+    void showUndoReport(const ReportCollector &report, const ChangeCollector *changes) override;
     QString chooseSaveFile(const QString &suggestedName) override;
     FileChoice chooseMappingFile() override;
     FileChoice chooseChangeList() override;

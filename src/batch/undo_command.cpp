@@ -51,6 +51,16 @@ int runUndoCommand(const Installation &installation, const ConnectionSettings &s
         return UsageError;
     }
 
+    // A list that names columns no import writes was edited: they are left
+    // alone; a scheduled run (--streng) stops before anything is stored.
+    if (const QStringList foreign = notWrittenByAnUpdate(*list); !foreign.isEmpty()) {
+        print(stderr, QStringLiteral("Let op: de wijzigingenlijst noemt kolommen die geen import schrijft: %1; die worden niet "
+                                     "teruggezet.\n")
+                          .arg(foreign.join(QStringLiteral(", "))));
+        if (options.strict)
+            return Skipped;
+    }
+
     ReportCollector collected(0);
     ReportFanOut report;
     report.addSink(&collected);

@@ -256,6 +256,8 @@ ChangeListFile::ChangeListFile(const QString &path) : path_(path), file_(path)
         ChangeAction action{};
         checkChange(record, line, group, action);
         ++changes_;
+        if (action == ChangeAction::Updated && !updatedColumns_.contains(cells[ColumnCell], Qt::CaseInsensitive))
+            updatedColumns_.append(cells[ColumnCell]);
         std::vector<qsizetype> &blocks = runBlocks.back();
         if (blocks.empty() || blocks_[size_t(blocks.back())].line != line || blocks_[size_t(blocks.back())].group != group) {
             blocks.push_back(qsizetype(blocks_.size()));

@@ -49,6 +49,8 @@ public:
     ListedGroup group(qsizetype index);
     // How many changes the list holds.
     std::int64_t changeCount() const { return changes_; }
+    // The columns its updated groups name, each once, as first spelled.
+    const QStringList &updatedColumns() const { return updatedColumns_; }
     const QString &path() const { return path_; }
 
 private:
@@ -78,6 +80,7 @@ private:
     QFile file_;
     std::vector<char> buffer_ = std::vector<char>(64 * 1024); // a piece of a line as read
     qint64 fileLine_ = 0; // lines of the file read
+    QStringList updatedColumns_;
     std::vector<ChangeRun> runs_;
     std::vector<Block> blocks_;
     std::vector<GroupBlocks> groups_;

@@ -35,6 +35,8 @@ constexpr ReasonNames kNames[kReasonCount] = {
     {"verwijderen-geweigerd", "de database weigert de groep te verwijderen"},
     {"groep-weer-in-gebruik", "het groepnummer is weer in gebruik"},
     {"onbekende-kolom", "de kolom is onbekend of haar waarde is niet te lezen"},
+    {"alleen-tijdstempel", "de import wijzigde alleen het tijdstempel van de groep: niets terug te zetten"},
+    {"geen-importkolom", "geen import schrijft deze kolom: de wijziging blijft staan"},
     {"getal-opgeschoond", "tekens uit het getal weggelaten"},
     {"tekst-afgekapt", "tekst afgekapt op de kolomlengte"},
     {"tekens-verwijderd", "niet toegestane tekens verwijderd"},

@@ -36,6 +36,8 @@ enum class Reason {
     DeleteRefused,    // the database refused to delete the group (other tables refer to it)
     GroupTaken,       // a deleted group cannot come back: its number is in use again
     UnknownColumn,    // the table has no column of that name, or its value cannot be read
+    OnlyStamped,      // the import changed nothing of the group but its stamp: nothing to put back
+    NotImportable,    // the list names a column no import writes (the key, Uid, ...): left alone
     // Warnings: nothing counted, nothing stored differently.
     NumberCleaned,     // characters other than blanks were dropped from a number
     TextCut,           // the text was cut at its column's length

@@ -137,6 +137,12 @@ void UndoRun::restoreColumns(const ListedGroup &group, Recordset &rs, GroupOutco
     const int stamp = table.indexOf(runColumn(kUpdatedColumn));
     bool anyBack = false, anyConflict = false, anyAlreadyBack = false;
     for (const ListedColumn &listed : group.columns) {
+        if (!writtenByAnUpdate(listed.column)) {
+            skip(out, group.group, listed.column, Reason::NotImportable,
+                 QStringLiteral("de lijst zet %1 terug op \"%2\"").arg(listed.column, listed.oldNull ? QStringLiteral("Null") : listed.oldValue));
+            anyConflict = true;
+            continue;
+        }
         const int column = table.indexOf(listed.column);
         if (column < 0) {
             skip(out, group.group, listed.column, Reason::UnknownColumn);
@@ -176,6 +182,10 @@ void UndoRun::restoreColumns(const ListedGroup &group, Recordset &rs, GroupOutco
         tellWrites(rs, ChangeAction::Updated, group.group, out);
     } else if (anyAlreadyBack && !anyConflict) {
         skip(out, group.group, QStringLiteral("Artikelgroep"), Reason::AlreadyUndone);
+    } else if (!anyConflict) {
+        // Nothing but the stamp was listed: the group is counted all the
+        // same, so that the counters add up to the groups read.
+        skip(out, group.group, QStringLiteral("Artikelgroep"), Reason::OnlyStamped);
     }
 }
 
@@ -352,6 +362,24 @@ RunOutcome UndoRun::run()
 }
 
 } // namespace
+
+bool writtenByAnUpdate(const QString &column)
+{
+    if (column.compare(runColumn(kUpdatedColumn), Qt::CaseInsensitive) == 0)
+        return true;
+    return std::any_of(Veldcatalogus.begin(), Veldcatalogus.end(),
+                       [&](const CatalogueEntry &entry) { return column.compare(entry.columnName(), Qt::CaseInsensitive) == 0; });
+}
+
+QStringList notWrittenByAnUpdate(const ChangeListFile &list)
+{
+    QStringList columns;
+    for (const QString &column : list.updatedColumns()) {
+        if (!writtenByAnUpdate(column))
+            columns.append(column);
+    }
+    return columns;
+}
 
 RunOutcome undoChanges(UndoContext &context)
 {

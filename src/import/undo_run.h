@@ -56,6 +56,14 @@ struct UndoContext {
 // not be reached or used on.
 RunOutcome undoChanges(UndoContext &context);
 
+// Whether an import's update writes the column: one of the 27 fields, or the
+// stamp it sets itself. An undo puts nothing else of an updated group back,
+// whatever a list names (the key, Uid, the notes, TmsCreate): such a change
+// is left alone and told.
+bool writtenByAnUpdate(const QString &column);
+// The columns a list's updated groups name that no update writes.
+QStringList notWrittenByAnUpdate(const ChangeListFile &list);
+
 // The counters as the batch prints them.
 QString undoCountersText(const UndoCounters &counters);
 

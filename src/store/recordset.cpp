@@ -1,5 +1,7 @@
 #include "recordset.h"
 
+#include <QRegularExpression>
+
 #include "conversion.h"
 #include "values/error.h"
 #include "values/numbers.h"
@@ -250,13 +252,33 @@ void Recordset::Delete(const std::vector<int> &checkedColumns)
         const std::vector<int> &keys = table_->keyColumns;
         for (int i = 0; i < int(table_->columns.size()); ++i) {
             if (std::find(keys.begin(), keys.end(), i) == keys.end())
-                lastWrites_.push_back({i, original.value(i), QVariant()});
+                lastWrites_.push_back({i, asWritten(i, original.value(i)), QVariant()});
         }
     }
     rows_.erase(rows_.begin() + current_);
     current_ = rows_.empty() ? -1 : 0;
     resetFlags(assigned_, assigned_.size());
     store_->afterWrite();
+}
+
+QVariant Recordset::asWritten(int column, const QVariant &stored) const
+{
+    // A date-time as SQLite keeps it is its text ("2020-06-01 11:11:11.456"):
+    // told in the form every other date-time of a change list has
+    // ("2020-06-01T11:11:11.456"), by its text alone, never through the
+    // local clock (a moment in a DST gap would move).
+    if (stored.typeId() != QMetaType::QString || table_->columns[size_t(column)].type != ColumnType::DateTime)
+        return stored;
+    QString text = stored.toString();
+    static const QRegularExpression kSqliteForm(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}(\\.\\d{1,3})?$"));
+    if (!kSqliteForm.match(text).hasMatch())
+        return stored;
+    text[10] = u'T';
+    if (text.size() == 19)
+        text += QStringLiteral(".000");
+    while (text.size() < 23)
+        text += u'0';
+    return text;
 }
 
 bool Recordset::Holds(int column, const QVariant &value) const
@@ -303,7 +325,7 @@ void Recordset::updateRow()
     if (recordWrites_) {
         for (qsizetype i = 0; i < changed.size(); ++i) {
             if (changed[i])
-                lastWrites_.push_back({int(i), original.value(int(i)), values_[size_t(i)].toVariant()});
+                lastWrites_.push_back({int(i), asWritten(int(i), original.value(int(i))), values_[size_t(i)].toVariant()});
         }
     }
     keepAssigned(original);

@@ -107,6 +107,8 @@ public:
     const std::shared_ptr<const TableInfo> &table() const { return table_; }
 
 private:
+    // A value read from the row, in the form the change list tells it.
+    QVariant asWritten(int column, const QVariant &stored) const;
     void requireCurrentRow() const
     {
         if (!backend_ || (!adding_ && current_ < 0) || insertedUnread_) [[unlikely]]

@@ -47,3 +47,11 @@ inline BatchResult runBatch(const QString &folder, const QString &file, const QS
     startBatch(process, folder, file, more);
     return finishBatch(process);
 }
+
+// The batch command with the installation folder and the arguments given (an undo: no source file).
+inline BatchResult runBatchWith(const QString &folder, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(AGI_BATCH_PATH), QStringList{QStringLiteral("--installatiemap"), folder} + arguments);
+    return finishBatch(process);
+}
