@@ -193,6 +193,8 @@ private slots:
     void init();
     void cleanup();
     void listReadsBackExactly();
+    void valuesTheTableCannotHoldAreRefused_data();
+    void valuesTheTableCannotHoldAreRefused();
     void countersAddUp_data();
     void countersAddUp();
     void anyLineEndReadsTheSame_data();
@@ -267,6 +269,48 @@ void TestUndo::listReadsBackExactly()
     QCOMPARE(five.columns[2].oldValue.toDouble(), 0.1);
     QCOMPARE(five.columns[2].newValue, QStringLiteral("0.0000001"));
     QCOMPARE(QDateTime::fromString(five.columns[3].oldValue, Qt::ISODateWithMs), moment);
+}
+
+void TestUndo::valuesTheTableCannotHoldAreRefused_data()
+{
+    QTest::addColumn<Backend>("backend");
+    QTest::addColumn<QByteArray>("change");
+    QTest::addColumn<QString>("says");
+    for (const auto &[name, backend] : {std::pair{"sqlite", Backend::Sqlite}, std::pair{"postgresql", Backend::Postgres}}) {
+        QTest::addRow("%s, a text longer than its column", name)
+            << backend << QByteArray("3;1;bijgewerkt;artg_Merk;") + QByteArray(60, 'x') + ";Merk;;;;;" << "60 tekens lang; de kolom houdt er 50";
+        QTest::addRow("%s, a number beyond an integer column", name)
+            << backend << QByteArray("3;1;bijgewerkt;artg_Assortimentsgroep;99999999999;4;;;;;") << "buiten";
+        QTest::addRow("%s, a yes/no of 2", name) << backend << QByteArray("3;1;bijgewerkt;artg_NietInBudget;2;1;;;;;") << "";
+        QTest::addRow("%s, no number at all", name) << backend << QByteArray("3;1;bijgewerkt;artg_Inkoopkorting;veel;1;;;;;") << "past niet";
+    }
+}
+
+// A list with a value its column cannot hold was made for another table or
+// edited: it is refused before anything is stored, naming the list's line
+// (exit 2), rather than leaving groups at their imported values one by one.
+void TestUndo::valuesTheTableCannotHoldAreRefused()
+{
+    QFETCH(Backend, backend);
+    QFETCH(QByteArray, change);
+    QFETCH(QString, says);
+    AGI_REQUIRE_BACKEND(backend);
+    TestDatabase db(backend, dir_->filePath(QStringLiteral("installatie")));
+    db.writeConnectionFile();
+    db.exec(QStringLiteral("INSERT INTO ArtikelGroepstam (artg_Artikelgroep, artg_Omschrijving, artg_Merk) VALUES (1, 'Een', 'Merk'), (2, 'Twee', 'Merk')"));
+    const QStringList before = dump(db);
+    const QString list = dir_->filePath(QStringLiteral("lijst.csv"));
+    // Group 2's good change comes first in the file; the bad one is on line 4.
+    writeFile(list, "\xEF\xBB\xBFRegel;Artikelgroep;Actie;Kolom;Oud;Nieuw;Null;Tijd;Bron;Server;Database\r\n"
+                    ";;import;;;;;2026-12-31T10:00:00.000+01:00;bron.csv;" + db.settings().Servernaam.toUtf8() + ";"
+                        + db.settings().Databasenaam.toUtf8() + "\r\n"
+                    "2;2;bijgewerkt;artg_Omschrijving;Oud twee;Twee;;;;;\r\n" + change + "\r\n");
+    const BatchResult result = runBatchWith(db.installationFolder(), {QStringLiteral("--terugdraaien"), list});
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains(QStringLiteral("regel 4 noemt")), qPrintable(result.err));
+    QVERIFY2(result.err.contains(says), qPrintable(result.err));
+    QVERIFY2(!result.out.contains(QStringLiteral("Gereed!")), qPrintable(result.out));
+    QCOMPARE(dump(db), before);
 }
 
 void TestUndo::countersAddUp_data()

@@ -516,6 +516,7 @@ int main(int argc, char *argv[])
     };
     switch (outcome.end) {
     case RunEnd::FileNotOpened:
+    case RunEnd::ListRefused: // (an undo's)
         print(stderr, outcome.message + u'\n');
         outputs.finish();
         return FileError;

@@ -97,6 +97,12 @@ int runUndoCommand(const Installation &installation, const ConnectionSettings &s
     const RunOutcome outcome = undoChanges(context);
     forcedEnd.stop();
 
+    if (outcome.end == RunEnd::ListRefused) {
+        // Refused before anything was stored: as any list that cannot be read.
+        outputs.finish();
+        print(stderr, outcome.message + u'\n');
+        return UsageError;
+    }
     print(stdout, undoCountersText(counters));
     if (!outcome.message.isEmpty())
         print(stderr, outcome.message + u'\n');

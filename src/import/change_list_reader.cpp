@@ -332,9 +332,11 @@ ListedGroup ChangeListFile::group(qsizetype index)
                 ListedColumn &column = listed.columns[size_t(*found)];
                 column.newValue = cells[NewCell];
                 column.newNull = newNull;
+                column.newLine = record.lineNumber;
             } else {
                 byColumn.insert(key, qsizetype(listed.columns.size()));
-                listed.columns.push_back(ListedColumn{cells[ColumnCell], cells[OldCell], oldNull, cells[NewCell], newNull});
+                listed.columns.push_back(ListedColumn{cells[ColumnCell], cells[OldCell], oldNull, cells[NewCell], newNull,
+                                                      record.lineNumber, record.lineNumber});
             }
         }
     }

@@ -21,6 +21,8 @@ struct ListedColumn {
     bool oldNull = false;
     QString newValue;
     bool newNull = false;
+    qint64 oldLine = 0; // the list's lines (from 1) the two values stand on
+    qint64 newLine = 0;
 };
 
 // What one run did to one group, its lines taken together: created (and

@@ -70,6 +70,7 @@ enum class RunEnd {
     FileNotOpened,       // the source file could not be opened
     DatabaseUnreachable, // the run ended at the line where the database could not be reached or used
     ReadFailed,          // the source could not be read on: the lines read before it were done
+    ListRefused,         // an undo's change list holds what the table cannot take: nothing was stored
 };
 
 struct RunOutcome {

@@ -5,12 +5,14 @@
 #include "store/conversion.h"
 #include "store/recordset.h"
 #include "store/statement_timer.h"
+#include "values/text.h"
 
 #include <QLocale>
 
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <tuple>
 
 namespace agi {
 namespace {
@@ -54,6 +56,41 @@ QVariant listedValue(const ColumnInfo &column, const QString &text, bool null)
     if (!ok)
         throw Error(ErrorKind::TypeMismatch, QStringLiteral("de waarde \"%1\" uit de lijst past niet bij de kolom").arg(text));
     return value;
+}
+
+// What is wrong with a listed value for its column, or nothing when the
+// column can hold it: its type, its range, its length, 0 or 1 for a yes/no.
+QString unfitFor(const ColumnInfo &column, const QString &text, bool null)
+{
+    if (null)
+        return column.nullable ? QString() : QStringLiteral("de kolom mag niet leeg (Null) zijn");
+    QVariant value;
+    try {
+        value = listedValue(column, text, null);
+    } catch (const Error &e) {
+        return e.message();
+    }
+    switch (column.type) {
+    case ColumnType::Text:
+        if (column.length >= 0 && text.size() > column.length)
+            return QStringLiteral("de tekst is %1 tekens lang; de kolom houdt er %2").arg(text.size()).arg(column.length);
+        return {};
+    case ColumnType::Integer:
+        if (value.toLongLong() < column.minimum || value.toLongLong() > column.maximum)
+            return QStringLiteral("het getal ligt buiten %1 tot en met %2").arg(column.minimum).arg(column.maximum);
+        return {};
+    case ColumnType::Bit:
+        if (text != u"0" && text != u"1")
+            return QStringLiteral("een ja/nee-kolom houdt alleen 0 of 1");
+        return {};
+    default:
+        try {
+            convertForColumn(column, value);
+        } catch (const Error &e) {
+            return e.message();
+        }
+        return {};
+    }
 }
 
 // Whether the current row's column holds the listed value.
@@ -103,6 +140,7 @@ private:
               const QString &cell = {});
     void tellWrites(const Recordset &rs, ChangeAction action, std::int32_t group, GroupOutcome &out);
     void commit(GroupOutcome &out);
+    QString checkAgainstTable();
     [[noreturn]] void abort(const QString &message) { throw RunAborted{message}; }
 
     UndoContext &context_;
@@ -325,10 +363,50 @@ void UndoRun::commit(GroupOutcome &out)
         abort(why);
 }
 
+// Every value of the list against its column, before anything is stored:
+// a list made for another table, or edited to values its columns cannot
+// hold, is refused whole, naming the list's line.
+QString UndoRun::checkAgainstTable()
+{
+    ChangeListFile &list = context_.list;
+    const std::shared_ptr<const TableInfo> info = context_.store.table(connectionText_)->info();
+    for (qsizetype i = 0; i < list.groupCount(); ++i) {
+        const ListedGroup group = list.group(i);
+        for (const ListedColumn &listed : group.columns) {
+            const int column = info->indexOf(listed.column);
+            if (column < 0)
+                continue; // told, group by group, as the undo meets it
+            const ColumnInfo &columnInfo = info->columns[size_t(column)];
+            const bool hasOld = group.action != ChangeAction::Created;
+            const bool hasNew = group.action != ChangeAction::Deleted;
+            for (const auto &[present, text, null, line] : {std::tuple{hasOld, listed.oldValue, listed.oldNull, listed.oldLine},
+                                                           std::tuple{hasNew, listed.newValue, listed.newNull, listed.newLine}}) {
+                if (!present)
+                    continue;
+                if (const QString why = unfitFor(columnInfo, text, null); !why.isEmpty())
+                    return QStringLiteral("De wijzigingenlijst %1 kan niet worden teruggedraaid: regel %2 noemt voor %3 de waarde "
+                                          "\"%4\", die de kolom niet kan houden (%5). Er is niets teruggedraaid.")
+                        .arg(list.path())
+                        .arg(line)
+                        .arg(listed.column, visibleControls(text.left(80)), why);
+            }
+        }
+    }
+    return {};
+}
+
 RunOutcome UndoRun::run()
 {
     connectionText_ = buildConnectieString(context_.settings);
     ChangeListFile &list = context_.list;
+    try {
+        if (const QString refusal = checkAgainstTable(); !refusal.isEmpty())
+            return {RunEnd::ListRefused, refusal};
+    } catch (const Error &e) {
+        // The database cannot be reached or the list read: the undo ends before it begins.
+        return {RunEnd::DatabaseUnreachable, e.kind() == ErrorKind::File ? e.message()
+                                                                         : QStringLiteral("De database is niet bereikbaar: %1").arg(e.message())};
+    }
     try {
         for (qsizetype i = 0; i < list.groupCount(); ++i) {
             if (context_.frontEnd.stopRequested() == kStopAsked)
