@@ -195,6 +195,8 @@ private slots:
     void listReadsBackExactly();
     void valuesTheTableCannotHoldAreRefused_data();
     void valuesTheTableCannotHoldAreRefused();
+    void listChangedAfterItsRun_data();
+    void listChangedAfterItsRun();
     void countersAddUp_data();
     void countersAddUp();
     void anyLineEndReadsTheSame_data();
@@ -311,6 +313,58 @@ void TestUndo::valuesTheTableCannotHoldAreRefused()
     QVERIFY2(result.err.contains(says), qPrintable(result.err));
     QVERIFY2(!result.out.contains(QStringLiteral("Gereed!")), qPrintable(result.out));
     QCOMPARE(dump(db), before);
+}
+
+void TestUndo::listChangedAfterItsRun_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("says"); // empty: the list reads as its run wrote it
+    QTest::newRow("as written") << "" << "";
+    QTest::newRow("saved again with LF line ends and no byte-order mark") << "lf" << "";
+    QTest::newRow("a number rounded, as a spreadsheet program saves it") << "round" << "controlegetal";
+    QTest::newRow("a group's lines taken out") << "remove" << "noemt 31 wijzigingen van de run waar de run er 36 schreef";
+    QTest::newRow("a line added after the run's end") << "append" << "na het einde van de run";
+}
+
+// The row closing a run holds the count and digest of its changes: a list
+// changed after its run is told (and refused by the batch without
+// --gewijzigde-lijst), one saved again with other line ends is not.
+void TestUndo::listChangedAfterItsRun()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, says);
+    TestDatabase db(Backend::Sqlite, dir_->filePath(QStringLiteral("installatie")));
+    db.exec(QStringLiteral("INSERT INTO ArtikelGroepstam (artg_Artikelgroep, artg_Omschrijving, artg_Inkoopkorting) VALUES (1, 'Een', 0.1)"));
+    const QString source = dir_->filePath(QStringLiteral("bron.csv"));
+    writeFile(source, "1;Nieuw een;M;0.30000000000000004;ja\r\n2;Twee;M2;1;nee\r\n");
+    const QString list = dir_->filePath(QStringLiteral("wijzigingen.csv"));
+    importInto(db, source, list);
+    QFile file(list);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    QVERIFY(bytes.contains(";;einde;"));
+    if (edit == u"lf") {
+        bytes.replace("\r\n", "\n");
+        bytes.remove(0, 3);
+    } else if (edit == u"round") {
+        QVERIFY(bytes.contains(";0.30000000000000004;"));
+        bytes.replace(";0.30000000000000004;", ";0.3;");
+    } else if (edit == u"remove") {
+        QList<QByteArray> lines = bytes.split('\n');
+        lines.removeIf([](const QByteArray &line) { return line.startsWith("1;1;"); });
+        bytes = lines.join('\n');
+    } else if (edit == u"append") {
+        bytes += "2;2;nieuw;artg_Merk;;X;;;;;\r\n";
+    }
+    writeFile(list, bytes);
+    ChangeListFile read(list);
+    if (says.isEmpty()) {
+        QVERIFY2(!read.changedAfterRun(), qPrintable(read.changedAfterRun().value_or(QString())));
+        return;
+    }
+    QVERIFY(read.changedAfterRun().has_value());
+    QVERIFY2(read.changedAfterRun()->contains(says), qPrintable(*read.changedAfterRun()));
 }
 
 void TestUndo::countersAddUp_data()
@@ -489,7 +543,12 @@ void TestUndo::undoCases()
         skipped = 5;
         // A scheduled undo stops before anything is stored.
         db.writeConnectionFile();
-        const BatchResult strict = runBatchWith(db.installationFolder(), {QStringLiteral("--terugdraaien"), list, QStringLiteral("--streng")});
+        // The list no longer holds what its run wrote: refused, unless the edit was meant.
+        const BatchResult refused = runBatchWith(db.installationFolder(), {QStringLiteral("--terugdraaien"), list});
+        QCOMPARE(refused.exitCode, 2);
+        QVERIFY2(refused.err.contains(QStringLiteral("na de run gewijzigd")), qPrintable(refused.err));
+        const BatchResult strict = runBatchWith(db.installationFolder(), {QStringLiteral("--terugdraaien"), list,
+                                                                          QStringLiteral("--gewijzigde-lijst"), QStringLiteral("--streng")});
         QCOMPARE(strict.exitCode, 1);
         QVERIFY2(strict.err.contains(QStringLiteral("artg_Id, Uid, TmsCreate, artg_Kladblok, iets_anders")), qPrintable(strict.err));
         QCOMPARE(dump(db, kUpdated, false), afterImport);

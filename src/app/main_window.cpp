@@ -732,6 +732,8 @@ void MainWindow::cmdTerugdraaien_Click()
         dialogs_->showMessage(why, MessageIcon::Information);
         return;
     }
+    if (const auto &changed = list->changedAfterRun(); changed && !dialogs_->ask(*changed + QStringLiteral("\n\nToch terugdraaien?")))
+        return;
     if (const auto other = otherDatabaseNotice(*list, settings_); other && !dialogs_->ask(*other + QStringLiteral("\n\nToch terugdraaien?")))
         return;
 

@@ -55,7 +55,7 @@ const char *kUsage =
     "                            [--vastleggen per-regel|per-100] [--scheidingsteken TEKEN] [--aanhalingstekens]\n"
     "                            [--decimaalteken TEKEN] [--kopregels N] [--werkblad NAAM|N] [--herkennen]\n"
     "                            [--tekenset NAAM]\n"
-    "       artikelgroep-batch [--installatiemap MAP] --terugdraaien LIJST [--proef] [--andere-database]\n"
+    "       artikelgroep-batch [--installatiemap MAP] --terugdraaien LIJST [--proef] [--andere-database] [--gewijzigde-lijst]\n"
     "                            [--verslag BESTAND] [--wijzigingen BESTAND] [--streng]\n"
     "VELD is de naam van een kolomvak zonder 'txtKolom', bijvoorbeeld Artikelgroep, Omschrijving,\n"
     "AldocCodes, Merk, Merkcode, Assortimentsgroep; TEKST is wat u in dat vak zou typen.\n"
@@ -117,6 +117,10 @@ QString helpText()
         "                             wordt gemeld. Met --proef: laten zien wat er zou gebeuren. Elke groep\n"
         "                             wordt apart vastgelegd (--vastleggen geldt hier niet)\n"
         "  --andere-database          met --terugdraaien: ook een lijst van een andere database terugdraaien\n"
+        "  --gewijzigde-lijst         met --terugdraaien: ook een lijst terugdraaien die na haar run is gewijzigd\n"
+        "                             (bijvoorbeeld met groepen met de hand weggehaald); zonder deze optie wordt\n"
+        "                             zo'n lijst geweigerd, want een rekenprogramma dat haar opnieuw bewaart,\n"
+        "                             rondt getallen af\n"
         "  --help                     deze uitleg\n"
         "  --version                  de versie van het programma\n"
         "\n"
@@ -237,7 +241,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption encodingOption(QStringLiteral("tekenset"), QString(), QStringLiteral("NAAM"));
     const QCommandLineOption undoOption(QStringLiteral("terugdraaien"), QString(), QStringLiteral("LIJST"));
     const QCommandLineOption otherDatabaseOption(QStringLiteral("andere-database"));
-    parser.addOptions({undoOption, otherDatabaseOption});
+    const QCommandLineOption changedListOption(QStringLiteral("gewijzigde-lijst"));
+    parser.addOptions({undoOption, otherDatabaseOption, changedListOption});
     parser.addOptions({folderOption, fileOption, columnOption, descriptionOption, codesOption, reportOption, strictOption,
                        dryRunOption, changesOption, mappingOption, titlesOption, connectionTestOption, commitOption,
                        separatorOption, quotesOption, decimalOption, titleLinesOption, sheetOption, recogniseOption,
@@ -266,6 +271,8 @@ int main(int argc, char *argv[])
         usage(QStringLiteral("--terugdraaien en --bestand gaan niet samen: een terugdraaiing leest alleen de wijzigingenlijst."));
     if (parser.isSet(otherDatabaseOption) && !undo)
         usage(QStringLiteral("--andere-database hoort bij --terugdraaien."));
+    if (parser.isSet(changedListOption) && !undo)
+        usage(QStringLiteral("--gewijzigde-lijst hoort bij --terugdraaien."));
     if (!parser.isSet(fileOption) && !parser.isSet(connectionTestOption) && !undo)
         usage(QStringLiteral("--bestand ontbreekt."));
 
@@ -313,6 +320,7 @@ int main(int argc, char *argv[])
         options.list = parser.value(undoOption);
         options.dryRun = parser.isSet(dryRunOption);
         options.otherDatabase = parser.isSet(otherDatabaseOption);
+        options.changedList = parser.isSet(changedListOption);
         options.strict = parser.isSet(strictOption);
         options.reportPath = parser.value(reportOption);
         options.changesPath = parser.value(changesOption);

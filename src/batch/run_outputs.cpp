@@ -55,6 +55,8 @@ QString RunOutputs::finishLocked()
     if (finished_)
         return {};
     finished_ = true;
+    if (changesFile_)
+        changesFile_->close();
     return eachFile([](CsvFile &file) { file.finish(); });
 }
 

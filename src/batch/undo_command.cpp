@@ -46,6 +46,10 @@ int runUndoCommand(const Installation &installation, const ConnectionSettings &s
         print(stderr, why + u'\n');
         return UsageError;
     }
+    if (const auto &changed = list->changedAfterRun(); changed && !options.changedList) {
+        print(stderr, *changed + QStringLiteral(" Gebruik --gewijzigde-lijst om haar toch terug te draaien.\n"));
+        return UsageError;
+    }
     if (const auto other = otherDatabaseNotice(*list, settings); other && !options.otherDatabase) {
         print(stderr, *other + QStringLiteral(" Gebruik --andere-database om haar toch terug te draaien.\n"));
         return UsageError;

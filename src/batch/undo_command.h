@@ -12,6 +12,7 @@ struct UndoOptions {
     QString list;               // the change list to play back
     bool dryRun = false;        // --proef: show what it would do, store nothing
     bool otherDatabase = false; // --andere-database: a list of another database is played all the same
+    bool changedList = false;   // --gewijzigde-lijst: a list changed after its run is played all the same
     bool strict = false;        // --streng: anything left alone is no success
     QString reportPath;         // --verslag
     QString changesPath;        // --wijzigingen: the undo's own change list

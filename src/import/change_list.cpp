@@ -84,7 +84,7 @@ QString changeListHeader()
     return QStringLiteral("Regel;Artikelgroep;Actie;Kolom;Oud;Nieuw;Null;Tijd;Bron;Server;Database\r\n");
 }
 
-QString csvLine(const ChangeEntry &change)
+QStringList changeCells(const ChangeEntry &change)
 {
     // A new row has no old value and a deleted one no new value: only a
     // Null that a value could have been is marked.
@@ -94,17 +94,51 @@ QString csvLine(const ChangeEntry &change)
         : oldNull                             ? QStringLiteral("oud")
         : newNull                             ? QStringLiteral("nieuw")
                                               : QString();
-    const QStringList cells{QString::number(change.line),
-                            QString::number(change.group),
-                            actionText(change.action),
-                            csvCell(change.column),
-                            csvCell(change.oldValue),
-                            csvCell(change.newValue),
-                            nulls,
-                            QString(),
-                            QString(),
-                            QString(),
-                            QString()};
+    return {QString::number(change.line),
+            QString::number(change.group),
+            actionText(change.action),
+            change.column,
+            change.oldValue,
+            change.newValue,
+            nulls,
+            QString(),
+            QString(),
+            QString(),
+            QString()};
+}
+
+QString csvLine(const ChangeEntry &change)
+{
+    QStringList cells = changeCells(change);
+    for (int i : {3, 4, 5})
+        cells[i] = csvCell(cells[i]);
+    return cells.join(u';') + QStringLiteral("\r\n");
+}
+
+ChangeDigest::ChangeDigest() : hash_(std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256)) {}
+
+void ChangeDigest::add(const QStringList &cells)
+{
+    // Each cell ended by a unit separator, each change by a record separator:
+    // no two different lists of cells give the same bytes.
+    for (const QString &cell : cells) {
+        hash_->addData(cell.toUtf8());
+        hash_->addData(QByteArrayView("\x1f"));
+    }
+    hash_->addData(QByteArrayView("\x1e"));
+    ++count_;
+}
+
+QString ChangeDigest::text() const
+{
+    return QStringLiteral("sha256:") + QString::fromLatin1(hash_->result().toHex());
+}
+
+QString closingLine(const ChangeDigest &digest)
+{
+    const QStringList cells{QString(),         QString(), QString::fromLatin1(kClosingAction), QString::number(digest.count()),
+                            QString(),         QString(), QString(),                           digest.text(),
+                            QString(),         QString(), QString()};
     return cells.join(u';') + QStringLiteral("\r\n");
 }
 
@@ -132,7 +166,22 @@ CsvChangeFile::CsvChangeFile(const QString &path, const ChangeRun &run)
 
 void CsvChangeFile::add(const ChangeEntry &change)
 {
+    digest_.add(changeCells(change));
     file_.write(csvLine(change));
+}
+
+void CsvChangeFile::close()
+{
+    if (!closed_) {
+        closed_ = true;
+        file_.write(closingLine(digest_));
+    }
+}
+
+void CsvChangeFile::finish()
+{
+    close();
+    file_.finish();
 }
 
 void writeChangesCsv(const QString &path, const ChangeRun &run, const std::vector<ChangeEntry> &changes)

@@ -3,11 +3,13 @@
 #include "report_csv.h"
 #include "settings/connection_settings.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace agi {
@@ -105,16 +107,43 @@ private:
 // Database filled, Kolom "onvolledig: K van N" when not every change is
 // listed); each later row is one change, Null saying which of its values is
 // Null ("oud", "nieuw" or "oud en nieuw").
+// What the changes of one run add up to, as the closing row of the run
+// holds it: their count and a digest of their cells, so that a list changed
+// after its run (a spreadsheet program's re-save rounds numbers) is told.
+// Over the cells, not the bytes: other line ends or quoting change nothing.
+class ChangeDigest {
+public:
+    ChangeDigest();
+    void add(const QStringList &cells);
+    std::int64_t count() const { return count_; }
+    QString text() const; // "sha256:" and the hexadecimal digest
+
+private:
+    std::shared_ptr<QCryptographicHash> hash_;
+    std::int64_t count_ = 0;
+};
+
+// The cells of a change as the list writes them (and as its reader reads them).
+QStringList changeCells(const ChangeEntry &change);
+// The row that closes a run's changes: "einde", their count and digest.
+QString closingLine(const ChangeDigest &digest);
+inline constexpr char kClosingAction[] = "einde";
+
 class CsvChangeFile : public ChangeSink {
 public:
     // Creates the file and names the run, or fails with a File error saying why.
     CsvChangeFile(const QString &path, const ChangeRun &run);
     void add(const ChangeEntry &change) override;
-    void finish() { file_.finish(); }
+    // Closes the run's changes with their digest (once), and with finish()
+    // puts the file in place.
+    void close();
+    void finish();
     CsvFile &file() { return file_; }
 
 private:
     CsvFile file_;
+    ChangeDigest digest_;
+    bool closed_ = false;
 };
 
 QString changeListHeader();

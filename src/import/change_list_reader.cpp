@@ -225,11 +225,36 @@ ChangeListFile::ChangeListFile(const QString &path) : path_(path), file_(path)
     }
     // The runs in the order of the file, each with its blocks.
     std::vector<std::vector<qsizetype>> runBlocks;
+    ChangeDigest digest; // of the run's changes so far
+    bool closed = false; // the run's closing row was read
+    auto changed = [this](const QString &why) {
+        if (!changedAfterRun_)
+            changedAfterRun_ = QStringLiteral("De wijzigingenlijst %1 is na de run gewijzigd: %2.").arg(path_, why);
+    };
     while (readRecord(record)) {
         const QStringList &cells = record.cells;
         if (cells.size() != kColumns)
             fail(record.lineNumber, QStringLiteral("heeft %1 cellen in plaats van %2").arg(cells.size()).arg(kColumns));
+        if (cells[RegelCell].isEmpty() && cells[GroupCell].isEmpty() && cells[ActionCell] == QLatin1String(kClosingAction)) {
+            if (runs_.empty() || closed)
+                fail(record.lineNumber, QStringLiteral("sluit een run af die niet is begonnen"));
+            closed = true;
+            bool counted = false;
+            const qint64 written = cells[ColumnCell].toLongLong(&counted);
+            if (!counted || written != digest.count())
+                changed(QStringLiteral("ze noemt %1 wijzigingen van de run waar de run er %2 schreef (regel %3)")
+                            .arg(digest.count())
+                            .arg(cells[ColumnCell])
+                            .arg(record.lineNumber));
+            else if (cells[TimeCell] != digest.text())
+                changed(QStringLiteral("de waarden kloppen niet meer met het controlegetal van de run (regel %1); een "
+                                       "rekenprogramma dat de lijst opnieuw bewaart, rondt bijvoorbeeld getallen af")
+                            .arg(record.lineNumber));
+            continue;
+        }
         if (cells[RegelCell].isEmpty() && cells[GroupCell].isEmpty()) {
+            digest = ChangeDigest();
+            closed = false;
             const auto kind = runKindOf(cells[ActionCell]);
             if (!kind)
                 fail(record.lineNumber, QStringLiteral("noemt een onbekende soort run: %1").arg(cells[ActionCell]));
@@ -256,6 +281,9 @@ ChangeListFile::ChangeListFile(const QString &path) : path_(path), file_(path)
         ChangeAction action{};
         checkChange(record, line, group, action);
         ++changes_;
+        if (closed)
+            changed(QStringLiteral("regel %1 staat na het einde van de run").arg(record.lineNumber));
+        digest.add(cells);
         if (action == ChangeAction::Updated && !updatedColumns_.contains(cells[ColumnCell], Qt::CaseInsensitive))
             updatedColumns_.append(cells[ColumnCell]);
         std::vector<qsizetype> &blocks = runBlocks.back();

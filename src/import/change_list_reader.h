@@ -53,6 +53,10 @@ public:
     std::int64_t changeCount() const { return changes_; }
     // The columns its updated groups name, each once, as first spelled.
     const QStringList &updatedColumns() const { return updatedColumns_; }
+    // Why the list's changes are not those its run wrote (their count or
+    // digest in the row closing the run differs: the list was changed after
+    // the run), or nothing. A list without such rows is not checked.
+    const std::optional<QString> &changedAfterRun() const { return changedAfterRun_; }
     const QString &path() const { return path_; }
 
 private:
@@ -83,6 +87,7 @@ private:
     std::vector<char> buffer_ = std::vector<char>(64 * 1024); // a piece of a line as read
     qint64 fileLine_ = 0; // lines of the file read
     QStringList updatedColumns_;
+    std::optional<QString> changedAfterRun_;
     std::vector<ChangeRun> runs_;
     std::vector<Block> blocks_;
     std::vector<GroupBlocks> groups_;
