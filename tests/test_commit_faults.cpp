@@ -409,12 +409,25 @@ void TestCommitFaults::killedInEveryMode()
     if (flags.contains(QStringLiteral("per-100")))
         QCOMPARE(stored % 100, 0);
     QVERIFY2(!QFile::exists(changes), "a change list cut short stands under its name");
+    int left = stored;
+    const QString incomplete = changes + QStringLiteral(".onvolledig");
+    if (!dryRun) {
+        // What the killed run committed is in its list, under the name that
+        // says it is not complete; its undo takes back exactly that.
+        QVERIFY2(QFile::exists(incomplete), "the killed run left no change list");
+        const BatchResult undone = runBatchWith(db.installationFolder(), {QStringLiteral("--terugdraaien"), incomplete});
+        QVERIFY2(undone.exitCode == 0, qPrintable(undone.out + undone.err));
+        QVERIFY2(undone.err.contains(QStringLiteral("niet is afgemaakt")), qPrintable(undone.err));
+        QCOMPARE(undone.counter(QStringLiteral("Verwijderd")), stored);
+        QCOMPARE(db.count(), 0);
+        left = 0;
+    }
 
     // (Grouped commits, which take the many lines of the dry run's file quickly.)
     const BatchResult again = runBatch(db.installationFolder(), source,
                                        groupAndDescription() + QStringList{QStringLiteral("--vastleggen"), QStringLiteral("per-100")});
     QCOMPARE(again.exitCode, 0);
-    QCOMPARE(again.counter(QStringLiteral("Aangemaakt")), total - stored);
+    QCOMPARE(again.counter(QStringLiteral("Aangemaakt")), total - left);
     QCOMPARE(db.count(), total);
 }
 

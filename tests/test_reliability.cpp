@@ -624,7 +624,9 @@ void TestReliability::serverThatStopsAnsweringEndsTheRun()
     }
     // What the batch printed is what the database keeps (once the server,
     // running again, has ended the session the batch left), and the change
-    // list, put in place, names exactly those rows.
+    // list, put in place, names those rows and at most the unit whose commit
+    // was under way at the forced end (written ahead of its commit; an undo
+    // finds it not made).
     const int created = result.counter(QStringLiteral("Aangemaakt"));
     QVERIFY2(created >= 200, qPrintable(result.out + err));
     QTRY_VERIFY_WITH_TIMEOUT(pg.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = 'SA' "
@@ -642,7 +644,9 @@ void TestReliability::serverThatStopsAnsweringEndsTheRun()
         if (line.toLower().contains(";nieuw;artg_artikelgroep;"))
             ++created_in_list;
     }
-    QCOMPARE(created_in_list, created);
+    const int underWay = commits == u"per-100" ? 100 : 1;
+    QVERIFY2(created_in_list >= created && created_in_list <= created + underWay,
+             qPrintable(QStringLiteral("%1 in the list, %2 counted").arg(created_in_list).arg(created)));
 }
 
 void TestReliability::serverStoppedMidRun()

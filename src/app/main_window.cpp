@@ -757,8 +757,11 @@ void MainWindow::cmdTerugdraaien_Click()
         finish();
         return;
     }
-    const QString preview = QStringLiteral("Proef van het terugdraaien van %1: er is niets teruggedraaid.\n\n%2")
-                                .arg(choice.path, undoCountersText(counters));
+    const QString unfinished = list->incomplete() ? QStringLiteral("De lijst is van een run die niet is afgemaakt; wat die heeft "
+                                                                   "opgeslagen, wordt teruggedraaid.\n\n")
+                                                  : QString();
+    const QString preview = QStringLiteral("%3Proef van het terugdraaien van %1: er is niets teruggedraaid.\n\n%2")
+                                .arg(choice.path, undoCountersText(counters), unfinished);
     if (undoReport_.failures() > 0 && dialogs_->offerReport(preview))
         dialogs_->showUndoReport(undoReport_, &undoChanges_);
     if (closeAfterRun_ || !dialogs_->confirm(preview + QStringLiteral("\nNu terugdraaien?"), QStringLiteral("Terugdraaien"),

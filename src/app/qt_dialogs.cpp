@@ -115,7 +115,8 @@ FileChoice QtDialogs::chooseMappingFile()
 
 FileChoice QtDialogs::chooseChangeList()
 {
-    QFileDialog dialog(parent_, QStringLiteral("Wijzigingenlijst kiezen"), QString(), QStringLiteral("CSV-bestanden (*.csv);;Alle bestanden (*)"));
+    QFileDialog dialog(parent_, QStringLiteral("Wijzigingenlijst kiezen"), QString(),
+                        QStringLiteral("Wijzigingenlijsten (*.csv *.csv.onvolledig);;Alle bestanden (*)"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     showDatesInDutch(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

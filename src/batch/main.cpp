@@ -461,7 +461,8 @@ int main(int argc, char *argv[])
         if (parser.isSet(changesOption))
             outputs.openChanges(parser.value(changesOption),
                                 changeRunOf(parser.isSet(dryRunOption) ? ChangeRunKind::DryImport : ChangeRunKind::Import,
-                                            QFileInfo(path).isFile() ? QFileInfo(path).absoluteFilePath() : path, settings));
+                                            QFileInfo(path).isFile() ? QFileInfo(path).absoluteFilePath() : path, settings),
+                                !parser.isSet(dryRunOption));
     } catch (const Error &e) {
         print(stderr, e.message() + u'\n');
         return UsageError;
@@ -489,6 +490,7 @@ int main(int argc, char *argv[])
     ImportContext context{frontEnd, store, settings, counters, sourceEncoding};
     context.report = &report;
     context.changes = outputs.changeSink();
+    context.journal = outputs.changeJournal();
     context.committed = [&outputs](const RunCounters &kept) { return outputs.committed(kept); };
     context.commitMode = commitModeFor(parser.isSet(dryRunOption), installation.groupedCommits);
     context.format = format;

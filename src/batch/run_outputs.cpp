@@ -21,6 +21,22 @@ void RunOutputs::LockedChanges::add(const ChangeEntry &change)
         outputs_.changesFile_->add(change);
 }
 
+void RunOutputs::LockedJournal::writeAhead(const ChangeEntry *changes, size_t count)
+{
+    const std::lock_guard<std::timed_mutex> lock(outputs_.mutex_);
+    // After a forced end nothing more may be committed: nothing is written.
+    if (outputs_.finished_)
+        throw Error(ErrorKind::File, QStringLiteral("De wijzigingenlijst is al afgesloten"));
+    outputs_.changesFile_->writeAhead(changes, count);
+}
+
+void RunOutputs::LockedJournal::withdraw(const std::vector<std::pair<std::int32_t, std::int32_t>> &units)
+{
+    const std::lock_guard<std::timed_mutex> lock(outputs_.mutex_);
+    if (!outputs_.finished_)
+        outputs_.changesFile_->withdraw(units);
+}
+
 QString RunOutputs::eachFile(const std::function<void(CsvFile &)> &operation)
 {
     QStringList failures;

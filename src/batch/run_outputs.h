@@ -22,12 +22,21 @@ public:
     // Creates the files asked for; fails with a File error naming the one
     // that cannot be created.
     void openReport(const QString &path) { reportFile_.emplace(path); }
-    void openChanges(const QString &path, const ChangeRun &run) { changesFile_.emplace(path, run); }
+    // A change list that is a journal grows under its incomplete name and
+    // takes each change before the database commits it (a real run's: one
+    // that is killed leaves what it committed); another is put in place at
+    // the end with what the run committed (a dry run's).
+    void openChanges(const QString &path, const ChangeRun &run, bool journal)
+    {
+        changesFile_.emplace(path, run, journal ? CsvFileMode::GrowsUnderIncompleteName : CsvFileMode::PutInPlaceAtEnd);
+        journal_ = journal;
+    }
     bool hasChanges() const { return changesFile_.has_value(); }
 
     // The sinks the run writes to (through the lock).
     ReportSink *reportSink() { return reportFile_ ? &report_ : nullptr; }
-    ChangeSink *changeSink() { return changesFile_ ? &changes_ : nullptr; }
+    ChangeSink *changeSink() { return changesFile_ && !journal_ ? &changes_ : nullptr; }
+    ChangeJournal *changeJournal() { return changesFile_ && journal_ ? &journalLocked_ : nullptr; }
 
     // The run committed what the counters count: they are kept, and what the
     // files were given is written. Returns why a file cannot be written, or nothing.
@@ -58,6 +67,15 @@ private:
     private:
         RunOutputs &outputs_;
     };
+    class LockedJournal : public ChangeJournal {
+    public:
+        explicit LockedJournal(RunOutputs &outputs) : outputs_(outputs) {}
+        void writeAhead(const ChangeEntry *changes, size_t count) override;
+        void withdraw(const std::vector<std::pair<std::int32_t, std::int32_t>> &units) override;
+
+    private:
+        RunOutputs &outputs_;
+    };
     QString finishLocked();
     // Runs the operation on each open file; the messages of those that failed.
     QString eachFile(const std::function<void(CsvFile &)> &operation);
@@ -68,6 +86,8 @@ private:
     bool finished_ = false;
     LockedReport report_{*this};
     LockedChanges changes_{*this};
+    LockedJournal journalLocked_{*this};
+    bool journal_ = false;
     RunCounters committed_;
 };
 

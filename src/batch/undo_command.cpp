@@ -46,6 +46,9 @@ int runUndoCommand(const Installation &installation, const ConnectionSettings &s
         print(stderr, why + u'\n');
         return UsageError;
     }
+    if (list->incomplete())
+        print(stderr, QStringLiteral("Let op: de wijzigingenlijst is van een run die niet is afgemaakt; wat die heeft "
+                                     "opgeslagen, wordt teruggedraaid.\n"));
     if (const auto &changed = list->changedAfterRun(); changed && !options.changedList) {
         print(stderr, *changed + QStringLiteral(" Gebruik --gewijzigde-lijst om haar toch terug te draaien.\n"));
         return UsageError;
@@ -73,8 +76,10 @@ int runUndoCommand(const Installation &installation, const ConnectionSettings &s
         if (!options.reportPath.isEmpty())
             outputs.openReport(options.reportPath);
         if (!options.changesPath.isEmpty())
-            outputs.openChanges(options.changesPath, changeRunOf(options.dryRun ? ChangeRunKind::DryUndo : ChangeRunKind::Undo,
-                                                                 QFileInfo(options.list).absoluteFilePath(), settings));
+            outputs.openChanges(options.changesPath,
+                                changeRunOf(options.dryRun ? ChangeRunKind::DryUndo : ChangeRunKind::Undo,
+                                            QFileInfo(options.list).absoluteFilePath(), settings),
+                                !options.dryRun);
     } catch (const Error &e) {
         print(stderr, e.message() + u'\n');
         return UsageError;
@@ -90,6 +95,7 @@ int runUndoCommand(const Installation &installation, const ConnectionSettings &s
     UndoContext context{frontEnd, store, settings, *list, counters};
     context.report = &report;
     context.changes = outputs.changeSink();
+    context.journal = outputs.changeJournal();
     context.commitMode = options.dryRun ? CommitMode::DryRun : CommitMode::PerLine;
     context.committed = [&outputs](const UndoCounters &kept) { return outputs.committed(asRunCounters(kept)); };
     std::optional<int> statementLimit;

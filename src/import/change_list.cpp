@@ -159,15 +159,36 @@ QString csvLine(const ChangeRun &run)
     return cells.join(u';') + QStringLiteral("\r\n");
 }
 
-CsvChangeFile::CsvChangeFile(const QString &path, const ChangeRun &run)
-    : file_(path, changeListHeader() + csvLine(run), QStringLiteral("De wijzigingenlijst"))
+CsvChangeFile::CsvChangeFile(const QString &path, const ChangeRun &run, CsvFileMode mode)
+    : file_(path, changeListHeader() + csvLine(run), QStringLiteral("De wijzigingenlijst"), mode)
 {
+    // The run's row is in the file at once: a list that grows is one from its start.
+    if (mode == CsvFileMode::GrowsUnderIncompleteName)
+        file_.flush();
 }
 
 void CsvChangeFile::add(const ChangeEntry &change)
 {
     digest_.add(changeCells(change));
     file_.write(csvLine(change));
+}
+
+void CsvChangeFile::writeAhead(const ChangeEntry *changes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        add(changes[i]);
+    file_.flush();
+}
+
+void CsvChangeFile::withdraw(const std::vector<std::pair<std::int32_t, std::int32_t>> &units)
+{
+    for (const auto &[line, group] : units) {
+        const QStringList cells{QString::number(line), QString::number(group), QString::fromLatin1(kWithdrawnAction),
+                                QString(), QString(), QString(), QString(), QString(), QString(), QString(), QString()};
+        digest_.add(cells);
+        file_.write(cells.join(u';') + QStringLiteral("\r\n"));
+    }
+    file_.flush();
 }
 
 void CsvChangeFile::close()

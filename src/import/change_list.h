@@ -129,11 +129,28 @@ QStringList changeCells(const ChangeEntry &change);
 QString closingLine(const ChangeDigest &digest);
 inline constexpr char kClosingAction[] = "einde";
 
-class CsvChangeFile : public ChangeSink {
+// Where a run's changes go before the database commits them, so that a run
+// that is killed leaves a list of everything it committed (and at most the
+// changes of the unit under way, which an undo then finds not made).
+class ChangeJournal {
 public:
-    // Creates the file and names the run, or fails with a File error saying why.
-    CsvChangeFile(const QString &path, const ChangeRun &run);
+    virtual ~ChangeJournal() = default;
+    // The changes written and flushed; fails with a File error.
+    virtual void writeAhead(const ChangeEntry *changes, size_t count) = 0;
+    // The changes written ahead for these (line, group) units were not
+    // committed after all: the list says so, and its reader drops them.
+    virtual void withdraw(const std::vector<std::pair<std::int32_t, std::int32_t>> &units) = 0;
+};
+inline constexpr char kWithdrawnAction[] = "ongedaan";
+
+class CsvChangeFile : public ChangeSink, public ChangeJournal {
+public:
+    // Creates the file and names the run, or fails with a File error saying
+    // why. As a journal it grows under its incomplete name (see CsvFileMode).
+    CsvChangeFile(const QString &path, const ChangeRun &run, CsvFileMode mode = CsvFileMode::PutInPlaceAtEnd);
     void add(const ChangeEntry &change) override;
+    void writeAhead(const ChangeEntry *changes, size_t count) override;
+    void withdraw(const std::vector<std::pair<std::int32_t, std::int32_t>> &units) override;
     // Closes the run's changes with their digest (once), and with finish()
     // puts the file in place.
     void close();

@@ -212,7 +212,8 @@ void ChangeListFile::checkChange(const Record &record, std::int32_t &line, std::
         fail(record.lineNumber, QStringLiteral("heeft in Null een onbekende waarde: %1").arg(nulls));
 }
 
-ChangeListFile::ChangeListFile(const QString &path) : path_(path), file_(path)
+ChangeListFile::ChangeListFile(const QString &path)
+    : path_(path), file_(path), incomplete_(path.endsWith(QLatin1String(kIncompleteSuffix)))
 {
     if (!file_.open(QIODevice::ReadOnly))
         throw Error(ErrorKind::File, QStringLiteral("De wijzigingenlijst kan niet worden geopend: %1 (%2)").arg(path, file_.errorString()));
@@ -277,6 +278,23 @@ ChangeListFile::ChangeListFile(const QString &path) : path_(path), file_(path)
         }
         if (runs_.empty())
             fail(record.lineNumber, QStringLiteral("is een wijziging vóór de regel die de import noemt"));
+        if (cells[ActionCell] == QLatin1String(kWithdrawnAction)) {
+            // The changes written for this line and group before its commit
+            // were not committed after all: they are not played back.
+            bool lineOk = false, groupOk = false;
+            const std::int32_t line = cells[RegelCell].toInt(&lineOk);
+            const std::int32_t group = cells[GroupCell].toInt(&groupOk);
+            if (!lineOk || !groupOk)
+                fail(record.lineNumber, QStringLiteral("trekt een onbekende regel in"));
+            std::vector<qsizetype> &blocks = runBlocks.back();
+            blocks.erase(std::remove_if(blocks.begin(), blocks.end(),
+                                        [&](qsizetype block) {
+                                            return blocks_[size_t(block)].line == line && blocks_[size_t(block)].group == group;
+                                        }),
+                         blocks.end());
+            digest.add(cells);
+            continue;
+        }
         std::int32_t line = 0, group = 0;
         ChangeAction action{};
         checkChange(record, line, group, action);

@@ -57,6 +57,10 @@ public:
     // digest in the row closing the run differs: the list was changed after
     // the run), or nothing. A list without such rows is not checked.
     const std::optional<QString> &changedAfterRun() const { return changedAfterRun_; }
+    // A list its run was still writing when it was killed (its name ends in
+    // ".onvolledig"): it holds every change the run committed (and perhaps
+    // those of the one unit under way, which an undo finds not made).
+    bool incomplete() const { return incomplete_; }
     const QString &path() const { return path_; }
 
 private:
@@ -87,6 +91,7 @@ private:
     std::vector<char> buffer_ = std::vector<char>(64 * 1024); // a piece of a line as read
     qint64 fileLine_ = 0; // lines of the file read
     QStringList updatedColumns_;
+    bool incomplete_ = false;
     std::optional<QString> changedAfterRun_;
     std::vector<ChangeRun> runs_;
     std::vector<Block> blocks_;

@@ -15,8 +15,10 @@
 namespace agi {
 
 // A line whose number no row has yet becomes a new row; its write is
-// committed by the unit of work as the last part of the write's step.
-void NieuweArtikelgroep(ImportContext &context, UnitOfWork &unit, StepGuard &guard, Recordset &rs, const RunColumns &columns,
+// committed by the unit of work as the last part of the write's step, the
+// changes it made told to the change list just before. True when the row
+// was written and committed.
+bool NieuweArtikelgroep(ImportContext &context, UnitOfWork &unit, StepGuard &guard, Recordset &rs, const RunColumns &columns,
                         const FieldMapping &mapping, const Cells &cells, std::int32_t groupNumber);
 
 // Assigns the value the field's rule makes of its cell, and tells the run
@@ -29,7 +31,7 @@ void collectFromCell(StepGuard &guard, Recordset &rs, int column, const Catalogu
 void tellChanges(ImportContext &context, const Recordset &rs, bool created, std::int32_t group);
 
 // A line whose number exactly one row has updates that row, committed as above.
-void WijzigArtikelgroep(ImportContext &context, UnitOfWork &unit, StepGuard &guard, Recordset &rs, const RunColumns &columns,
+bool WijzigArtikelgroep(ImportContext &context, UnitOfWork &unit, StepGuard &guard, Recordset &rs, const RunColumns &columns,
                         const FieldMapping &mapping, const Cells &cells);
 
 } // namespace agi

@@ -48,14 +48,22 @@ public:
     explicit Run(ImportContext &context)
         : context_(context), frontEnd_(context.frontEnd), counters_(context.counters), report_(context.report),
           changes_(context.changes), unit_(context.store, context.commitMode),
-          lines_(unit_, counters_, frontEnd_, report_, changes_, context.committed),
+          lines_(unit_, counters_, frontEnd_, report_, changes_, context.journal, context.committed),
           guard_(counters_, frontEnd_, mapping_, report_ ? &lines_.report() : nullptr), recordset_(context.store)
     {
-        // What the lines tell goes to the sinks when it is committed.
-        if (changes_)
+        // What the lines tell goes to the sinks when it is committed, and
+        // to the journal before that.
+        if (changes_ || context.journal)
             context_.changes = &lines_.changes();
+        // One commit per line: the line's changes are in the journal before it commits.
+        if (context.journal)
+            unit_.setBeforeCommit([this] { lines_.writeAhead(); });
     }
-    ~Run() { context_.changes = changes_; }
+    ~Run()
+    {
+        context_.changes = changes_;
+        unit_.setBeforeCommit(nullptr);
+    }
 
     RunOutcome run();
     QString readFailure(const QString &path) const;
@@ -92,6 +100,8 @@ private:
     QString separator_;             // the separator, read when the run starts
     std::optional<CellSplitter> splitter_;
     qsizetype headerCells_ = 0;
+    size_t lineChanges_ = 0;  // the changes told before the line under way
+    bool lineStored_ = false; // the line under way wrote and committed its row
 };
 
 void Run::refresh()
@@ -123,7 +133,9 @@ void Run::lookUpAndStore(const QString &query, const QString &connectionText, co
         Recordset &rs;
         ~CloseAfterLine() { rs.Close(); }
     } closeAfterLine{rs};
-    rs.recordWrites(changes_ != nullptr);
+    rs.recordWrites(context_.changes != nullptr);
+    lineChanges_ = lines_.changes().size();
+    lineStored_ = false;
     unit_.beginLine();
     guard_.at(StepPlace::Group);
     if (!guard_.step([&] { rs.Open(query, connectionText, {groupNumber}); })) {
@@ -142,9 +154,9 @@ void Run::lookUpAndStore(const QString &query, const QString &connectionText, co
 
     guard_.at(StepPlace::Group);
     if (guard_.test([&] { return rs.RecordCount() == 0 && groupNumber > 0; })) {
-        NieuweArtikelgroep(context_, unit_, guard_, rs, columns_, mapping_, cells, groupNumber);
+        lineStored_ = NieuweArtikelgroep(context_, unit_, guard_, rs, columns_, mapping_, cells, groupNumber);
     } else if (guard_.test([&] { return rs.RecordCount() == 1; })) {
-        WijzigArtikelgroep(context_, unit_, guard_, rs, columns_, mapping_, cells);
+        lineStored_ = WijzigArtikelgroep(context_, unit_, guard_, rs, columns_, mapping_, cells);
     } else if (!guard_.reporting()) {
         guard_.countSkipped();
     } else {
@@ -159,6 +171,9 @@ void Run::lookUpAndStore(const QString &query, const QString &connectionText, co
         else
             guard_.countSkipped(Reason::GroupNotPositive);
     }
+    // A write or commit that failed keeps none of what the line told.
+    if (!lineStored_)
+        lines_.dropChangesSince(lineChanges_);
     unit_.endLine();
 }
 
@@ -374,8 +389,12 @@ RunOutcome Run::run()
     } catch (const RunAborted &aborted) {
         guard_.endLine();
         unit_.endLine();
-        // Per line, what the line told is what happened; in a group,
-        // nothing since the last commit is stored.
+        // Per line, what the line told is what happened, but for the
+        // changes of a line under way whose commit was not made (kept when
+        // it was under way: it may have been); in a group, nothing since the
+        // last commit is stored.
+        if (context_.commitMode != CommitMode::Grouped && !lineStored_ && !unit_.commitUncertain())
+            lines_.dropChangesSince(lineChanges_);
         lines_.rollBack();
         lines_.report().passTo(report_);
         lines_.changes().passTo(changes_);

@@ -33,6 +33,9 @@ struct ImportContext {
     ReportSink *report = nullptr;
     // Where every change a line makes to the table is told; none: nothing is kept.
     ChangeSink *changes = nullptr;
+    // Where every change is written before the database commits it (a
+    // change list on disk that a killed run leaves complete); none: nowhere.
+    ChangeJournal *journal = nullptr;
     // One commit per line; or the lines committed together at each refresh
     // point (every kRefreshEvery lines) and at the end, so that a run that
     // breaks off loses the lines since the counters were last shown; or a

@@ -6,7 +6,7 @@
 
 namespace agi {
 
-void NieuweArtikelgroep(ImportContext &context, UnitOfWork &unit, StepGuard &guard, Recordset &rs, const RunColumns &columns,
+bool NieuweArtikelgroep(ImportContext &context, UnitOfWork &unit, StepGuard &guard, Recordset &rs, const RunColumns &columns,
                         const FieldMapping &mapping, const Cells &cells, std::int32_t groupNumber)
 {
     guard.at(StepPlace::Insert);
@@ -34,14 +34,18 @@ void NieuweArtikelgroep(ImportContext &context, UnitOfWork &unit, StepGuard &gua
     guard.at(StepPlace::RunColumn, nullptr, kUpdatedColumn);
     guard.step([&] { rs.CollectDateTime(columns.updated, context.clock()); });
     guard.at(StepPlace::Insert);
+    // The change list hears of the row before it is committed: a list that
+    // is a journal holds it before the database does.
     if (guard.step([&] {
             rs.Update();
+            if (context.changes)
+                tellChanges(context, rs, true, groupNumber);
             unit.commitLine();
         })) {
         guard.step([&] { increment(context.counters.created); });
-        if (context.changes)
-            tellChanges(context, rs, true, groupNumber);
+        return true;
     }
+    return false;
 }
 
 namespace {

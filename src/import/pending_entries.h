@@ -24,6 +24,14 @@ public:
         entries_.clear();
     }
     void discard() { entries_.clear(); }
+    size_t size() const { return entries_.size(); }
+    const Entry *data() const { return entries_.data(); }
+    // Forgets the entries from the index on (a line that was not kept).
+    void truncate(size_t size)
+    {
+        if (size < entries_.size())
+            entries_.resize(size);
+    }
 
 private:
     std::vector<Entry> entries_;

@@ -35,17 +35,18 @@ QString csvLine(const ReportEntry &entry)
     return cells.join(u';') + QStringLiteral("\r\n");
 }
 
-CsvFile::CsvFile(const QString &path, const QString &header, const QString &what) : file_(path), what_(what)
+CsvFile::CsvFile(const QString &path, const QString &header, const QString &what, CsvFileMode mode)
+    : mode_(mode), path_(path), saveFile_(path), growing_(path + QString::fromLatin1(kIncompleteSuffix)), what_(what)
 {
     const QByteArray start = QByteArray("\xEF\xBB\xBF") + header.toUtf8();
-    if (!file_.open(QIODevice::WriteOnly) || file_.write(start) != start.size())
-        throw Error(ErrorKind::File, QStringLiteral("%1 kan niet worden aangemaakt: %2 (%3)").arg(what_, path, file_.errorString()));
+    if (!device().open(QIODevice::WriteOnly | QIODevice::Truncate) || device().write(start) != start.size())
+        throw Error(ErrorKind::File, QStringLiteral("%1 kan niet worden aangemaakt: %2 (%3)").arg(what_, path, device().errorString()));
 }
 
 void CsvFile::write(const QString &line)
 {
     const QByteArray bytes = line.toUtf8();
-    if (!failed_ && file_.write(bytes) != bytes.size())
+    if (!failed_ && device().write(bytes) != bytes.size())
         failed_ = true;
 }
 
@@ -56,27 +57,44 @@ void CsvFile::fail()
         failed_ = true;
         // A full disk is said as such: the file's own text for it is often
         // only "unknown error".
-        const QStorageInfo volume(QFileInfo(file_.fileName()).absolutePath());
-        const bool full = file_.error() == QFileDevice::ResourceError
+        const QStorageInfo volume(QFileInfo(path_).absolutePath());
+        const bool full = device().error() == QFileDevice::ResourceError
             || (volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < 64 * 1024);
-        const QString why = full ? QStringLiteral("de schijf is vol") : file_.errorString();
-        file_.cancelWriting();
-        failure_ = QStringLiteral("%1 kan niet worden geschreven: %2 (%3)").arg(what_, file_.fileName(), why);
+        const QString why = full ? QStringLiteral("de schijf is vol") : device().errorString();
+        // A file put in place at the end is given up; one that grows under
+        // its incomplete name keeps what it holds: all it flushed is whole.
+        if (mode_ == CsvFileMode::PutInPlaceAtEnd)
+            saveFile_.cancelWriting();
+        else
+            growing_.close();
+        failure_ = QStringLiteral("%1 kan niet worden geschreven: %2 (%3)").arg(what_, path_, why);
     }
     throw Error(ErrorKind::File, failure_);
 }
 
 void CsvFile::flush()
 {
-    if (failed_ || !file_.flush())
+    if (failed_ || !device().flush())
         fail();
 }
 
 void CsvFile::finish()
 {
     flush();
-    if (!file_.commit())
-        fail();
+    if (mode_ == CsvFileMode::PutInPlaceAtEnd) {
+        if (!saveFile_.commit())
+            fail();
+        return;
+    }
+    growing_.close();
+    // Complete now: under the name asked for (a file there before is replaced).
+    if (QFile::exists(path_) && !QFile::remove(path_))
+        throw Error(ErrorKind::File, QStringLiteral("%1 kan niet op zijn plaats worden gezet: %2 (het bestand dat er staat, kan niet "
+                                                    "worden vervangen); ze staat in %3")
+                                         .arg(what_, path_, growing_.fileName()));
+    if (!QFile::rename(growing_.fileName(), path_))
+        throw Error(ErrorKind::File, QStringLiteral("%1 kan niet op zijn plaats worden gezet: %2; ze staat in %3")
+                                         .arg(what_, path_, growing_.fileName()));
 }
 
 CsvReportFile::CsvReportFile(const QString &path) : file_(path, csvHeader(), QStringLiteral("Het verslag")) {}

@@ -2,6 +2,7 @@
 
 #include "run_report.h"
 
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
 #include <QStringEncoder>
@@ -10,17 +11,29 @@
 
 namespace agi {
 
+// How a CSV file reaches its name.
+enum class CsvFileMode {
+    // Written to a temporary file beside the target that finish() renames
+    // to it: a reader never finds a file cut short under the target's name.
+    PutInPlaceAtEnd,
+    // Written, and flushed at every flush(), under the target's name with
+    // kIncompleteSuffix, and renamed to the target by finish(): a run that
+    // is killed leaves all it flushed, under a name that says it is not
+    // complete.
+    GrowsUnderIncompleteName,
+};
+inline constexpr char kIncompleteSuffix[] = ".onvolledig";
+
 // A CSV file for a spreadsheet with Dutch settings: UTF-8 with a byte-order
 // mark, ";" between cells, a cell quoted (its quotes doubled) where it holds
 // a ";", a quote, a line end or blanks at its ends, CR LF after every line,
-// and a header line first. Lines are written as they come, to a temporary
-// file beside the target that finish() renames to it: a reader never finds
-// a file cut short under the target's name.
+// and a header line first. Lines are written as they come, and the file
+// reaches its name as its mode says.
 class CsvFile {
 public:
     // Creates the file with its header, or fails with a File error that
     // names what the file is for ("Het verslag", "De wijzigingenlijst").
-    CsvFile(const QString &path, const QString &header, const QString &what);
+    CsvFile(const QString &path, const QString &header, const QString &what, CsvFileMode mode = CsvFileMode::PutInPlaceAtEnd);
     void write(const QString &line);
     // Writes what is buffered; fails with a File error when it cannot be
     // written (a full disk, a lost mount), and so does every later call.
@@ -30,8 +43,12 @@ public:
 
 private:
     [[noreturn]] void fail();
+    QFileDevice &device() { return mode_ == CsvFileMode::PutInPlaceAtEnd ? static_cast<QFileDevice &>(saveFile_) : growing_; }
 
-    QSaveFile file_;
+    CsvFileMode mode_;
+    QString path_;
+    QSaveFile saveFile_;
+    QFile growing_;
     QString what_;
     bool failed_ = false;
     QString failure_; // the message of the first failure

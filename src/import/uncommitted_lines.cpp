@@ -6,10 +6,51 @@
 namespace agi {
 
 UncommittedLines::UncommittedLines(UnitOfWork &unit, RunCounters &counters, FrontEnd &frontEnd, ReportSink *report,
-                                   ChangeSink *changes, Committed committed)
-    : unit_(unit), counters_(counters), frontEnd_(frontEnd), report_(report), changes_(changes),
+                                   ChangeSink *changes, ChangeJournal *journal, Committed committed)
+    : unit_(unit), counters_(counters), frontEnd_(frontEnd), report_(report), changes_(changes), journal_(journal),
       committedHook_(std::move(committed)), pendingReport_(report), kept_(counters)
 {
+}
+
+void UncommittedLines::writeAhead()
+{
+    if (!journal_ || writtenAhead_ >= pendingChanges_.size())
+        return;
+    try {
+        journal_->writeAhead(pendingChanges_.data() + writtenAhead_, pendingChanges_.size() - writtenAhead_);
+    } catch (const Error &e) {
+        throw RunAborted{e.message()};
+    }
+    writtenAhead_ = pendingChanges_.size();
+}
+
+void UncommittedLines::dropChangesSince(size_t mark)
+{
+    if (mark >= pendingChanges_.size())
+        return;
+    if (journal_ && writtenAhead_ > mark) {
+        std::vector<std::pair<std::int32_t, std::int32_t>> units;
+        for (size_t i = mark; i < writtenAhead_; ++i) {
+            const ChangeEntry &change = pendingChanges_.data()[i];
+            const std::pair unit{change.line, change.group};
+            if (units.empty() || units.back() != unit)
+                units.push_back(unit);
+        }
+        try {
+            journal_->withdraw(units);
+        } catch (const Error &) {
+            // Told by the journal's next write, which fails the same way.
+        }
+        writtenAhead_ = mark;
+    }
+    pendingChanges_.truncate(mark);
+}
+
+void UncommittedLines::discardChanges()
+{
+    dropChangesSince(0);
+    pendingChanges_.discard();
+    writtenAhead_ = 0;
 }
 
 void UncommittedLines::keep(KeptLine line)
@@ -31,6 +72,7 @@ void UncommittedLines::committed(bool lineDone)
 {
     pendingReport_.passTo(report_);
     pendingChanges_.passTo(changes_);
+    writtenAhead_ = 0;
     kept_ = counters_;
     // The kept lines that are done are committed; the line under way (when
     // it is not part of the commit) and any still to be done again stay.
@@ -51,6 +93,8 @@ bool UncommittedLines::commitGroup(bool lineDone)
         committed(lineDone);
         return true;
     }
+    // What the group did is in the journal before it is committed.
+    writeAhead();
     try {
         unit_.commitGroup();
     } catch (const Error &e) {
@@ -59,6 +103,10 @@ bool UncommittedLines::commitGroup(bool lineDone)
             redoGroup(why, e.message());
             return false;
         }
+        // Whether the group was kept is not known: what it wrote ahead
+        // stays in the journal (an undo finds what was not made).
+        if (why == GroupFailure::Uncertain)
+            writtenAhead_ = 0;
         if (why == GroupFailure::Uncertain)
             abandon(QStringLiteral("De verbinding met de database is verbroken terwijl de regels %1 tot en met %2 "
                                    "werden vastgelegd; of ze zijn opgeslagen, is niet bekend: %3")
@@ -88,7 +136,7 @@ void UncommittedLines::redoGroup(GroupFailure why, const QString &message)
                     .arg(counters_.linesRead)
                     .arg(message));
     pendingReport_.discard();
-    pendingChanges_.discard();
+    discardChanges();
     restoreCounters(kept_);
     counters_.sinceRefresh = 0;
     replayAt_ = 0;
@@ -118,7 +166,7 @@ void UncommittedLines::rollBack()
         const std::int32_t first = kept_.linesRead + 1;
         const std::int32_t last = counters_.linesRead;
         pendingReport_.discard();
-        pendingChanges_.discard();
+        discardChanges();
         restoreCounters(kept_);
         counters_.linesRead = last;
         if (report_ && first <= last)

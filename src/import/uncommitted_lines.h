@@ -33,7 +33,7 @@ class UncommittedLines {
 public:
     using Committed = std::function<QString(const RunCounters &)>;
     UncommittedLines(UnitOfWork &unit, RunCounters &counters, FrontEnd &frontEnd, ReportSink *report, ChangeSink *changes,
-                     Committed committed);
+                     ChangeJournal *journal, Committed committed);
 
     // Where the lines tell what they did: held back until committed.
     PendingReport &report() { return pendingReport_; }
@@ -63,7 +63,18 @@ public:
     void rollBack();
     void restoreCounters(const RunCounters &to);
 
+    // The changes told since the last commit go to the journal, before the
+    // database commits them; a journal that cannot be written ends the run
+    // (RunAborted) before the commit, so that it never lacks a change kept.
+    void writeAhead();
+    // The changes told from the mark on were not kept (the line's write or
+    // commit failed): forgotten, and withdrawn from the journal if they
+    // were written ahead.
+    void dropChangesSince(size_t mark);
+
 private:
+    // Forgets every change told since the last commit (the lines are rolled back).
+    void discardChanges();
     bool grouped() const { return unit_.mode() == CommitMode::Grouped; }
 
     UnitOfWork &unit_;
@@ -71,7 +82,9 @@ private:
     FrontEnd &frontEnd_;
     ReportSink *report_;
     ChangeSink *changes_;
+    ChangeJournal *journal_;
     Committed committedHook_;
+    size_t writtenAhead_ = 0;     // of the changes told since the last commit
     PendingReport pendingReport_;
     PendingChanges pendingChanges_;
     RunCounters kept_;            // as the last commit left them

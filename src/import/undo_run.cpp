@@ -140,6 +140,8 @@ private:
               const QString &cell = {});
     void tellWrites(const Recordset &rs, ChangeAction action, std::int32_t group, GroupOutcome &out);
     void commit(GroupOutcome &out);
+    // Commits the group's write, its changes in the journal first.
+    void commitWrites(const GroupOutcome &out);
     QString checkAgainstTable();
     [[noreturn]] void abort(const QString &message) { throw RunAborted{message}; }
 
@@ -147,6 +149,7 @@ private:
     UndoCounters &counters_;
     UnitOfWork unit_;
     const QString query_ = lookupQuery();
+    bool writtenAhead_ = false; // the group's changes are in the journal, its commit not yet made
     QString connectionText_;
 };
 
@@ -160,7 +163,7 @@ void UndoRun::skip(GroupOutcome &out, std::int32_t group, const QString &field, 
 
 void UndoRun::tellWrites(const Recordset &rs, ChangeAction action, std::int32_t group, GroupOutcome &out)
 {
-    if (!context_.changes)
+    if (!context_.changes && !context_.journal)
         return;
     for (const Recordset::WrittenColumn &written : rs.lastWrites())
         out.changes.push_back(changeEntry(counters_.groups, group, action, rs.table()->columns[size_t(written.column)].name,
@@ -215,9 +218,9 @@ void UndoRun::restoreColumns(const ListedGroup &group, Recordset &rs, GroupOutco
         if (stamp >= 0)
             rs.CollectDateTime(stamp, context_.clock());
         rs.Update();
-        unit_.commitLine();
-        ++out.restored;
         tellWrites(rs, ChangeAction::Updated, group.group, out);
+        commitWrites(out);
+        ++out.restored;
     } else if (anyAlreadyBack && !anyConflict) {
         skip(out, group.group, QStringLiteral("Artikelgroep"), Reason::AlreadyUndone);
     } else if (!anyConflict) {
@@ -253,10 +256,10 @@ void UndoRun::deleteCreated(const ListedGroup &group, Recordset &rs, GroupOutcom
     }
     deleting = true;
     rs.Delete(checked);
-    unit_.commitLine();
+    tellWrites(rs, ChangeAction::Deleted, group.group, out);
+    commitWrites(out);
     deleting = false;
     ++out.deleted;
-    tellWrites(rs, ChangeAction::Deleted, group.group, out);
 }
 
 // A group an undo deleted comes back as it was, when no row has its number.
@@ -271,16 +274,16 @@ void UndoRun::bringBack(const ListedGroup &group, Recordset &rs, GroupOutcome &o
         rs.Collect(column, listedValue(table.columns[size_t(column)], listed.oldValue, listed.oldNull));
     }
     rs.Update();
-    unit_.commitLine();
-    ++out.restored;
     tellWrites(rs, ChangeAction::Created, group.group, out);
+    commitWrites(out);
+    ++out.restored;
 }
 
 GroupOutcome UndoRun::attemptGroup(const ListedGroup &group, bool &deleting)
 {
     GroupOutcome out;
     Recordset rs(context_.store);
-    rs.recordWrites(context_.changes != nullptr);
+    rs.recordWrites(context_.changes != nullptr || context_.journal != nullptr);
     unit_.beginLine();
     rs.Open(query_, connectionText_, {group.group});
     const std::int32_t rows = rs.RecordCount();
@@ -322,6 +325,11 @@ void UndoRun::undoGroup(const ListedGroup &group)
         } catch (const Error &e) {
             unit_.endLine();
             failure = e;
+            // Written ahead, not committed: withdrawn (unless the commit was
+            // under way when the connection went: it may have been made).
+            if (writtenAhead_ && !unit_.commitUncertain())
+                context_.journal->withdraw({{counters_.groups, group.group}});
+            writtenAhead_ = false;
         }
         using Next = AttemptVerdict::Next;
         const AttemptVerdict verdict = unit_.afterAttempt(attempt, reconnects, words, failure ? &*failure : nullptr);
@@ -342,6 +350,20 @@ void UndoRun::undoGroup(const ListedGroup &group)
         break;
     }
     commit(out);
+}
+
+void UndoRun::commitWrites(const GroupOutcome &out)
+{
+    if (context_.journal && !out.changes.empty()) {
+        try {
+            context_.journal->writeAhead(out.changes.data(), out.changes.size());
+        } catch (const Error &e) {
+            abort(e.message());
+        }
+        writtenAhead_ = true;
+    }
+    unit_.commitLine();
+    writtenAhead_ = false;
 }
 
 void UndoRun::commit(GroupOutcome &out)

@@ -37,6 +37,8 @@ struct UndoContext {
     ReportSink *report = nullptr;
     // Where every change the undo makes is told (a change list of the undo).
     ChangeSink *changes = nullptr;
+    // Where every change is written before the database commits it (see ImportContext).
+    ChangeJournal *journal = nullptr;
     // One commit per group; or a dry run that stores nothing. (Groups are
     // never committed together: a group is undone whole or not at all.)
     CommitMode commitMode = CommitMode::PerLine;

@@ -17,7 +17,7 @@ void warnOfTextChanges(StepGuard &guard, const CatalogueEntry &entry, QStringVie
 
 } // namespace
 
-void WijzigArtikelgroep(ImportContext &context, UnitOfWork &unit, StepGuard &guard, Recordset &rs, const RunColumns &columns,
+bool WijzigArtikelgroep(ImportContext &context, UnitOfWork &unit, StepGuard &guard, Recordset &rs, const RunColumns &columns,
                         const FieldMapping &mapping, const Cells &cells)
 {
     const FrontEnd &frontEnd = context.frontEnd;
@@ -76,14 +76,17 @@ void WijzigArtikelgroep(ImportContext &context, UnitOfWork &unit, StepGuard &gua
     guard.at(StepPlace::RunColumn, nullptr, kUpdatedColumn);
     guard.step([&] { rs.CollectDateTime(columns.updated, context.clock()); });
     guard.at(StepPlace::Update);
+    // The change list hears of the changes before they are committed (see NieuweArtikelgroep).
     if (guard.step([&] {
             rs.Update();
+            if (context.changes)
+                tellChanges(context, rs, false, rs.Fields(columns.of(catalogueEntry(1))).Value.toInt());
             unit.commitLine();
         })) {
         guard.step([&] { increment(context.counters.updated); });
-        if (context.changes)
-            tellChanges(context, rs, false, rs.Fields(columns.of(catalogueEntry(1))).Value.toInt());
+        return true;
     }
+    return false;
 }
 
 } // namespace agi

@@ -136,6 +136,11 @@ void UnitOfWork::commitLine()
         // is done again.
         if (db.connectionLost())
             failConnectionGone(false);
+        if (beforeCommit_) {
+            lineOpen_ = true; // a hook that ends the run leaves the line to be rolled back
+            beforeCommit_();
+            lineOpen_ = false;
+        }
         try {
             StatementTimer::commitStarted();
             db.commit();

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace agi {
 
 class Store;
@@ -101,6 +103,12 @@ public:
     void commitLine();
     // Ends the unit of a lookup or write that failed (the recordset tells it).
     void lineFailed(const Error &error);
+    // Called right before a line's commit (one commit per line), when the
+    // line will be committed unless the commit itself fails: the run writes
+    // the line's changes ahead there.
+    void setBeforeCommit(std::function<void()> hook) { beforeCommit_ = std::move(hook); }
+    // Whether the last line's commit was under way when the connection went.
+    bool commitUncertain() const { return commitUncertain_; }
 
     // Whether the transaction of a dry run or of a group was ended by the
     // database itself (a line could not be rolled back to its savepoint:
@@ -153,6 +161,7 @@ private:
     int busyLines_ = 0;
     QString transactionLost_;
     GroupFailure failure_ = GroupFailure::None;
+    std::function<void()> beforeCommit_;
 };
 
 } // namespace agi
