@@ -907,13 +907,21 @@ void TestUndo::killedBatchUndo()
     // Each row left is whole, as the import made it.
     QCOMPARE(db.count(QStringLiteral("artg_Omschrijving = 'Groep ' || artg_Artikelgroep")), left);
     QVERIFY2(!QFile::exists(undoList), "a change list cut short stands under its name");
+    // The killed undo's own list holds what it committed: undone in turn,
+    // it brings back every group it deleted.
+    const QString ownList = undoList + QStringLiteral(".onvolledig");
+    QVERIFY2(QFile::exists(ownList), "the killed undo left no list of its own");
+    const BatchResult back = runBatchWith(db.installationFolder(), {QStringLiteral("--terugdraaien"), ownList});
+    QVERIFY2(back.exitCode == 0, qPrintable(back.out + back.err));
+    QCOMPARE(back.counter(QStringLiteral("Teruggezet")), groups - left);
+    QCOMPARE(db.count(), groups);
 
     QProcess again;
     again.start(QStringLiteral(AGI_BATCH_PATH), QStringList{"--installatiemap", db.installationFolder(), "--terugdraaien", list});
     const BatchResult finished = finishBatch(again);
     QCOMPARE(finished.exitCode, 0);
-    QCOMPARE(finished.counter(QStringLiteral("Verwijderd")), left);
-    QCOMPARE(finished.counter(QStringLiteral("Overgeslagen")), groups - left);
+    QCOMPARE(finished.counter(QStringLiteral("Verwijderd")), groups);
+    QCOMPARE(finished.counter(QStringLiteral("Overgeslagen")), 0);
     QCOMPARE(db.count(), 0);
 }
 
