@@ -18,11 +18,13 @@
 #include <QtTest>
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QRegularExpression>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <thread>
 
 #include <sys/mount.h>
@@ -197,6 +199,7 @@ private slots:
     void valuesTheTableCannotHoldAreRefused();
     void listChangedAfterItsRun_data();
     void listChangedAfterItsRun();
+    void dateTimesInADaylightSavingGap();
     void countersAddUp_data();
     void countersAddUp();
     void anyLineEndReadsTheSame_data();
@@ -365,6 +368,48 @@ void TestUndo::listChangedAfterItsRun()
     }
     QVERIFY(read.changedAfterRun().has_value());
     QVERIFY2(read.changedAfterRun()->contains(says), qPrintable(*read.changedAfterRun()));
+}
+
+// A group created at a time that does not exist on the undoing machine's
+// clock (02:30 on the last Sunday of March, imported elsewhere) is compared
+// as the date and time it says: deleted, and brought back by the undo of
+// the undo exactly as it was.
+void TestUndo::dateTimesInADaylightSavingGap()
+{
+    const QByteArray zoneBefore = qgetenv("TZ");
+    qputenv("TZ", "Europe/Amsterdam");
+    ::tzset();
+    auto restoreZone = qScopeGuard([&] {
+        if (zoneBefore.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zoneBefore);
+        ::tzset();
+    });
+    QVERIFY2(!QDateTime(QDate(2026, 3, 29), QTime(2, 30)).isValid() || QDateTime(QDate(2026, 3, 29), QTime(2, 30)).time() != QTime(2, 30),
+             "02:30 on 29 March 2026 is no gap in this zone: the test would show nothing");
+    TestDatabase db(Backend::Sqlite, dir_->filePath(QStringLiteral("installatie")));
+    db.exec(QStringLiteral("INSERT INTO ArtikelGroepstam (artg_Artikelgroep, artg_Omschrijving, TmsCreate, TmsUpdate) VALUES "
+                           "(70, 'Zeventig', '2026-03-29 02:30:00.000', '2026-03-29 02:30:00.250')"));
+    const QString list = dir_->filePath(QStringLiteral("lijst.csv"));
+    writeFile(list, "\xEF\xBB\xBFRegel;Artikelgroep;Actie;Kolom;Oud;Nieuw;Null;Tijd;Bron;Server;Database\r\n"
+                    ";;import;;;;;2026-03-29T02:30:00.000+00:00;bron.csv;" + db.settings().Servernaam.toUtf8() + ";"
+                        + db.settings().Databasenaam.toUtf8() + "\r\n"
+                    "1;70;nieuw;artg_Artikelgroep;;70;;;;;\r\n"
+                    "1;70;nieuw;artg_Omschrijving;;Zeventig;;;;;\r\n"
+                    "1;70;nieuw;TmsCreate;;2026-03-29T02:30:00.000;;;;;\r\n"
+                    "1;70;nieuw;TmsUpdate;;2026-03-29T02:30:00.250;;;;;\r\n");
+    const QString undoList = dir_->filePath(QStringLiteral("terug.csv"));
+    const UndoResult undone = undoFrom(db, list, CommitMode::PerLine, undoList);
+    QCOMPARE(undone.outcome.end, RunEnd::Completed);
+    QCOMPARE(undone.counters.deleted, 1);
+    QCOMPARE(db.count(), 0);
+
+    const UndoResult back = undoFrom(db, undoList);
+    QCOMPARE(back.outcome.end, RunEnd::Completed);
+    QCOMPARE(back.counters.restored, 1);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT TmsCreate || '|' || TmsUpdate FROM ArtikelGroepstam WHERE artg_Artikelgroep = 70")).toString(),
+             QStringLiteral("2026-03-29 02:30:00.000|2026-03-29 02:30:00.250"));
 }
 
 void TestUndo::countersAddUp_data()

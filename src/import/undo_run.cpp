@@ -8,6 +8,7 @@
 #include "values/text.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,6 +22,40 @@ namespace {
 // moment when they are less than this apart: SQL Server's datetime keeps
 // 1/300 s ticks, so what was stored is the listed moment rounded to one.
 constexpr qint64 kDateTimeSlackMs = 3;
+
+// A date-time as the list (or SQLite) writes it, "2026-03-29T02:30:00.000"
+// or with a blank for the T, taken as the date and time it says: never
+// through the local clock of the machine that undoes, where that moment may
+// not exist (a DST gap) or exist twice (the autumn hour). Written back, it
+// is the same date and time again.
+QDateTime wallClockOf(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() < 19 || (trimmed[10] != u'T' && trimmed[10] != u' '))
+        return {};
+    const QDate date = QDate::fromString(trimmed.left(10), Qt::ISODate);
+    QTime time = QTime::fromString(trimmed.mid(11, 8), QStringLiteral("HH:mm:ss"));
+    if (trimmed.size() > 19) {
+        const QString fraction = trimmed.mid(19);
+        static const QRegularExpression kFraction(QStringLiteral("^\\.\\d{1,3}$"));
+        if (!kFraction.match(fraction).hasMatch())
+            return {};
+        time = time.addMSecs(QString(fraction.mid(1) + QStringLiteral("00")).left(3).toInt());
+    }
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time, Qt::UTC);
+}
+
+// A stored date-time as the date and time it holds (see wallClockOf).
+QDateTime wallClockOf(const QVariant &stored)
+{
+    if (stored.typeId() == QMetaType::QDateTime) {
+        const QDateTime moment = stored.toDateTime();
+        return QDateTime(moment.date(), moment.time(), Qt::UTC);
+    }
+    return wallClockOf(stored.toString());
+}
 
 // A value of the list as the value the column took: read back as the list
 // wrote it.
@@ -43,7 +78,7 @@ QVariant listedValue(const ColumnInfo &column, const QString &text, bool null)
         value = QLocale::c().toDouble(text, &ok);
         break;
     case ColumnType::DateTime: {
-        const QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
+        const QDateTime moment = wallClockOf(text);
         ok = moment.isValid();
         value = moment;
         break;
@@ -101,12 +136,10 @@ bool holdsListed(const Recordset &rs, int column, const QVariant &listed)
         const QVariant stored = rs.Fields(column).Value;
         if (stored.isNull())
             return false;
-        try {
-            const QDateTime now = convertForColumn(info, stored).toDateTime();
-            return now.isValid() && std::abs(now.msecsTo(listed.toDateTime())) < kDateTimeSlackMs;
-        } catch (const Error &) {
-            return false;
-        }
+        // Compared as the dates and times they say (see wallClockOf).
+        const QDateTime now = wallClockOf(stored);
+        const QDateTime then = wallClockOf(listed);
+        return now.isValid() && then.isValid() && std::abs(now.msecsTo(then)) < kDateTimeSlackMs;
     }
     return rs.Holds(column, listed);
 }
