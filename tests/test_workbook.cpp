@@ -78,6 +78,8 @@ private slots:
     void cutSheetsFailCleanly();
     void sheetsByNameAndNumber();
     void hugeRepeatsAreNotExpanded();
+    void textIsWhatItsTElementsHold_data();
+    void textIsWhatItsTElementsHold();
     void hostileWorkbooks_data();
     void hostileWorkbooks();
     void sameRowsAsTheTextFile();
@@ -567,6 +569,37 @@ void TestWorkbook::cutSheetsFailCleanly()
             QVERIFY2(e.message().startsWith(QStringLiteral("Het werkboek kan niet worden gelezen: ")), qPrintable(e.message()));
         }
     }
+}
+
+void TestWorkbook::textIsWhatItsTElementsHold_data()
+{
+    QTest::addColumn<bool>("readerPath"); // a comment in the sheet hands it to Qt's XML reader
+    QTest::newRow("the sheet scanner") << false;
+    QTest::newRow("the XML reader") << true;
+}
+
+// A writer that indents its XML (gnumeric) puts line breaks and blanks
+// between the parts of a text: they are layout, not text. Only what the <t>
+// elements hold is the cell's text, their own blanks kept as written.
+void TestWorkbook::textIsWhatItsTElementsHold()
+{
+    QFETCH(bool, readerPath);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ingesprongen.xlsx"));
+    const QByteArray row = "<row r=\"1\">\n"
+                           "  <c r=\"A1\" t=\"s\"><v>0</v></c>\n"
+                           "  <c r=\"B1\" t=\"s\"><v>1</v></c>\n"
+                           "  <c r=\"C1\" t=\"inlineStr\">\n    <is>\n      <t>Ja</t>\n    </is>\n  </c>\n"
+                           "  <c r=\"D1\" t=\"inlineStr\"><is>\n  <r>\n    <t xml:space=\"preserve\"> Con</t>\n  </r>\n"
+                           "  <r><t>ti</t></r>\n</is></c>\n"
+                           "</row>"
+                           + QByteArray(readerPath ? "<!-- geschreven met inspringing -->" : "");
+    // (Given from their first element on: the helper takes such a text as the XML inside <si>.)
+    const QStringList shared = {QStringLiteral("<t>Michelin</t>\n  "),
+                                QStringLiteral("<r>\n      <t>Mi</t>\n    </r>\n    <r>\n      <t xml:space=\"preserve\">chelin </t>\n"
+                                               "    </r>\n    <rPh sb=\"0\" eb=\"1\"><t>mi</t></rPh>\n  ")};
+    writeZip(path, xlsxMembers({{QStringLiteral("Blad1"), row}}, shared));
+    QCOMPARE(linesOf(path), (QList<QStringList>{{QStringLiteral("Michelin"), QStringLiteral("Michelin "), QStringLiteral("Ja"), QStringLiteral(" Conti")}}));
 }
 
 void TestWorkbook::hostileWorkbooks_data()

@@ -79,8 +79,9 @@ private:
     }
 
     // Reads an element's content to its end tag: its text (at any depth,
-    // except inside elements named skip) into out, when out is given.
-    void readElement(QByteArrayView element, QString *out, const char *skip = nullptr)
+    // except inside elements named skip; with textOf, only inside elements
+    // of that name) into out, when out is given.
+    void readElement(QByteArrayView element, QString *out, const char *skip = nullptr, const char *textOf = nullptr)
     {
         // The element's name, kept past the buffer's moves.
         char outerName[32];
@@ -91,9 +92,10 @@ private:
         const QByteArrayView outer(outerName, outerSize);
         QVarLengthArray<OpenName, 8> nested; // the elements open inside it
         int skipping = 0; // how deep inside a skipped element
+        int inside = 0;   // elements named textOf open
         for (;;) {
             compact();
-            readText(skipping > 0 ? nullptr : out);
+            readText(skipping > 0 || (textOf && inside == 0) ? nullptr : out);
             const Tag tag = readTag();
             const QByteArrayView tagName = plainName(tag);
             if (tag.end) {
@@ -107,6 +109,8 @@ private:
                 nested.pop_back();
                 if (skipping > 0)
                     --skipping;
+                if (textOf && tagName == textOf)
+                    --inside;
                 continue;
             }
             if (tag.selfClosing)
@@ -114,6 +118,8 @@ private:
             nested.push_back(OpenName::of(tagName));
             if (skipping > 0 || (skip && tagName == skip))
                 ++skipping;
+            if (textOf && tagName == textOf)
+                ++inside;
         }
     }
 
@@ -187,7 +193,7 @@ private:
                     hasValue = true;
                 } else if (innerName == "is") {
                     inlineText.clear();
-                    readElement(innerName, &inlineText, "rPh");
+                    readElement(innerName, &inlineText, "rPh", "t");
                     hasValue = true;
                 } else {
                     readElement(innerName, nullptr);

@@ -50,22 +50,31 @@ QXmlStreamReader::TokenType StreamedXml::next()
     }
 }
 
-QString StreamedXml::elementText(QStringView skip)
+QString StreamedXml::elementText(QStringView skip, QStringView textOf)
 {
     QString text;
+    int inside = 0; // elements named textOf open
     for (int depth = 1; depth > 0;) {
         switch (next()) {
         case QXmlStreamReader::StartElement:
-            if (!skip.isEmpty() && xml_.name() == skip)
+            if (!skip.isEmpty() && xml_.name() == skip) {
                 skipElement();
-            else
+            } else {
                 ++depth;
+                if (!textOf.isEmpty() && xml_.name() == textOf)
+                    ++inside;
+            }
             break;
         case QXmlStreamReader::EndElement:
             --depth;
+            if (!textOf.isEmpty() && depth > 0 && xml_.name() == textOf)
+                --inside;
             break;
         case QXmlStreamReader::Characters:
-            text += xml_.text();
+            // With textOf, only what those elements hold is text: the blanks
+            // and line breaks a writer puts between them are layout.
+            if (textOf.isEmpty() || inside > 0)
+                text += xml_.text();
             break;
         case QXmlStreamReader::EndDocument:
             return text;

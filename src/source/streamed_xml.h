@@ -27,8 +27,10 @@ public:
     QXmlStreamReader::TokenType next();
     QXmlStreamReader &reader() { return xml_; }
     // The text of the current element up to its end, the text of every
-    // element inside it included (or, with skip, that of none named so).
-    QString elementText(QStringView skip = {});
+    // element inside it included (or, with skip, that of none named so;
+    // with textOf, only the text inside elements of that name: a shared or
+    // inline string's <t>, not the layout between its parts).
+    QString elementText(QStringView skip = {}, QStringView textOf = {});
     // Skips the current element with all inside it.
     void skipElement();
 

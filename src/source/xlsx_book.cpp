@@ -175,7 +175,7 @@ private:
                     value = xml_.elementText();
                     hasValue = true;
                 } else if (xml_.reader().name() == u"is") {
-                    inlineText = xml_.elementText(u"rPh");
+                    inlineText = xml_.elementText(u"rPh", u"t");
                     hasValue = true;
                 } else {
                     xml_.skipElement();
@@ -239,7 +239,7 @@ private:
         StreamedXml xml(zip_.open(part), part);
         for (Token t = xml.next(); t != Token::EndDocument; t = xml.next()) {
             if (t == Token::StartElement && xml.reader().name() == u"si")
-                shared_.push_back(xml.elementText(u"rPh"));
+                shared_.push_back(xml.elementText(u"rPh", u"t"));
         }
     }
 
