@@ -317,13 +317,23 @@ void SqliteDatabase::begin()
     quietTransaction_ = now == checkpoint_ && now.settled();
 }
 
-void SqliteDatabase::transactionEnded()
+void SqliteDatabase::transactionEnded(const std::optional<CheckpointState> &atItsEnd)
 {
     // Only this connection wrote during a quiet transaction, and none of it
     // reached the file: what it changed in the WAL index (new salts when it
-    // started the WAL over) belongs to the stamp as it stands.
-    if (quietTransaction_ && db_)
-        checkpoint_ = checkpointState();
+    // started the WAL over) belongs to the stamp as it stands. The state is
+    // the one read before the transaction ended: once it has, another
+    // program's checkpoint may write the file at any moment, and a state
+    // read after that would be taken for the stamp's own.
+    // Only the transaction's end itself may have started the WAL over (its
+    // frames are written at the commit): then the new salts, with nothing
+    // copied yet, are its own too. A checkpoint that began after it has set
+    // nBackfillAttempted and is left to show.
+    if (atItsEnd && db_) {
+        const CheckpointState after = checkpointState();
+        const bool startedOver = after.known && (after.salt[0] != atItsEnd->salt[0] || after.salt[1] != atItsEnd->salt[1]);
+        checkpoint_ = startedOver && after.backfilled == 0 && after.backfillAttempted == 0 ? after : *atItsEnd;
+    }
     quietTransaction_ = false;
 }
 
@@ -341,6 +351,7 @@ int SqliteDatabase::afterWalCommit(void *self, sqlite3 *db, const char *schema, 
 
 void SqliteDatabase::commit()
 {
+    const std::optional<CheckpointState> atItsEnd = quietTransaction_ ? std::optional(checkpointState()) : std::nullopt;
     execute(commit_, "COMMIT");
     // A commit writes the WAL only, and the main file when it checkpoints:
     // only then has the file a stamp of our own making to take.
@@ -349,7 +360,7 @@ void SqliteDatabase::commit()
         quietTransaction_ = false;
         restamp();
     } else {
-        transactionEnded();
+        transactionEnded(atItsEnd);
         dataVersion_ = dataVersion();
     }
 }
@@ -413,9 +424,10 @@ void SqliteDatabase::restamp() const
 
 void SqliteDatabase::rollback()
 {
+    const std::optional<CheckpointState> atItsEnd = quietTransaction_ ? std::optional(checkpointState()) : std::nullopt;
     if (db_ && !sqlite3_get_autocommit(db_))
         execute(rollback_, "ROLLBACK");
-    transactionEnded();
+    transactionEnded(atItsEnd);
 }
 
 void SqliteDatabase::savepoint()
@@ -471,14 +483,20 @@ bool SqliteDatabase::stillInPlace() const
     const CheckpointState checkpoint = checkpointState();
     const unsigned version = dataVersion();
     if (checkpoint != checkpoint_ || checkpoint.underWay() || version != dataVersion_) {
+        // The stamp again, now that the state is read: a checkpoint that
+        // writes the file after this has announced itself in a later state.
+        const std::optional<FileStamp> after = fileStamp(fileName_.constData());
+        if (!after || after->identity != *identity_)
+            return false;
         // A checkpoint that copied everything leaves the file exactly as
         // large as the database: a file of another size was copied over it
-        // after the checkpoint.
-        if (checkpoint.settled() && checkpoint.size != 0 && now->size != checkpoint.size)
+        // after the checkpoint. (Told only when no checkpoint stirred while
+        // the size was read.)
+        if (checkpoint.settled() && checkpoint.size != 0 && after->size != checkpoint.size && checkpointState() == checkpoint)
             return false;
         // A checkpoint (or a commit of another program, which may have
         // checkpointed) wrote the file: its writes are the file's own.
-        stamp_ = now;
+        stamp_ = after;
         checkpoint_ = checkpoint;
         dataVersion_ = version;
         return true;

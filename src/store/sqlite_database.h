@@ -79,7 +79,7 @@ private:
     // saw it and nothing left to copy: until it ends, nobody can write the
     // file (no one else commits, so no checkpoint has frames to copy).
     bool quietTransaction_ = false;
-    void transactionEnded();
+    void transactionEnded(const std::optional<CheckpointState> &atItsEnd);
     sqlite3 *db_ = nullptr;
     QHash<QString, std::shared_ptr<SqliteTable>> tables_; // by lower-case name
     std::unique_ptr<SqliteStatement> begin_, commit_, rollback_, savepoint_, release_, rollbackTo_;
