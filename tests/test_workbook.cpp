@@ -80,6 +80,8 @@ private slots:
     void hugeRepeatsAreNotExpanded();
     void textIsWhatItsTElementsHold_data();
     void textIsWhatItsTElementsHold();
+    void cellsWithoutAValueAreNamed_data();
+    void cellsWithoutAValueAreNamed();
     void hostileWorkbooks_data();
     void hostileWorkbooks();
     void sameRowsAsTheTextFile();
@@ -600,6 +602,34 @@ void TestWorkbook::textIsWhatItsTElementsHold()
                                                "    </r>\n    <rPh sb=\"0\" eb=\"1\"><t>mi</t></rPh>\n  ")};
     writeZip(path, xlsxMembers({{QStringLiteral("Blad1"), row}}, shared));
     QCOMPARE(linesOf(path), (QList<QStringList>{{QStringLiteral("Michelin"), QStringLiteral("Michelin "), QStringLiteral("Ja"), QStringLiteral(" Conti")}}));
+}
+
+void TestWorkbook::cellsWithoutAValueAreNamed_data()
+{
+    QTest::addColumn<bool>("readerPath");
+    QTest::newRow("the sheet scanner") << false;
+    QTest::newRow("the XML reader") << true;
+}
+
+// A formula whose result was never stored (openpyxl writes none) is read as
+// empty, and said with its cell; so is an error value, by its position also
+// when the cell has no "r" attribute.
+void TestWorkbook::cellsWithoutAValueAreNamed()
+{
+    QFETCH(bool, readerPath);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("formules.xlsx"));
+    const QByteArray rows = "<row r=\"1\"><c r=\"A1\"><f>1300+4</f></c><c r=\"B1\" t=\"str\"><f>\"Groep\"</f></c>"
+                            "<c r=\"C1\"><v>7</v></c></row>"
+                            "<row r=\"2\"><c><v>5</v></c><c t=\"e\"><v>#N/A</v></c></row>"
+                            + QByteArray(readerPath ? "<!-- een opmerking: het XML-pad -->" : "");
+    writeZip(path, xlsxMembers({{QStringLiteral("Blad1"), rows}}));
+    QStringList notes;
+    const QList<QStringList> lines = linesOf(path, {}, &notes);
+    QCOMPARE(lines, (QList<QStringList>{{QString(), QString(), QStringLiteral("7")}, {QStringLiteral("5")}}));
+    QCOMPARE(notes, (QStringList{formulaWithoutResultNote(QStringLiteral("A1")), formulaWithoutResultNote(QStringLiteral("B1")),
+                                 QStringLiteral("B2: #N/A")}));
+    QCOMPARE(formulaWithoutResultPosition(notes.first()), std::optional(QStringLiteral("A1")));
 }
 
 void TestWorkbook::hostileWorkbooks_data()

@@ -182,6 +182,8 @@ void Run::warnOfNote(const QString &note)
 {
     if (note == unterminatedQuoteNote())
         guard_.warn(Reason::UnterminatedQuote);
+    else if (const std::optional<QString> position = formulaWithoutResultPosition(note))
+        guard_.warn(Reason::FormulaWithoutResult, *position);
     else
         guard_.warn(Reason::CellError, note);
 }

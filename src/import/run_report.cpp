@@ -49,6 +49,7 @@ constexpr ReasonNames kNames[kReasonCount] = {
     {"decimaalteken-twijfel", "de vorm van het getal past niet bij het decimaalteken"},
     {"meer-cellen", "meer cellen dan de kopregel (een scheidingsteken in een cel zonder aanhalingstekens?)"},
     {"vorm-wijkt-af", "het bestand lijkt een andere vorm te hebben dan de leesopties lezen"},
+    {"formule-zonder-uitkomst", "formule zonder opgeslagen uitkomst, gelezen als leeg; sla het werkboek op in het rekenprogramma"},
 };
 
 } // namespace

@@ -51,8 +51,9 @@ enum class Reason {
     DecimalShape,      // a number's shape contradicts the decimal sign in use ("80.000" read as 80)
     MoreCells,         // the line has more cells than the header line
     ShapeDiffers,      // the file looks another shape than the reading options read (line 0)
+    FormulaWithoutResult, // a workbook cell holds a formula but no stored result: read as empty
 };
-inline constexpr int kReasonCount = int(Reason::ShapeDiffers) + 1;
+inline constexpr int kReasonCount = int(Reason::FormulaWithoutResult) + 1;
 
 bool isWarning(Reason reason);
 // A stable short code, for files and filters: "geen-cel", "niet-om-te-zetten", ...

@@ -167,7 +167,7 @@ private:
             // whether it is empty, except a shared string's number.
             presenceOnly_ = formats_.countOnly && type != u"s";
             QString value, inlineText;
-            bool hasValue = false;
+            bool hasValue = false, hasFormula = false;
             for (;;) {
                 compact();
                 readText(nullptr);
@@ -178,6 +178,7 @@ private:
                         throw NotPlain{};
                     break;
                 }
+                hasFormula = hasFormula || innerName == "f";
                 if (inner.selfClosing) {
                     if (innerName == "v" || innerName == "is")
                         hasValue = true; // an empty value, as the reader takes it
@@ -200,7 +201,7 @@ private:
                 }
             }
             presenceOnly_ = false;
-            storeXlsxCell(row, column, reference, type, styleIndex, std::move(value), inlineText, hasValue, formats_);
+            storeXlsxCell(row, column, reference, type, styleIndex, std::move(value), inlineText, hasValue, hasFormula, formats_);
         }
     }
 

@@ -76,6 +76,26 @@ QString workbookFailure(const QString &reason)
     return QStringLiteral("Het werkboek kan niet worden gelezen: %1").arg(reason);
 }
 
+namespace {
+const QString &formulaNoteEnd()
+{
+    static const QString end = QStringLiteral(": formule zonder opgeslagen uitkomst");
+    return end;
+}
+} // namespace
+
+QString formulaWithoutResultNote(const QString &position)
+{
+    return position + formulaNoteEnd();
+}
+
+std::optional<QString> formulaWithoutResultPosition(const QString &note)
+{
+    if (!note.endsWith(formulaNoteEnd()))
+        return std::nullopt;
+    return note.chopped(formulaNoteEnd().size());
+}
+
 SourceKind sourceKindOf(const QString &path)
 {
     // A pipe or a device is read once, by the run: its first bytes are not

@@ -4,6 +4,8 @@
 #include "source_format.h"
 
 #include <QString>
+
+#include <optional>
 #include <QStringList>
 
 #include <memory>
@@ -98,6 +100,13 @@ private:
 
 // The message every workbook failure begins with.
 QString workbookFailure(const QString &reason);
+
+// The note a cell with a formula but no stored result gives (openpyxl and
+// other programs that do not calculate write none): its position and what
+// to do. The run tells it as a warning of its own kind.
+QString formulaWithoutResultNote(const QString &position);
+// The position such a note names, or nothing when the note is another.
+std::optional<QString> formulaWithoutResultPosition(const QString &note);
 
 // Internal to the readers: each format's sheets and rows.
 namespace workbook_detail {

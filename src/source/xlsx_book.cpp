@@ -59,11 +59,22 @@ Relationships readRelationships(const ZipArchive &zip, const QString &member, co
 
 } // namespace
 
-void storeXlsxCell(SheetRow &row, int column, QStringView reference, QStringView type, int styleIndex, QString value,
-                   const QString &inlineText, bool hasValue, const XlsxCellFormats &formats)
+QString cellPosition(int column, qint64 row)
 {
-    if (!hasValue)
+    QString name;
+    for (qint64 n = qint64(column) + 1; n > 0; n = (n - 1) / 26)
+        name.prepend(QChar(char16_t(u'A' + (n - 1) % 26)));
+    return name + QString::number(row);
+}
+
+void storeXlsxCell(SheetRow &row, int column, QStringView reference, QStringView type, int styleIndex, QString value,
+                   const QString &inlineText, bool hasValue, bool hasFormula, const XlsxCellFormats &formats)
+{
+    if (!hasValue) {
+        if (hasFormula)
+            row.errors.append(formulaWithoutResultNote(reference.isEmpty() ? cellPosition(column, row.number) : reference.toString()));
         return;
+    }
     QString text;
     if (type == u"s") {
         bool ok = false;
@@ -78,7 +89,7 @@ void storeXlsxCell(SheetRow &row, int column, QStringView reference, QStringView
     } else if (type == u"b") {
         text = value.trimmed() == u"1" ? QStringLiteral("1") : QStringLiteral("0");
     } else if (type == u"e") {
-        row.errors.append(QStringLiteral("%1: %2").arg(reference, value));
+        row.errors.append(QStringLiteral("%1: %2").arg(reference.isEmpty() ? cellPosition(column, row.number) : reference.toString(), value));
         return;
     } else if (type == u"d") {
         text = value.replace(u'T', u' ');
@@ -162,7 +173,7 @@ private:
             const QStringView style = attribute(xml_.reader(), u"s");
             const int styleIndex = style.isEmpty() ? 0 : style.toInt();
             QString value, inlineText;
-            bool hasValue = false;
+            bool hasValue = false, hasFormula = false;
             for (;;) {
                 const Token c = xml_.next();
                 if (c == Token::EndElement && xml_.reader().name() == u"c")
@@ -178,10 +189,12 @@ private:
                     inlineText = xml_.elementText(u"rPh", u"t");
                     hasValue = true;
                 } else {
+                    hasFormula = hasFormula || xml_.reader().name() == u"f";
                     xml_.skipElement();
                 }
             }
-            storeXlsxCell(row, column, reference, type, styleIndex, std::move(value), inlineText, hasValue, {shared_, styles_, date1904_});
+            storeXlsxCell(row, column, reference, type, styleIndex, std::move(value), inlineText, hasValue, hasFormula,
+                          {shared_, styles_, date1904_});
         }
     }
 

@@ -25,8 +25,12 @@ struct XlsxCellFormats {
 // Puts a cell into the row as the value rules read it (type "s", "inlineStr",
 // "str", "b", "e", "d" or a number): its text in the column, or an error
 // value in the row's errors. A cell without a value gives nothing.
+// A cell with a formula but no value gives a note; a cell without an "r"
+// attribute is named by its column and row.
 void storeXlsxCell(SheetRow &row, int column, QStringView reference, QStringView type, int styleIndex, QString value,
-                   const QString &inlineText, bool hasValue, const XlsxCellFormats &formats);
+                   const QString &inlineText, bool hasValue, bool hasFormula, const XlsxCellFormats &formats);
+// "A1", "AB12": a cell's position, its column counted from 0.
+QString cellPosition(int column, qint64 row);
 
 // The rows of a sheet part read by a scanner of its own for the plain form
 // spreadsheet programs write; a part in any other form (comments, CDATA,
