@@ -80,6 +80,7 @@ private slots:
     void hugeRepeatsAreNotExpanded();
     void textIsWhatItsTElementsHold_data();
     void textIsWhatItsTElementsHold();
+    void firstVisibleWorksheetIsRead();
     void cellsWithoutAValueAreNamed_data();
     void cellsWithoutAValueAreNamed();
     void hostileWorkbooks_data();
@@ -602,6 +603,34 @@ void TestWorkbook::textIsWhatItsTElementsHold()
                                                "    </r>\n    <rPh sb=\"0\" eb=\"1\"><t>mi</t></rPh>\n  ")};
     writeZip(path, xlsxMembers({{QStringLiteral("Blad1"), row}}, shared));
     QCOMPARE(linesOf(path), (QList<QStringList>{{QStringLiteral("Michelin"), QStringLiteral("Michelin "), QStringLiteral("Ja"), QStringLiteral(" Conti")}}));
+}
+
+// With no sheet named, the sheet a user sees first is read: a hidden first
+// sheet (instructions, lookups) and a chart sheet are passed over; a chart
+// sheet named on purpose is refused, as it has no cells.
+void TestWorkbook::firstVisibleWorksheetIsRead()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bladen.xlsx"));
+    Members members = xlsxMembers({{QStringLiteral("Uitleg"), xlsxTextRow(1, {QStringLiteral("2027"), QStringLiteral("lees mij")})},
+                                   {QStringLiteral("Grafiek"), QByteArray()},
+                                   {QStringLiteral("Groepen"), xlsxTextRow(1, {QStringLiteral("12"), QStringLiteral("Banden")})}});
+    for (auto &[name, bytes] : members) {
+        if (name == u"xl/workbook.xml")
+            bytes.replace("<sheet name=\"Uitleg\"", "<sheet name=\"Uitleg\" state=\"hidden\"");
+        if (name == u"xl/_rels/workbook.xml.rels")
+            bytes.replace("relationships/worksheet\" Target=\"worksheets/sheet2.xml\"", "relationships/chartsheet\" Target=\"worksheets/sheet2.xml\"");
+    }
+    writeZip(path, members);
+    QCOMPARE(linesOf(path), (QList<QStringList>{{QStringLiteral("12"), QStringLiteral("Banden")}}));
+    // Named, a hidden sheet is read as any other.
+    QCOMPARE(linesOf(path, QStringLiteral("Uitleg")), (QList<QStringList>{{QStringLiteral("2027"), QStringLiteral("lees mij")}}));
+    try {
+        linesOf(path, QStringLiteral("Grafiek"));
+        QFAIL("a chart sheet was read");
+    } catch (const Error &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("geen werkblad met cellen")), qPrintable(e.message()));
+    }
 }
 
 void TestWorkbook::cellsWithoutAValueAreNamed_data()

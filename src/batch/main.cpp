@@ -330,7 +330,11 @@ int main(int argc, char *argv[])
     // options do not apply to it.
     if (const QString source = parser.value(fileOption); !source.isEmpty() && isWorkbook(sourceKindOf(source))) {
         try {
-            WorkbookReader(installation.sheet).open(source);
+            WorkbookReader reader(installation.sheet);
+            reader.open(source);
+            // Which of several sheets a scheduled run read is not left to guess.
+            if (const QStringList sheets = reader.sheetNames(); sheets.size() > 1)
+                print(stderr, QStringLiteral("Werkblad: %1 (van %2 in het werkboek)\n").arg(sheets.value(reader.sheetIndex())).arg(sheets.size()));
         } catch (const Error &e) {
             print(stderr, e.message() + u'\n');
             return e.kind() == ErrorKind::InvalidUse ? UsageError : FileError;

@@ -68,7 +68,26 @@ int sheetIndex(const QStringList &sheets, const QString &wanted)
 
 int workbook_detail::Book::indexOf(const QString &wanted)
 {
-    return sheetIndex(sheetNames(), wanted);
+    const QStringList names = sheetNames();
+    auto flag = [](const std::vector<bool> &flags, int i) { return i < int(flags.size()) && flags[size_t(i)]; };
+    if (wanted.trimmed().isEmpty() && !names.isEmpty()) {
+        // The sheet a user sees first: hidden ones (instructions, lookups)
+        // and chart sheets are passed over.
+        for (int i = 0; i < names.size(); ++i) {
+            if (!flag(hidden, i) && !flag(withoutCells, i))
+                return i;
+        }
+        for (int i = 0; i < names.size(); ++i) {
+            if (!flag(withoutCells, i))
+                return i;
+        }
+    }
+    const int index = sheetIndex(names, wanted);
+    if (flag(withoutCells, index))
+        throw Error(ErrorKind::File, workbookFailure(QStringLiteral("het blad %1 is geen werkblad met cellen (bijvoorbeeld een "
+                                                                    "grafiekblad); kies een ander werkblad")
+                                                         .arg(names[index])));
+    return index;
 }
 
 QString workbookFailure(const QString &reason)
@@ -180,13 +199,23 @@ void WorkbookReader::open(const QString &path)
     try {
         archive_ = std::make_unique<ZipArchive>(path);
         book_ = openBook(*archive_);
-        const int index = book_->indexOf(sheet_);
-        rows_ = book_->rows(index, countOnly_);
+        sheetIndex_ = book_->indexOf(sheet_);
+        rows_ = book_->rows(sheetIndex_, countOnly_);
     } catch (const Error &e) {
         close();
         if (e.kind() == ErrorKind::InvalidUse || e.message().startsWith(QStringLiteral("Het werkboek kan")))
             throw;
         throw Error(ErrorKind::File, workbookFailure(e.message()));
+    }
+}
+
+QStringList WorkbookReader::sheetNames() const
+{
+    // (An .ods takes a pass over its content for them: asked for only when wanted.)
+    try {
+        return book_ ? book_->sheetNames() : QStringList();
+    } catch (const Error &) {
+        return {};
     }
 }
 

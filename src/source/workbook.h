@@ -77,11 +77,16 @@ public:
     QString failure() const { return failure_; }
     void close() override;
     QStringList notes() const override { return notes_; }
+    // After open(): the sheets of the workbook (none when they cannot be
+    // read), and the index of the one read.
+    QStringList sheetNames() const;
+    int sheetIndex() const { return sheetIndex_; }
 
 private:
     bool fetch();
 
     QString sheet_;
+    int sheetIndex_ = 0;
     // In this order: the rows read from the book's parts, of the archive.
     std::unique_ptr<ZipArchive> archive_;
     std::unique_ptr<workbook_detail::Book> book_;
@@ -118,6 +123,11 @@ struct Book {
     // first. Fails naming the sheets when there is no such sheet.
     virtual int indexOf(const QString &wanted);
     QStringList sheets;
+    // Per sheet, where the format says so: hidden by its writer, and not a
+    // worksheet (a chart sheet has no cells). Empty: every sheet visible
+    // and a worksheet. With no sheet named, the first visible worksheet is read.
+    std::vector<bool> hidden;
+    std::vector<bool> withoutCells;
     // With countOnly, the cells need only tell empty from not: numbers and
     // dates are not formatted (a pass that counts rows and finds the widest).
     virtual std::unique_ptr<SheetRows> rows(int index, bool countOnly = false) = 0;

@@ -37,7 +37,8 @@ QString memberOf(const QString &folder, const QString &target)
 // The relationships of a part: id to member, and type to member.
 struct Relationships {
     QHash<QString, QString> byId;
-    QHash<QString, QString> byType; // the last part of the type ("sharedStrings")
+    QHash<QString, QString> byType;     // the last part of the type ("sharedStrings")
+    QHash<QString, QString> typeById;   // the last part of each one's type ("worksheet", "chartsheet")
 };
 
 Relationships readRelationships(const ZipArchive &zip, const QString &member, const QString &folder)
@@ -50,7 +51,9 @@ Relationships readRelationships(const ZipArchive &zip, const QString &member, co
         if (t == Token::StartElement && xml.reader().name() == u"Relationship") {
             const QString target = memberOf(folder, attribute(xml.reader(), u"Target").toString());
             rels.byId.insert(attribute(xml.reader(), u"Id").toString(), target);
-            rels.byType.insert(attribute(xml.reader(), u"Type").toString().section(u'/', -1), target);
+            const QString type = attribute(xml.reader(), u"Type").toString().section(u'/', -1);
+            rels.byType.insert(type, target);
+            rels.typeById.insert(attribute(xml.reader(), u"Id").toString(), type);
         }
     }
     return rels;
@@ -230,6 +233,9 @@ public:
                     throw Error(ErrorKind::File, QStringLiteral("het werkblad %1 heeft geen onderdeel").arg(attribute(xml.reader(), u"name").toString()));
                 sheets.append(attribute(xml.reader(), u"name").toString());
                 parts_.append(part);
+                const QStringView state = attribute(xml.reader(), u"state");
+                hidden.push_back(state == u"hidden" || state == u"veryHidden");
+                withoutCells.push_back(rels.typeById.value(id) != u"worksheet");
             }
         }
         if (const QString part = rels.byType.value(QStringLiteral("sharedStrings")); !part.isEmpty() && zip.contains(part))
