@@ -81,6 +81,7 @@ private slots:
     void textIsWhatItsTElementsHold_data();
     void textIsWhatItsTElementsHold();
     void firstVisibleWorksheetIsRead();
+    void namesRowIsNoDataLine();
     void cellsWithoutAValueAreNamed_data();
     void cellsWithoutAValueAreNamed();
     void hostileWorkbooks_data();
@@ -631,6 +632,26 @@ void TestWorkbook::firstVisibleWorksheetIsRead()
     } catch (const Error &e) {
         QVERIFY2(e.message().contains(QStringLiteral("geen werkblad met cellen")), qPrintable(e.message()));
     }
+}
+
+// Mapped by the names in its first row, a workbook's names row is a title
+// row: counted, neither imported nor skipped, so a clean sheet passes
+// --streng.
+void TestWorkbook::namesRowIsNoDataLine()
+{
+    QTemporaryDir dir;
+    TestDatabase db(TestDatabase::Backend::Sqlite, dir.filePath(QStringLiteral("installatie")));
+    db.writeConnectionFile();
+    const QString path = dir.filePath(QStringLiteral("groepen.xlsx"));
+    writeZip(path, xlsxMembers({{QStringLiteral("Blad1"), xlsxTextRow(1, {QStringLiteral("Artikelgroep"), QStringLiteral("Omschrijving")})
+                                                              + xlsxTextRow(2, {QStringLiteral("12"), QStringLiteral("Banden")})
+                                                              + xlsxTextRow(3, {QStringLiteral("13"), QStringLiteral("Velgen")})}}));
+    const BatchResult result = runBatch(db.installationFolder(), path, {QStringLiteral("--koppel-op-kolomnamen"), QStringLiteral("--streng")});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
+    QCOMPARE(result.counter(QStringLiteral("Voortgang")), 3);
+    QCOMPARE(result.counter(QStringLiteral("Aangemaakt")), 2);
+    QCOMPARE(result.counter(QStringLiteral("Overgeslagen")), 0);
+    QCOMPARE(db.count(), 2);
 }
 
 void TestWorkbook::cellsWithoutAValueAreNamed_data()

@@ -394,6 +394,7 @@ int main(int argc, char *argv[])
         opened.reset();
     }
     qsizetype headerCells = 0;
+    bool namesMapped = false;
     if (parser.isSet(titlesOption)) {
         CellSplitter splitter(format.quotedCells);
         const Cells titles = splitter.split(head.header, separatorFor(format, head.decision));
@@ -412,6 +413,7 @@ int main(int argc, char *argv[])
             if (const int column = match.columns[size_t(entry.number - 1)]; column > 0)
                 filled.append(QStringLiteral("%1=%2").arg(fieldName(entry)).arg(column));
         }
+        namesMapped = !filled.isEmpty();
         print(stderr, QStringLiteral("Gekoppeld op kolomnamen: %1\n")
                           .arg(filled.isEmpty() ? QStringLiteral("geen enkel veld") : filled.join(QStringLiteral(", "))));
         if (!match.unused.isEmpty())
@@ -502,6 +504,11 @@ int main(int argc, char *argv[])
     context.source = std::move(opened);
     if (parser.isSet(titlesOption) && format.titleLines == 0)
         context.headerCells = headerCells;
+    // A workbook mapped by the names in its first row: that row holds the
+    // names, not a group, and is read as a title row (counted in Voortgang,
+    // neither imported nor skipped), so a clean sheet passes --streng.
+    if (parser.isSet(titlesOption) && format.titleLines == 0 && namesMapped && isWorkbook(sourceKindOf(path)))
+        context.format.titleLines = 1;
     std::optional<int> statementLimit;
     warnOfDriverLogging(installation);
     if (installation.storeKind == StoreKind::Odbc) {
