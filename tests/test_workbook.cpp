@@ -82,6 +82,8 @@ private slots:
     void textIsWhatItsTElementsHold();
     void firstVisibleWorksheetIsRead();
     void namesRowIsNoDataLine();
+    void malformedCharacterReferencesAreRefused_data();
+    void malformedCharacterReferencesAreRefused();
     void cellsWithoutAValueAreNamed_data();
     void cellsWithoutAValueAreNamed();
     void hostileWorkbooks_data();
@@ -652,6 +654,29 @@ void TestWorkbook::namesRowIsNoDataLine()
     QCOMPARE(result.counter(QStringLiteral("Aangemaakt")), 2);
     QCOMPARE(result.counter(QStringLiteral("Overgeslagen")), 0);
     QCOMPARE(db.count(), 2);
+}
+
+void TestWorkbook::malformedCharacterReferencesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("reference");
+    QTest::newRow("a sign") << QByteArray("&#+65;");
+    QTest::newRow("a blank") << QByteArray("&# 65;");
+    QTest::newRow("a blank after x") << QByteArray("&#x 41;");
+    QTest::newRow("no digits") << QByteArray("&#;");
+}
+
+// A character reference that is no XML is refused, as the XML reader
+// refuses it, not read by the sheet scanner as the character it resembles.
+void TestWorkbook::malformedCharacterReferencesAreRefused()
+{
+    QFETCH(QByteArray, reference);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("verwijzing.xlsx"));
+    writeZip(path, xlsxMembers({{QStringLiteral("Blad1"), "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + reference
+                                                                  + "</t></is></c></row>"}}));
+    const QString failure = failureOf(path);
+    QVERIFY2(failure.startsWith(QStringLiteral("Het werkboek kan niet worden gelezen: xl/worksheets/sheet1.xml is geen geldige XML")),
+             qPrintable(failure));
 }
 
 void TestWorkbook::cellsWithoutAValueAreNamed_data()

@@ -16,7 +16,9 @@
 #include <QIODevice>
 #include <QString>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -360,6 +362,13 @@ protected:
         if (name == "apos")
             return "'";
         if (!name.startsWith('#'))
+            throw NotPlain{};
+        // Digits only, as XML has them: a sign, a blank or anything else the
+        // number reading would pass over is the reader's to refuse.
+        const bool hex = name.startsWith("#x");
+        const QByteArrayView digits = name.sliced(hex ? 2 : 1);
+        if (digits.isEmpty()
+            || !std::all_of(digits.begin(), digits.end(), [hex](char c) { return hex ? std::isxdigit(uchar(c)) != 0 : (c >= '0' && c <= '9'); }))
             throw NotPlain{};
         bool ok = false;
         const uint code = name.startsWith("#x") ? name.sliced(2).toByteArray().toUInt(&ok, 16) : name.sliced(1).toByteArray().toUInt(&ok, 10);
