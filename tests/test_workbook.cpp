@@ -663,17 +663,27 @@ void TestWorkbook::malformedCharacterReferencesAreRefused_data()
     QTest::newRow("a blank") << QByteArray("&# 65;");
     QTest::newRow("a blank after x") << QByteArray("&#x 41;");
     QTest::newRow("no digits") << QByteArray("&#;");
+    QTest::newRow("blanks before the XML declaration") << QByteArray();
 }
 
-// A character reference that is no XML is refused, as the XML reader
-// refuses it, not read by the sheet scanner as the character it resembles.
+// A character reference that is no XML (or a declaration after blanks) is
+// refused, as the XML reader refuses it, not read by the sheet scanner as
+// what it resembles.
 void TestWorkbook::malformedCharacterReferencesAreRefused()
 {
     QFETCH(QByteArray, reference);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("verwijzing.xlsx"));
-    writeZip(path, xlsxMembers({{QStringLiteral("Blad1"), "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + reference
-                                                                  + "</t></is></c></row>"}}));
+    Members members = xlsxMembers({{QStringLiteral("Blad1"), "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + reference
+                                                                 + "</t></is></c></row>"}});
+    if (reference.isEmpty()) {
+        // (The row for a declaration after blanks: the reference is plain text.)
+        for (auto &[name, bytes] : members) {
+            if (name == u"xl/worksheets/sheet1.xml")
+                bytes.prepend("\n  ");
+        }
+    }
+    writeZip(path, members);
     const QString failure = failureOf(path);
     QVERIFY2(failure.startsWith(QStringLiteral("Het werkboek kan niet worden gelezen: xl/worksheets/sheet1.xml is geen geldige XML")),
              qPrintable(failure));

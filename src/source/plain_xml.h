@@ -107,8 +107,13 @@ protected:
         started_ = true;
         if (ensure(3) && std::memcmp(buffer_.constData() + pos_, "\xEF\xBB\xBF", 3) == 0)
             pos_ += 3;
+        const qsizetype first = pos_;
         skipBlanks();
         if (ensure(5) && std::memcmp(buffer_.constData() + pos_, "<?xml", 5) == 0) {
+            // A declaration stands first or not at all: after blanks it is
+            // no XML, which the reader says.
+            if (pos_ != first)
+                throw NotPlain{};
             // The declaration: UTF-8 only.
             qsizetype end = pos_;
             for (;; ++end) {
