@@ -577,11 +577,18 @@ void TestWorkbook::cutSheetsFailCleanly()
     }
 }
 
-void TestWorkbook::textIsWhatItsTElementsHold_data()
+// The two paths a sheet part is read on: a comment in the sheet hands it
+// from the scanner to Qt's XML reader.
+static void addReadingPathRows()
 {
-    QTest::addColumn<bool>("readerPath"); // a comment in the sheet hands it to Qt's XML reader
+    QTest::addColumn<bool>("readerPath");
     QTest::newRow("the sheet scanner") << false;
     QTest::newRow("the XML reader") << true;
+}
+
+void TestWorkbook::textIsWhatItsTElementsHold_data()
+{
+    addReadingPathRows();
 }
 
 // A writer that indents its XML (gnumeric) puts line breaks and blanks
@@ -691,9 +698,7 @@ void TestWorkbook::malformedCharacterReferencesAreRefused()
 
 void TestWorkbook::cellsWithoutAValueAreNamed_data()
 {
-    QTest::addColumn<bool>("readerPath");
-    QTest::newRow("the sheet scanner") << false;
-    QTest::newRow("the XML reader") << true;
+    addReadingPathRows();
 }
 
 // A formula whose result was never stored (openpyxl writes none) is read as

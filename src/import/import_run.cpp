@@ -12,7 +12,6 @@
 #include "values/numbers.h"
 #include "values/text.h"
 
-
 #include <algorithm>
 #include <optional>
 

@@ -49,8 +49,6 @@ void UncommittedLines::dropChangesSince(size_t mark)
 void UncommittedLines::discardChanges()
 {
     dropChangesSince(0);
-    pendingChanges_.discard();
-    writtenAhead_ = 0;
 }
 
 void UncommittedLines::keep(KeptLine line)
@@ -105,14 +103,14 @@ bool UncommittedLines::commitGroup(bool lineDone)
         }
         // Whether the group was kept is not known: what it wrote ahead
         // stays in the journal (an undo finds what was not made).
-        if (why == GroupFailure::Uncertain)
+        if (why == GroupFailure::Uncertain) {
             writtenAhead_ = 0;
-        if (why == GroupFailure::Uncertain)
             abandon(QStringLiteral("De verbinding met de database is verbroken terwijl de regels %1 tot en met %2 "
                                    "werden vastgelegd; of ze zijn opgeslagen, is niet bekend: %3")
                         .arg(kept_.linesRead + 1)
                         .arg(counters_.linesRead)
                         .arg(e.message()));
+        }
         if (e.kind() == ErrorKind::FileSwapped)
             abandon(QStringLiteral("De database is niet bereikbaar: %1").arg(e.message()));
         abandon(QStringLiteral("De regels %1 tot en met %2 konden niet worden vastgelegd en zijn niet opgeslagen: %3")

@@ -4,11 +4,11 @@
 #include "step_guard.h"
 #include "store/conversion.h"
 #include "store/recordset.h"
+#include "store/sqlite_datetime.h"
 #include "store/statement_timer.h"
 #include "values/text.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdlib>
@@ -31,17 +31,12 @@ constexpr qint64 kDateTimeSlackMs = 3;
 QDateTime wallClockOf(const QString &text)
 {
     const QString trimmed = text.trimmed();
-    if (trimmed.size() < 19 || (trimmed[10] != u'T' && trimmed[10] != u' '))
+    if (!hasDateTimeTextShape(trimmed))
         return {};
     const QDate date = QDate::fromString(trimmed.left(10), Qt::ISODate);
     QTime time = QTime::fromString(trimmed.mid(11, 8), QStringLiteral("HH:mm:ss"));
-    if (trimmed.size() > 19) {
-        const QString fraction = trimmed.mid(19);
-        static const QRegularExpression kFraction(QStringLiteral("^\\.\\d{1,3}$"));
-        if (!kFraction.match(fraction).hasMatch())
-            return {};
-        time = time.addMSecs(QString(fraction.mid(1) + QStringLiteral("00")).left(3).toInt());
-    }
+    if (trimmed.size() > 19)
+        time = time.addMSecs(QString(trimmed.mid(20) + QStringLiteral("00")).left(3).toInt());
     if (!date.isValid() || !time.isValid())
         return {};
     return QDateTime(date, time, Qt::UTC);
@@ -163,7 +158,6 @@ public:
     RunOutcome run();
 
 private:
-    bool dryRun() const { return context_.commitMode == CommitMode::DryRun; }
     void undoGroup(const ListedGroup &group);
     GroupOutcome attemptGroup(const ListedGroup &group, bool &deleting);
     void restoreColumns(const ListedGroup &group, Recordset &rs, GroupOutcome &out);

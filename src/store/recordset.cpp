@@ -1,8 +1,7 @@
 #include "recordset.h"
 
-#include <QRegularExpression>
-
 #include "conversion.h"
+#include "sqlite_datetime.h"
 #include "values/error.h"
 #include "values/numbers.h"
 
@@ -270,8 +269,7 @@ QVariant Recordset::asWritten(int column, const QVariant &stored) const
     if (stored.typeId() != QMetaType::QString || table_->columns[size_t(column)].type != ColumnType::DateTime)
         return stored;
     QString text = stored.toString();
-    static const QRegularExpression kSqliteForm(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}(\\.\\d{1,3})?$"));
-    if (!kSqliteForm.match(text).hasMatch())
+    if (!hasDateTimeTextShape(text) || text[10] != u' ')
         return stored;
     text[10] = u'T';
     if (text.size() == 19)

@@ -22,7 +22,6 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSysInfo>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -320,15 +319,12 @@ void SqliteDatabase::begin()
 void SqliteDatabase::transactionEnded(const std::optional<CheckpointState> &atItsEnd)
 {
     // Only this connection wrote during a quiet transaction, and none of it
-    // reached the file: what it changed in the WAL index (new salts when it
-    // started the WAL over) belongs to the stamp as it stands. The state is
-    // the one read before the transaction ended: once it has, another
-    // program's checkpoint may write the file at any moment, and a state
-    // read after that would be taken for the stamp's own.
-    // Only the transaction's end itself may have started the WAL over (its
-    // frames are written at the commit): then the new salts, with nothing
-    // copied yet, are its own too. A checkpoint that began after it has set
-    // nBackfillAttempted and is left to show.
+    // reached the file, so the state read just before it ended belongs to
+    // the stamp as it stands. Not one read after: by then another program's
+    // checkpoint may have written the file. But for the salts: its commit
+    // (which writes its frames) may have started the WAL over; the new
+    // salts, with nothing copied since, are its own too, while a checkpoint
+    // begun meanwhile has set nBackfillAttempted and is left to show.
     if (atItsEnd && db_) {
         const CheckpointState after = checkpointState();
         const bool startedOver = after.known && (after.salt[0] != atItsEnd->salt[0] || after.salt[1] != atItsEnd->salt[1]);
@@ -392,12 +388,12 @@ SqliteDatabase::CheckpointState SqliteDatabase::checkpointState() const
     if (file->pMethods->xShmMap(file, 0, 32 * 1024, 0, &region) != SQLITE_OK || !region)
         return state;
     const volatile unsigned char *bytes = static_cast<const volatile unsigned char *>(region);
-    auto word = [bytes](int offset) {
-        std::uint32_t value = 0;
-        for (int i = 0; i < 4; ++i)
-            reinterpret_cast<unsigned char *>(&value)[i] = bytes[offset + i];
+    auto native = [bytes](auto value, int offset) {
+        for (size_t i = 0; i < sizeof value; ++i)
+            reinterpret_cast<unsigned char *>(&value)[i] = bytes[size_t(offset) + i];
         return unsigned(value);
     };
+    auto word = [&native](int offset) { return native(std::uint32_t(0), offset); };
     state.salt[0] = word(32);
     state.salt[1] = word(36);
     state.backfilled = word(96);
@@ -405,9 +401,7 @@ SqliteDatabase::CheckpointState SqliteDatabase::checkpointState() const
     state.frames = word(16);
     // The page size (16 bits at byte 14, 1 standing for 65536) and the
     // database's pages (byte 20).
-    unsigned pageSize = unsigned(bytes[14]) | unsigned(bytes[15]) << 8;
-    if (QSysInfo::ByteOrder == QSysInfo::BigEndian)
-        pageSize = unsigned(bytes[15]) | unsigned(bytes[14]) << 8;
+    unsigned pageSize = native(std::uint16_t(0), 14);
     if (pageSize == 1)
         pageSize = 65536;
     state.size = static_cast<unsigned long long>(pageSize) * word(20);

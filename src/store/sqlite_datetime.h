@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QStringView>
 
 #include <cstring>
 
@@ -9,6 +10,32 @@ namespace agi {
 // A date-time as the SQLite path stores it: "YYYY-MM-DD HH:MM:SS.zzz", in
 // the moment's own offset.
 inline constexpr int kSqliteDateTimeLength = 23;
+
+// Whether the text has the shape of a date-time as the SQLite path stores
+// it and a change list writes it: "YYYY-MM-DD", a blank or a T,
+// "HH:MM:SS", and perhaps a "." with one to three digits. (Only the shape:
+// whether the date exists is the caller's to ask.)
+inline bool hasDateTimeTextShape(QStringView text)
+{
+    static constexpr char kShape[] = "dddd-dd-dd?dd:dd:dd";
+    if (text.size() < 19 || text.size() > 23 || text.size() == 20)
+        return false;
+    auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    for (qsizetype i = 0; i < 19; ++i) {
+        const char expected = kShape[i];
+        if (expected == 'd' ? !digit(text[i]) : expected == '?' ? text[i] != u' ' && text[i] != u'T' : text[i] != QLatin1Char(expected))
+            return false;
+    }
+    if (text.size() == 19)
+        return true;
+    if (text[19] != u'.')
+        return false;
+    for (qsizetype i = 20; i < text.size(); ++i) {
+        if (!digit(text[i]))
+            return false;
+    }
+    return true;
+}
 
 // Written out by hand: every row stores one or two, and QDateTime::toString
 // goes through the calendar and locale machinery (measured: 19% of an insert

@@ -112,7 +112,6 @@ void UnitOfWork::requireLock()
 void UnitOfWork::failConnectionGone(bool duringCommit)
 {
     const Error gone(ErrorKind::Database, QStringLiteral("de verbinding met de database is verbroken"));
-    lineOpen_ = true;
     lineFailed(gone);
     lineLost_ = true;
     commitUncertain_ = duringCommit;
@@ -129,18 +128,16 @@ void UnitOfWork::commitLine()
             failSwapped();
         if (!lineOpen_)
             return;
-        lineOpen_ = false;
         // A driver that already knows its connection is gone (the server
         // ended the session) may take the commit for one without a
         // transaction and report it done: nothing was kept, and the line
-        // is done again.
+        // is done again. (Until the commit is sent the line stays open, to
+        // be rolled back, also when the hook ends the run.)
         if (db.connectionLost())
             failConnectionGone(false);
-        if (beforeCommit_) {
-            lineOpen_ = true; // a hook that ends the run leaves the line to be rolled back
+        if (beforeCommit_)
             beforeCommit_();
-            lineOpen_ = false;
-        }
+        lineOpen_ = false;
         try {
             StatementTimer::commitStarted();
             db.commit();
