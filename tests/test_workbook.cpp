@@ -743,6 +743,9 @@ void TestWorkbook::hostileWorkbooks_data()
     // The zip library's reason in Dutch, its own text after it.
     QTest::newRow("damaged packed data") << "damaged"
                                          << "Het werkboek kan niet worden gelezen: xl/worksheets/sheet1.xml: de controlesom van de gegevens klopt niet (";
+    // (A comment hands the sheet to the XML reader, which must read the member to its end too.)
+    QTest::newRow("damaged packed data, read by the XML reader")
+        << "damaged-reader" << "Het werkboek kan niet worden gelezen: xl/worksheets/sheet1.xml: de controlesom van de gegevens klopt niet (";
 }
 
 void TestWorkbook::hostileWorkbooks()
@@ -795,9 +798,11 @@ void TestWorkbook::hostileWorkbooks()
                                   + QByteArray("<text:span>").repeated(100000) + "x" + QByteArray("</text:span>").repeated(100000)
                                   + "</text:p></table:table-cell></table:table-row></table:table></office:spreadsheet></office:body>"
                                     "</office:document-content>");
-    } else if (kind == u"damaged") {
+    } else if (kind == u"damaged" || kind == u"damaged-reader") {
         // The sheet's checksum in the archive made wrong (in its local header
         // and in the directory): its data no longer matches it.
+        if (kind == u"damaged-reader")
+            members = xlsxMembers({{QStringLiteral("Blad1"), sheet[0].sheetData + "<!-- opmerking -->"}});
         writeZip(path, members);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));

@@ -44,6 +44,8 @@ protected:
         qsizetype name = 0, nameEnd = 0;
         bool end = false;
         bool selfClosing = false;
+        // An attribute's name holds a colon or begins "xmlns" (not "xml:space" alone).
+        bool unplainAttribute = false;
         int attributeCount = 0;
         Attribute attributes[32];
     };
@@ -83,14 +85,23 @@ protected:
     QByteArray name(const Tag &tag) const { return buffer_.mid(tag.name, tag.nameEnd - tag.name); }
     QByteArrayView nameView(const Tag &tag) const { return QByteArrayView(buffer_.constData() + tag.name, tag.nameEnd - tag.name); }
 
-    // In the sheet data a prefixed name is left to the reader, which knows
-    // what the prefix stands for.
+    // In the sheet data a prefixed name, of the element or of an attribute,
+    // and a namespace declared there are left to the reader, which knows
+    // what a prefix stands for (it finds "m:t" by its local name "t").
+    // "xml:", whose meaning is fixed ("xml:space" on a text), stays plain.
     QByteArrayView plainName(const Tag &tag) const
     {
         const QByteArrayView view = nameView(tag);
         if (std::memchr(view.data(), ':', size_t(view.size())))
             throw NotPlain{};
+        if (tag.unplainAttribute)
+            throw NotPlain{};
         return view;
+    }
+    // "xml:space", "xml:lang": one colon, after the reserved prefix.
+    static bool isXmlAttribute(QByteArrayView name)
+    {
+        return name.startsWith("xml:") && name.size() > 4 && !name.sliced(4).contains(':');
     }
     static QByteArrayView localPart(QByteArrayView qualified)
     {
@@ -149,6 +160,13 @@ protected:
             // Text outside the root, or an entity in text that is passed
             // over, is left to the reader to judge.
             if (c == '&' || (where == Outside::Prolog && c != ' ' && c != '\n' && c != '\r' && c != '\t'))
+                throw NotPlain{};
+            // A control character, or any byte beyond ASCII (rare in the
+            // structure's text, so not checked here), is the reader's to judge.
+            if ((quint8(c) < 0x20 && c != ' ' && c != '\n' && c != '\r' && c != '\t') || quint8(c) >= 0x80)
+                throw NotPlain{};
+            // "]]>" in text, as above.
+            if (c == '>' && pos_ - tokenStart_ >= 2 && at(pos_ - 1) == ']' && at(pos_ - 2) == ']')
                 throw NotPlain{};
             ++pos_;
         }
@@ -225,11 +243,23 @@ protected:
                 throw NotPlain{};
             Attribute &attribute = tag.attributes[tag.attributeCount++];
             attribute.name = i;
-            while (i < close && nameByte(p[i], i == attribute.name))
+            bool colon = false;
+            while (i < close && nameByte(p[i], i == attribute.name)) {
+                colon = colon || p[i] == ':';
                 ++i;
+            }
             attribute.nameEnd = i;
             if (attribute.nameEnd == attribute.name)
                 throw NotPlain{};
+            if (colon || (p[attribute.name] == 'x' && QByteArrayView(p + attribute.name, i - attribute.name).startsWith("xmlns")))
+                tag.unplainAttribute = tag.unplainAttribute || !isXmlAttribute(QByteArrayView(p + attribute.name, i - attribute.name));
+            // An attribute given twice is no XML: the reader refuses it.
+            const qsizetype length = attribute.nameEnd - attribute.name;
+            for (int k = 0; k + 1 < tag.attributeCount; ++k) {
+                const Attribute &other = tag.attributes[k];
+                if (other.nameEnd - other.name == length && std::memcmp(p + other.name, p + attribute.name, size_t(length)) == 0)
+                    throw NotPlain{};
+            }
             while (i < close && (p[i] == ' ' || p[i] == '\n' || p[i] == '\t' || p[i] == '\r'))
                 ++i;
             if (i == close || p[i] != '=')
@@ -310,17 +340,22 @@ protected:
                 throw NotPlain{};
         }
         const QByteArrayView bytes(buffer_.constData() + begin, pos_ - begin);
-        bool plain = true, ascii = true;
+        bool plain = true, ascii = true, bracket = false;
         for (const char c : bytes) {
             const quint8 u = quint8(c);
             if (u < 0x20 && c != '\n' && c != '\t')
                 throw NotPlain{}; // a CR (whose line end the reader joins) or a control character
             plain = plain && c != '&';
             ascii = ascii && u < 0x80;
+            bracket = bracket || c == ']';
         }
         if (!ascii && !validXmlText(bytes))
             throw NotPlain{};
-        if (!out)
+        // "]]>" may not stand in text: the reader refuses it.
+        if (bracket && bytes.contains("]]>"))
+            throw NotPlain{};
+        // (No text adds nothing: an empty element stays a null text, as the reader gives it.)
+        if (!out || bytes.isEmpty())
             return;
         if (presenceOnly_ && plain) {
             // Checked as fully as when read; only whether there is any text

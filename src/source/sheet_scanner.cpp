@@ -54,8 +54,12 @@ public:
             if (stack_.empty() && rootSeen_)
                 throw NotPlain{};
             rootSeen_ = true;
-            if (tag.selfClosing)
+            const size_t declaredBefore = prefixes_.size();
+            checkPrefixes(tag);
+            if (tag.selfClosing) {
+                prefixes_.resize(declaredBefore);
                 continue;
+            }
             // Nested deeper than any workbook: the reader refuses it.
             if (stack_.size() >= size_t(kMaxXmlDepth))
                 throw NotPlain{};
@@ -75,7 +79,53 @@ private:
             throw NotPlain{};
         if (inSheetData_ && stack_.size() == sheetDataDepth_)
             inSheetData_ = false;
+        // The prefixes the element declared go out of scope with it.
+        while (!prefixes_.empty() && prefixes_.back().depth == stack_.size())
+            prefixes_.pop_back();
         stack_.pop_back();
+    }
+
+    // Outside the sheet data every prefix must have been declared, as the
+    // reader requires: the tag's own declarations are taken first (they hold
+    // for its own names), then its element's and attributes' prefixes looked up.
+    void checkPrefixes(const Tag &tag)
+    {
+        const size_t depth = stack_.size() + 1;
+        for (int i = 0; i < tag.attributeCount; ++i) {
+            const Attribute &a = tag.attributes[i];
+            const QByteArrayView name(buffer_.constData() + a.name, a.nameEnd - a.name);
+            if (name.startsWith("xmlns:")) {
+                // A prefix bound to nothing, or the reserved ones, are the reader's to judge.
+                const QByteArrayView prefix = name.sliced(6);
+                if (a.valueEnd == a.value || prefix.isEmpty() || prefix.contains(':') || prefix.startsWith("xml"))
+                    throw NotPlain{};
+                prefixes_.push_back({depth, prefix.toByteArray()});
+            } else if (name.startsWith("xmlns") && name != "xmlns") {
+                throw NotPlain{};
+            }
+        }
+        auto checkName = [this](QByteArrayView qualified, bool attribute) {
+            const qsizetype colon = qualified.indexOf(':');
+            if (colon < 0)
+                return;
+            const QByteArrayView prefix = qualified.first(colon);
+            if (attribute && prefix == "xmlns")
+                return;
+            if (prefix.isEmpty() || colon + 1 == qualified.size() || qualified.sliced(colon + 1).contains(':'))
+                throw NotPlain{};
+            if (prefix == "xml")
+                return;
+            for (const DeclaredPrefix &declared : prefixes_) {
+                if (declared.prefix == prefix)
+                    return;
+            }
+            throw NotPlain{};
+        };
+        checkName(nameView(tag), false);
+        for (int i = 0; i < tag.attributeCount; ++i) {
+            const Attribute &a = tag.attributes[i];
+            checkName(QByteArrayView(buffer_.constData() + a.name, a.nameEnd - a.name), true);
+        }
     }
 
     // Reads an element's content to its end tag: its text (at any depth,
@@ -210,6 +260,11 @@ private:
     bool inSheetData_ = false;
     size_t sheetDataDepth_ = 0;
     std::vector<QByteArray> stack_;
+    struct DeclaredPrefix {
+        size_t depth; // the depth of the element that declared it
+        QByteArray prefix;
+    };
+    std::vector<DeclaredPrefix> prefixes_;
     qint64 lastRow_ = 0;
 };
 

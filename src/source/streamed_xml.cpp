@@ -46,6 +46,17 @@ QXmlStreamReader::TokenType StreamedXml::next()
             --depth_;
         if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
             throw Error(ErrorKind::File, QStringLiteral("%1 declareert eigen entiteiten; die worden niet gelezen").arg(part_));
+        // The member read to its very end, so that the archive checks what
+        // it unpacked against its checksum (a damaged member is refused).
+        if (token == QXmlStreamReader::EndDocument && !drained_) {
+            drained_ = true;
+            char block[1 << 12];
+            qint64 got = 0;
+            while ((got = device_->read(block, sizeof block)) > 0) {
+            }
+            if (got < 0)
+                throw Error(ErrorKind::File, device_->errorString());
+        }
         return token;
     }
 }

@@ -42,6 +42,7 @@ private:
     QXmlStreamReader xml_;
     qint64 fedSinceToken_ = 0; // bytes handed over since the last token came out
     int depth_ = 0;            // elements open
+    bool drained_ = false;     // the member read to its end after the document's
 
 };
 

@@ -249,7 +249,7 @@ public:
         const QString part = parts_[index];
         // The fast scanner, with the XML reader behind it for any other form.
         return scannedSheetRows(zip_.open(part), {shared_, styles_, date1904_, countOnly},
-                                [this, part] { return std::make_unique<XlsxRows>(zip_.open(part), part, shared_, styles_, date1904_); });
+                                [this, part] { return readSheetRows(zip_.open(part), part, {shared_, styles_, date1904_}); });
     }
 
 private:
@@ -304,6 +304,11 @@ int columnOfReference(QStringView reference)
             return kMostSheetColumns;
     }
     return i == 0 ? -1 : column - 1;
+}
+
+std::unique_ptr<SheetRows> readSheetRows(std::unique_ptr<QIODevice> device, const QString &part, const XlsxCellFormats &formats)
+{
+    return std::make_unique<XlsxRows>(std::move(device), part, formats.shared, formats.styles, formats.date1904);
 }
 
 std::unique_ptr<Book> openXlsx(const ZipArchive &archive)

@@ -38,6 +38,8 @@ QString cellPosition(int column, qint64 row);
 // that is not well formed) is read again from its start by the XML reader,
 // the rows already given skipped, so the result is the same either way.
 // fallback() opens the part afresh for the XML reader.
+// The rows of a sheet part read by the XML reader alone.
+std::unique_ptr<SheetRows> readSheetRows(std::unique_ptr<QIODevice> device, const QString &part, const XlsxCellFormats &formats);
 std::unique_ptr<SheetRows> scannedSheetRows(std::unique_ptr<QIODevice> device, const XlsxCellFormats &formats,
                                             std::function<std::unique_ptr<SheetRows>()> fallback);
 
