@@ -136,6 +136,7 @@ private slots:
     void closeDuringRunStopsThenEnds();
     void readingOptionsStartFromTheInstallationAndRereadThePreview();
     void workbookFillsThePreviewAndTheSheetChoice();
+    void hiddenSheetsAreMarked();
     void recognisedShapeIsOfferedNotApplied();
     void endlessAndUnreadableSources();
     void everyControlHasAnAccessibleName();
@@ -569,6 +570,36 @@ void TestWindow::workbookFillsThePreviewAndTheSheetChoice()
     QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Omschrijving FROM ArtikelGroepstam WHERE artg_Artikelgroep = 7")).toString(),
              QStringLiteral("Zeven; 7"));
 
+}
+
+// A hidden first sheet (instructions) is marked in the list and not the
+// one chosen: the sheet the user sees first is previewed and imported.
+void TestWindow::hiddenSheetsAreMarked()
+{
+    const QString path = dir_->filePath(QStringLiteral("verborgen.xlsx"));
+    workbook_files::Members members = workbook_files::xlsxMembers(
+        {{QStringLiteral("Uitleg"), workbook_files::xlsxTextRow(1, {QStringLiteral("2027"), QStringLiteral("lees mij")})},
+         {QStringLiteral("Groepen"), workbook_files::xlsxTextRow(1, {QStringLiteral("12"), QStringLiteral("Banden")})}});
+    for (auto &[name, bytes] : members) {
+        if (name == u"xl/workbook.xml")
+            bytes.replace("<sheet name=\"Uitleg\"", "<sheet name=\"Uitleg\" state=\"hidden\"");
+    }
+    workbook_files::writeZip(path, members);
+    dialogs_->choices.append({FileChoice::Result::Chosen, path, {}});
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
+    auto *sheet = child<QComboBox>(QStringLiteral("cboWerkblad"));
+    QCOMPARE(sheet->count(), 2);
+    QCOMPARE(sheet->itemText(0), QStringLiteral("Uitleg (verborgen)"));
+    QCOMPARE(sheet->currentText(), QStringLiteral("Groepen"));
+    QCOMPARE(child<QTableWidget>(QStringLiteral("ListView1"))->item(0, 1)->text(), QStringLiteral("12"));
+    child<QLineEdit>(QStringLiteral("txtKolomArtikelgroep"))->setText(QStringLiteral("1"));
+    child<QLineEdit>(QStringLiteral("txtKolomOmschrijving"))->setText(QStringLiteral("2"));
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
+    QCOMPARE(dialogs_->texts(), QStringList{"Gereed!"});
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Omschrijving FROM ArtikelGroepstam")).toString(), QStringLiteral("Banden"));
+    // Chosen on purpose, the hidden sheet is read as any other.
+    sheet->setCurrentIndex(0);
+    QCOMPARE(child<QTableWidget>(QStringLiteral("ListView1"))->item(0, 1)->text(), QStringLiteral("2027"));
 }
 
 void TestWindow::cleanup()

@@ -2,6 +2,7 @@
 // it, rows as lines, the sheet chosen, the same rows as the text file of the
 // same data, and hostile workbooks refused with nothing stored.
 #include "source/cell_text.h"
+#include "source/number_format.h"
 #include "source/preview.h"
 #include "source/workbook.h"
 #include "source/source_format.h"
@@ -39,6 +40,15 @@ QList<QStringList> linesOf(const QString &path, const QString &sheet = {}, QStri
     return lines;
 }
 
+// The two paths a part is read on: a comment in it hands it from the
+// scanner to Qt's XML reader.
+void addReadingPathRows()
+{
+    QTest::addColumn<bool>("readerPath");
+    QTest::newRow("the sheet scanner") << false;
+    QTest::newRow("the XML reader") << true;
+}
+
 // The message a workbook that cannot be read gives, or empty.
 QString failureOf(const QString &path)
 {
@@ -62,6 +72,13 @@ private slots:
     void plainDecimalOfItsOwnText();
     void formatCodes_data();
     void formatCodes();
+    void shownNumbers_data();
+    void shownNumbers();
+    void dutchNumbersAsText_data();
+    void dutchNumbersAsText();
+    void cellsReadForTheirFields_data();
+    void cellsReadForTheirFields();
+    void importedAsTheUserSeesThem();
     void xlsxCells_data();
     void xlsxCells();
     void odsCells_data();
@@ -71,6 +88,8 @@ private slots:
     void everyOdsFormReadsAlike();
     void cutOdsContentFailsCleanly();
     void odsFirstSheetWithoutTheNames();
+    void odsHiddenSheetIsPassedOver_data();
+    void odsHiddenSheetIsPassedOver();
     void invalidTextInAnUnreadAttributeIsRefused_data();
     void invalidTextInAnUnreadAttributeIsRefused();
     void everySheetFormReadsAlike_data();
@@ -81,6 +100,7 @@ private slots:
     void textIsWhatItsTElementsHold_data();
     void textIsWhatItsTElementsHold();
     void firstVisibleWorksheetIsRead();
+    void namesRowIsNoDataLine_data();
     void namesRowIsNoDataLine();
     void malformedCharacterReferencesAreRefused_data();
     void malformedCharacterReferencesAreRefused();
@@ -164,6 +184,172 @@ void TestWorkbook::formatCodes()
     QFETCH(QString, code);
     QFETCH(int, shape);
     QCOMPARE(int(shapeOfFormatCode(code)), shape);
+}
+
+void TestWorkbook::shownNumbers_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("shown"); // null: not covered, the value read as it is
+    QTest::newRow("leading zeros") << "000" << 7.0 << "007";
+    QTest::newRow("leading zeros, more digits than places") << "000" << 12345.0 << "12345";
+    QTest::newRow("fixed decimals, the decimal comma") << "0.00" << 12.5 << "12,50";
+    QTest::newRow("rounded as shown, half away from zero") << "0.00" << 2.675 << "2,68";
+    QTest::newRow("rounding carries into the whole part") << "0.0" << 9.96 << "10,0";
+    QTest::newRow("optional decimals") << "0.0#" << 3.0 << "3,0";
+    QTest::newRow("grouped thousands") << "#,##0.00" << 1234567.891 << "1.234.567,89";
+    QTest::newRow("grouped, negative") << "#,##0" << -1234.4 << "-1.234";
+    QTest::newRow("negative section") << "0.00;(0.00)" << -1.5 << "(1,50)";
+    QTest::newRow("zero section") << "0;-0;\"nul\"" << 0.0 << "nul";
+    QTest::newRow("percent") << "0.0%" << 0.175 << "17,5%";
+    QTest::newRow("literal unit") << "0 \"dagen\"" << 30.0 << "30 dagen";
+    QTest::newRow("escaped literal and colour") << "[Red]\\A000" << 5.0 << "A005";
+    QTest::newRow("currency with locale") << "[$€-413] #,##0.00" << 1250.0 << "€ 1.250,00";
+    QTest::newRow("thousands scaled by a trailing comma") << "0.0," << 12500.0 << "12,5";
+    QTest::newRow("Dutch date") << "d-m-yyyy" << 46082.0 << "1-3-2026";
+    QTest::newRow("padded date") << "dd-mm-yy" << 46082.0 << "01-03-26";
+    QTest::newRow("month and day names") << "dddd d mmmm yyyy" << 46082.0 << "zondag 1 maart 2026";
+    QTest::newRow("short month") << "d-mmm-yy" << 46082.0 << "1-mrt-26";
+    QTest::newRow("ISO date") << "yyyy-mm-dd" << 46082.0 << "2026-03-01";
+    QTest::newRow("minutes after hours") << "h:mm" << 0.5868055555555556 << "14:05";
+    QTest::newRow("minutes before seconds") << "mm:ss" << 0.0006944444444444445 << "01:00";
+    QTest::newRow("twelve hours") << "h:mm AM/PM" << 0.5868055555555556 << "2:05 PM";
+    QTest::newRow("elapsed hours") << "[h]:mm" << 1.5 << "36:00";
+    QTest::newRow("date and time") << "d-m-yyyy hh:mm" << 46082.75 << "1-3-2026 18:00";
+    QTest::newRow("the day after the fictitious 29 February 1900") << "yyyy-mm-dd" << 61.0 << "1900-03-01";
+    QTest::newRow("General") << "General" << 7.0 << QString();
+    QTest::newRow("text format") << "@" << 7.0 << QString();
+    QTest::newRow("scientific") << "0.00E+00" << 1234.0 << QString();
+    QTest::newRow("fraction") << "# ?/?" << 1.5 << QString();
+    QTest::newRow("condition") << "[>100]0;0.0" << 5.0 << QString();
+}
+
+// A number in a text field is what its format shows a Dutch user.
+void TestWorkbook::shownNumbers()
+{
+    QFETCH(QString, code);
+    QFETCH(double, value);
+    QFETCH(QString, shown);
+    const QString text = shownNumberText(value, code, false);
+    QCOMPARE(text.isNull(), shown.isNull());
+    QCOMPARE(text, shown);
+}
+
+void TestWorkbook::dutchNumbersAsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("number"); // null: not read as a number
+    QTest::newRow("decimal comma") << "12,5" << "12.5";
+    QTest::newRow("grouped with a decimal comma") << "1.234,5" << "1234.5";
+    QTest::newRow("negative") << "-3,25" << "-3.25";
+    QTest::newRow("percent") << "17,5%" << "17.5";
+    QTest::newRow("whole percent, blanks around") << " 12 % " << "12";
+    QTest::newRow("a point alone is the value rules' to read") << "1.234" << QString();
+    QTest::newRow("a plain number") << "12" << QString();
+    QTest::newRow("a list of numbers") << "1,2,3" << QString();
+    QTest::newRow("misplaced grouping") << "12.34,5" << QString();
+    QTest::newRow("text") << "Banden, zomer" << QString();
+}
+
+void TestWorkbook::dutchNumbersAsText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, number);
+    const QString read = dutchNumberText(text);
+    QCOMPARE(read.isNull(), number.isNull());
+    QCOMPARE(read, number);
+}
+
+void TestWorkbook::cellsReadForTheirFields_data()
+{
+    QTest::addColumn<QString>("kind");  // xlsx (the scanner), xlsx-reader (the XML reader), ods
+    QTest::addRow("xlsx") << "xlsx";
+    QTest::addRow("xlsx, the XML reader") << "xlsx-reader";
+    QTest::addRow("ods") << "ods";
+}
+
+// The same cells read for a text field and for a number field: a number
+// as its format shows it in the one, as its value in the other; a Dutch
+// number typed as text as that number in a number field, said in a note.
+void TestWorkbook::cellsReadForTheirFields()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString path;
+    if (kind == u"ods") {
+        path = dir.filePath(QStringLiteral("velden.ods"));
+        writeOds(path, {{QStringLiteral("Blad1"),
+                         "<table:table-row>"
+                         "<table:table-cell office:value-type=\"float\" office:value=\"7\"><text:p>007</text:p></table:table-cell>"
+                         "<table:table-cell office:value-type=\"float\" office:value=\"12.5\"><text:p>12,50</text:p></table:table-cell>"
+                         "<table:table-cell office:value-type=\"date\" office:date-value=\"2026-03-01\"><text:p>1-3-2026</text:p></table:table-cell>"
+                         "<table:table-cell office:value-type=\"string\"><text:p>12,5</text:p></table:table-cell>"
+                         "<table:table-cell office:value-type=\"string\"><text:p>17,5%</text:p></table:table-cell>"
+                         "</table:table-row>"}});
+    } else {
+        path = dir.filePath(QStringLiteral("velden.xlsx"));
+        XlsxStyles styles;
+        styles.cellFormats = {0, 164, 2, 14};
+        styles.customFormats = {{164, QStringLiteral("000")}};
+        writeXlsx(path, {{QStringLiteral("Blad1"), "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>7</v></c><c r=\"B1\" s=\"2\"><v>12.5</v></c>"
+                                                   "<c r=\"C1\" s=\"3\"><v>46082</v></c>"
+                                                   "<c r=\"D1\" t=\"inlineStr\"><is><t>12,5</t></is></c>"
+                                                   "<c r=\"E1\" t=\"s\"><v>0</v></c></row>"
+                                                   + QByteArray(kind == u"xlsx-reader" ? "<!-- het XML-pad -->" : "")}},
+                   {QStringLiteral("17,5%")}, styles);
+    }
+    auto read = [&](ColumnUse use, QStringList *notes) {
+        WorkbookReader reader;
+        reader.setColumnUses(std::vector<ColumnUse>(5, use));
+        reader.open(path);
+        CellSplitter splitter(true);
+        const QStringList cells = cellTexts(splitter.split(reader.readLine(), u";"));
+        *notes = reader.notes();
+        return cells;
+    };
+    QStringList notes;
+    QCOMPARE(read(ColumnUse::Text, &notes), (QStringList{"007", "12,50", "1-3-2026", "12,5", "17,5%"}));
+    QCOMPARE(notes, QStringList());
+    QCOMPARE(read(ColumnUse::Number, &notes), (QStringList{"7", "12.5", "2026-03-01", "12.5", "17.5"}));
+    QCOMPARE(notes, (QStringList{numberAsTextNote(QStringLiteral("D1"), QStringLiteral("12,5"), QStringLiteral("12.5")),
+                                 numberAsTextNote(QStringLiteral("E1"), QStringLiteral("17,5%"), QStringLiteral("17.5"))}));
+    // Unset, every cell as it is.
+    QCOMPARE(read(ColumnUse::AsItIs, &notes), (QStringList{"7", "12.5", "2026-03-01", "12,5", "17,5%"}));
+}
+
+// Through the run: the fields' kinds decide how each cell is read, and a
+// number typed as text is warned of with its cell.
+void TestWorkbook::importedAsTheUserSeesThem()
+{
+    QTemporaryDir dir;
+    TestDatabase db(TestDatabase::Backend::Sqlite, dir.filePath(QStringLiteral("installatie")));
+    db.writeConnectionFile();
+    const QString path = dir.filePath(QStringLiteral("zoals-getoond.xlsx"));
+    XlsxStyles styles;
+    styles.cellFormats = {0, 164, 14};
+    styles.customFormats = {{164, QStringLiteral("000")}};
+    writeXlsx(path, {{QStringLiteral("Blad1"), "<row r=\"1\"><c r=\"A1\"><v>12</v></c><c r=\"B1\" s=\"2\"><v>46082</v></c>"
+                                               "<c r=\"C1\" s=\"1\"><v>7</v></c><c r=\"D1\" s=\"1\"><v>7</v></c>"
+                                               "<c r=\"E1\" t=\"inlineStr\"><is><t>12,5</t></is></c></row>"}},
+              {}, styles);
+    const QString report = dir.filePath(QStringLiteral("verslag.csv"));
+    const BatchResult result = runBatch(db.installationFolder(), path,
+                                        {QStringLiteral("--kolom"), QStringLiteral("Artikelgroep=1"), QStringLiteral("--kolom"),
+                                         QStringLiteral("Omschrijving=2"), QStringLiteral("--kolom"), QStringLiteral("Merkcode=3"),
+                                         QStringLiteral("--kolom"), QStringLiteral("Assortimentsgroep=4"), QStringLiteral("--kolom"),
+                                         QStringLiteral("Inkoopkorting=5"), QStringLiteral("--verslag"), report});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
+    const QList<QVariantList> rows = db.rows(QStringLiteral("SELECT artg_Omschrijving, artg_Merkkode, artg_Assortimentsgroep, "
+                                                            "artg_Inkoopkorting FROM ArtikelGroepstam"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0][0].toString(), QStringLiteral("1-3-2026"));
+    QCOMPARE(rows[0][1].toString(), QStringLiteral("007"));
+    QCOMPARE(rows[0][2].toInt(), 7); // (an integer column)
+    QCOMPARE(rows[0][3].toDouble(), 12.5);
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString reportText = QString::fromUtf8(file.readAll());
+    QVERIFY2(reportText.contains(QStringLiteral("getal-als-tekst")) && reportText.contains(QStringLiteral("E1")), qPrintable(reportText));
 }
 
 void TestWorkbook::xlsxCells_data()
@@ -497,6 +683,41 @@ void TestWorkbook::cutOdsContentFailsCleanly()
 // whole part for the sheets' names: an .ods without sheets says so, and one
 // whose later part is broken still gives its first sheet (listing its
 // sheets, as the window does, fails).
+void TestWorkbook::odsHiddenSheetIsPassedOver_data()
+{
+    addReadingPathRows();
+}
+
+// A sheet its table style hides (table:display="false") is passed over
+// when no sheet is named, and said to be hidden.
+void TestWorkbook::odsHiddenSheetIsPassedOver()
+{
+    QFETCH(bool, readerPath);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("verborgen.ods"));
+    QByteArray root = kOdsRoot;
+    root.replace("xmlns:text=", "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" xmlns:text=");
+    auto sheet = [](const char *name, const char *style, const char *cell) {
+        return QByteArray("<table:table table:name=\"") + name + "\" table:style-name=\"" + style
+            + "\"><table:table-row><table:table-cell office:value-type=\"string\"><text:p>" + cell
+            + "</text:p></table:table-cell></table:table-row></table:table>";
+    };
+    writeOdsContent(path, root + (readerPath ? "<!-- het XML-pad -->" : "")
+                              + "<office:automatic-styles>"
+                                "<style:style style:name=\"ta1\" style:family=\"table\"><style:table-properties table:display=\"true\"/></style:style>"
+                                "<style:style style:name=\"ta2\" style:family=\"table\"><style:table-properties table:display=\"false\"/></style:style>"
+                                "</office:automatic-styles><office:body><office:spreadsheet>"
+                              + sheet("Uitleg", "ta2", "lees mij") + sheet("Groepen", "ta1", "12")
+                              + "</office:spreadsheet></office:body></office:document-content>");
+    QCOMPARE(linesOf(path), (QList<QStringList>{{QStringLiteral("12")}}));
+    QCOMPARE(linesOf(path, QStringLiteral("Uitleg")), (QList<QStringList>{{QStringLiteral("lees mij")}}));
+    WorkbookReader reader;
+    reader.open(path);
+    QCOMPARE(reader.sheetIndex(), 1);
+    QCOMPARE(reader.sheetNames(), (QStringList{QStringLiteral("Uitleg"), QStringLiteral("Groepen")}));
+    QCOMPARE(reader.hiddenSheets(), (std::vector<bool>{true, false}));
+}
+
 void TestWorkbook::odsFirstSheetWithoutTheNames()
 {
     QTemporaryDir dir;
@@ -577,14 +798,6 @@ void TestWorkbook::cutSheetsFailCleanly()
     }
 }
 
-// The two paths a sheet part is read on: a comment in the sheet hands it
-// from the scanner to Qt's XML reader.
-static void addReadingPathRows()
-{
-    QTest::addColumn<bool>("readerPath");
-    QTest::newRow("the sheet scanner") << false;
-    QTest::newRow("the XML reader") << true;
-}
 
 void TestWorkbook::textIsWhatItsTElementsHold_data()
 {
@@ -643,24 +856,45 @@ void TestWorkbook::firstVisibleWorksheetIsRead()
     }
 }
 
-// Mapped by the names in its first row, a workbook's names row is a title
-// row: counted, neither imported nor skipped, so a clean sheet passes
-// --streng.
+void TestWorkbook::namesRowIsNoDataLine_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("titleRows"); // rows above the names (a title and a blank row)
+    const QStringList byNames = {QStringLiteral("--koppel-op-kolomnamen"), QStringLiteral("--streng")};
+    const QStringList byNumbers = {QStringLiteral("--kolom"), QStringLiteral("Artikelgroep=1"), QStringLiteral("--kolom"),
+                                   QStringLiteral("Omschrijving=2"), QStringLiteral("--herkennen"), QStringLiteral("--streng")};
+    QTest::newRow("by names, names in the first row") << byNames << 0;
+    QTest::newRow("by names, below title rows") << byNames << 2;
+    QTest::newRow("by numbers, recognised") << byNumbers << 2;
+}
+
+// Mapped by the names in its first row, or in the row below its title rows,
+// a workbook's names row and the rows above it are title rows: counted,
+// neither imported nor skipped, so a clean sheet passes --streng. Mapped
+// by numbers, recognition finds the same rows.
 void TestWorkbook::namesRowIsNoDataLine()
 {
+    QFETCH(QStringList, options);
+    QFETCH(int, titleRows);
     QTemporaryDir dir;
     TestDatabase db(TestDatabase::Backend::Sqlite, dir.filePath(QStringLiteral("installatie")));
     db.writeConnectionFile();
     const QString path = dir.filePath(QStringLiteral("groepen.xlsx"));
-    writeZip(path, xlsxMembers({{QStringLiteral("Blad1"), xlsxTextRow(1, {QStringLiteral("Artikelgroep"), QStringLiteral("Omschrijving")})
-                                                              + xlsxTextRow(2, {QStringLiteral("12"), QStringLiteral("Banden")})
-                                                              + xlsxTextRow(3, {QStringLiteral("13"), QStringLiteral("Velgen")})}}));
-    const BatchResult result = runBatch(db.installationFolder(), path, {QStringLiteral("--koppel-op-kolomnamen"), QStringLiteral("--streng")});
+    QByteArray rows;
+    if (titleRows > 0)
+        rows += xlsxTextRow(1, {QStringLiteral("Artikelgroepen voorjaar 2027")});
+    // (Three columns, as a real sheet has more than two: a title of one cell then stands out.)
+    rows += xlsxTextRow(titleRows + 1, {QStringLiteral("Artikelgroep"), QStringLiteral("Omschrijving"), QStringLiteral("Merk")});
+    const int groups = 6;
+    for (int i = 0; i < groups; ++i)
+        rows += xlsxTextRow(titleRows + 2 + i, {QString::number(12 + i), QStringLiteral("Banden %1").arg(i), QStringLiteral("Michelin")});
+    writeZip(path, xlsxMembers({{QStringLiteral("Blad1"), rows}}));
+    const BatchResult result = runBatch(db.installationFolder(), path, options);
     QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
-    QCOMPARE(result.counter(QStringLiteral("Voortgang")), 3);
-    QCOMPARE(result.counter(QStringLiteral("Aangemaakt")), 2);
+    QCOMPARE(result.counter(QStringLiteral("Voortgang")), titleRows + 1 + groups);
+    QCOMPARE(result.counter(QStringLiteral("Aangemaakt")), groups);
     QCOMPARE(result.counter(QStringLiteral("Overgeslagen")), 0);
-    QCOMPARE(db.count(), 2);
+    QCOMPARE(db.count(), groups);
 }
 
 void TestWorkbook::malformedCharacterReferencesAreRefused_data()

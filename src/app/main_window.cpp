@@ -324,6 +324,11 @@ void MainWindow::buildReadingControls()
     buildShapeControls();
 }
 
+QString MainWindow::chosenSheet() const
+{
+    return cboWerkblad_->currentData().toString();
+}
+
 SourceFormat MainWindow::sourceFormat() const
 {
     SourceFormat format;
@@ -350,7 +355,7 @@ void MainWindow::toonVoorbeeld()
     if (path.isEmpty())
         return;
     Preview preview;
-    const QString sheet = sheetsOf_ == path ? cboWerkblad_->currentText() : QString();
+    const QString sheet = sheetsOf_ == path ? chosenSheet() : QString();
     try {
         preview = readPreview(path, sourceEncoding(), sourceFormat(), kPreviewRows, sheet);
     } catch (const Error &e) {
@@ -366,7 +371,13 @@ void MainWindow::toonVoorbeeld()
     if (preview.workbook && sheetsOf_ != path) {
         const QSignalBlocker quiet(cboWerkblad_);
         cboWerkblad_->clear();
-        cboWerkblad_->addItems(preview.sheets);
+        // Hidden sheets marked; each item's data is the sheet's own name.
+        for (int i = 0; i < preview.sheets.size(); ++i) {
+            const bool hidden = i < int(preview.hiddenSheets.size()) && preview.hiddenSheets[size_t(i)];
+            cboWerkblad_->addItem(hidden ? QStringLiteral("%1 (verborgen)").arg(preview.sheets[i]) : preview.sheets[i], preview.sheets[i]);
+        }
+        // The sheet read when none is named: the first one shown.
+        cboWerkblad_->setCurrentIndex(preview.sheetIndex);
         sheetsOf_ = path;
     } else if (!preview.workbook && !sheetsOf_.isEmpty()) {
         const QSignalBlocker quiet(cboWerkblad_);
@@ -561,7 +572,7 @@ void MainWindow::startRun(bool dryRun)
     context.format = sourceFormat();
     context.headerCells = namesHeaderCells_;
     if (!sheetsOf_.isEmpty() && sheetsOf_ == lblBestand_->text())
-        context.sheet = cboWerkblad_->currentText();
+        context.sheet = chosenSheet();
     const RunOutcome outcome = ImporteerBestand(context);
     running_ = false;
 

@@ -97,6 +97,8 @@ private:
     void showRecognisedShape(const QString &path, bool workbook, const QString &separatorInUse);
     // The code page the source is read in: the window's choice.
     QByteArray sourceEncoding() const;
+    // The workbook sheet chosen, by its own name (the list marks hidden ones).
+    QString chosenSheet() const;
     void toonVoorbeeld();
     void setLocked(bool locked);
     void setTabOrderAsLaidOut();

@@ -22,6 +22,8 @@
 #include "source/quoted_records.h"
 #include "source/read_ahead.h"
 #include "text_source.h"
+#include "workbook_head.h"
+#include "source/file_shape.h"
 #include "source/workbook.h"
 #include "store/odbc_logging.h"
 #include "store/statement_timer.h"
@@ -47,6 +49,9 @@
 using namespace agi;
 
 namespace {
+
+// The rows of a workbook looked at for its title rows and its names.
+constexpr int kWorkbookHeadLines = 20;
 
 const char *kUsage =
     "Gebruik: artikelgroep-batch [--installatiemap MAP] --bestand BESTAND [--kolom VELD=TEKST]...\n"
@@ -375,6 +380,22 @@ int main(int argc, char *argv[])
     try {
         const QString source = parser.value(fileOption);
         if (isWorkbook(sourceKindOf(source))) {
+            // A workbook's title rows above its names: mapped by names, the
+            // names are read from the row that holds them; mapped by numbers,
+            // recognition finds the title rows as it does in a text file.
+            if (format.titleLines == 0 && !parser.isSet(titleLinesOption)
+                && (parser.isSet(titlesOption) || installation.recogniseShape)) {
+                const QStringList first = workbookHeadLines(source, installation.sheet, kWorkbookHeadLines);
+                if (parser.isSet(titlesOption)) {
+                    if (const int namesLine = namesLineOf(first); namesLine > 1)
+                        installation.sourceFormat.titleLines = namesLine;
+                } else {
+                    installation.sourceFormat.titleLines = workbookTitleLines(first);
+                    print(stderr, QStringLiteral("Herkend: %1\n")
+                                      .arg(format.titleLines == 1 ? QStringLiteral("1 kopregel")
+                                                                  : QStringLiteral("%1 kopregels").arg(format.titleLines)));
+                }
+            }
             head = readHeadLines(source, sourceEncoding, format.titleLines, installation.sheet);
         } else {
             const ReadingFlags given{parser.isSet(separatorOption), parser.isSet(quotesOption), parser.isSet(decimalOption),

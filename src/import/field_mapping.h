@@ -34,6 +34,14 @@ public:
         return cellAt(cells, slot.index);
     }
 
+    // The cell (from 0) the field is mapped to; -1 when it is not, or its
+    // box text fails.
+    std::int32_t columnOf(const CatalogueEntry &entry) const
+    {
+        const Slot &slot = slots_[slotOf(entry)];
+        return slot.mapped && !slot.failed ? slot.index : -1;
+    }
+
 private:
     static size_t slotOf(const CatalogueEntry &entry) { return size_t(entry.number - 1); }
 

@@ -18,6 +18,37 @@
 namespace agi {
 namespace {
 
+// What each mapped column's field takes from a workbook's cell: a text
+// field the number as shown, a number field a Dutch number typed as text
+// as that number. A column two fields of different kinds share is read as
+// it is.
+std::vector<ColumnUse> columnUses(const FieldMapping &mapping)
+{
+    std::vector<ColumnUse> uses;
+    std::vector<bool> shared;
+    for (const CatalogueEntry &entry : Veldcatalogus) {
+        const std::int32_t column = mapping.columnOf(entry);
+        if (column < 0 || column >= kMostSheetColumns)
+            continue;
+        ColumnUse use = ColumnUse::AsItIs;
+        if (entry.rule == ValueRule::Text)
+            use = ColumnUse::Text;
+        else if (entry.rule == ValueRule::NumericText)
+            use = ColumnUse::Digits;
+        else if (entry.rule == ValueRule::Number || entry.rule == ValueRule::NumberFromText)
+            use = ColumnUse::Number;
+        if (uses.size() <= size_t(column)) {
+            uses.resize(size_t(column) + 1, ColumnUse::AsItIs);
+            shared.resize(size_t(column) + 1, false);
+        }
+        if (shared[size_t(column)] && uses[size_t(column)] != use)
+            use = ColumnUse::AsItIs;
+        uses[size_t(column)] = use;
+        shared[size_t(column)] = true;
+    }
+    return uses;
+}
+
 void showProgress(FrontEnd &frontEnd, const RunCounters &counters)
 {
     frontEnd.setCaption(Counter::LinesRead, QString::number(counters.linesRead));
@@ -183,6 +214,8 @@ void Run::warnOfNote(const QString &note)
         guard_.warn(Reason::UnterminatedQuote);
     else if (const std::optional<QString> position = formulaWithoutResultPosition(note))
         guard_.warn(Reason::FormulaWithoutResult, *position);
+    else if (const std::optional<QString> detail = numberAsTextDetail(note))
+        guard_.warn(Reason::NumberAsText, *detail);
     else
         guard_.warn(Reason::CellError, note);
 }
@@ -361,6 +394,7 @@ RunOutcome Run::run()
     const QString query = lookupQuery();
     // The boxes and the reading options are locked while the run goes.
     mapping_ = FieldMapping(frontEnd_);
+    reader.setColumnUses(columnUses(mapping_));
     separator_ = frontEnd_.separator();
     splitter_.emplace(context_.format.quotedCells);
     headerCells_ = context_.headerCells;

@@ -50,6 +50,7 @@ constexpr ReasonNames kNames[kReasonCount] = {
     {"meer-cellen", "meer cellen dan de kopregel (een scheidingsteken in een cel zonder aanhalingstekens?)"},
     {"vorm-wijkt-af", "het bestand lijkt een andere vorm te hebben dan de leesopties lezen"},
     {"formule-zonder-uitkomst", "formule zonder opgeslagen uitkomst, gelezen als leeg; sla het werkboek op in het rekenprogramma"},
+    {"getal-als-tekst", "een getal als tekst in het werkboek, gelezen als het getal dat er staat"},
 };
 
 } // namespace

@@ -52,8 +52,9 @@ enum class Reason {
     MoreCells,         // the line has more cells than the header line
     ShapeDiffers,      // the file looks another shape than the reading options read (line 0)
     FormulaWithoutResult, // a workbook cell holds a formula but no stored result: read as empty
+    NumberAsText,      // a number field's workbook cell holds a Dutch number as text: read as that number
 };
-inline constexpr int kReasonCount = int(Reason::FormulaWithoutResult) + 1;
+inline constexpr int kReasonCount = int(Reason::NumberAsText) + 1;
 
 bool isWarning(Reason reason);
 // A stable short code, for files and filters: "geen-cel", "niet-om-te-zetten", ...

@@ -184,6 +184,38 @@ QString FileShape::description() const
     return parts.join(QStringLiteral(", "));
 }
 
+std::optional<int> titleLinesOf(const QList<QStringList> &rows, int width)
+{
+    // The column the body's group numbers are in: the first that holds a
+    // digit on nearly every line of the common width in the latter half of
+    // the head, below any title lines.
+    QList<const QStringList *> body;
+    for (const QStringList &cells : rows) {
+        if (cells.size() == width)
+            body.append(&cells);
+    }
+    body = body.mid(body.size() / 2);
+    int groupColumn = -1;
+    for (int column = 0; column < width && groupColumn < 0 && !body.isEmpty(); ++column) {
+        const auto digits = std::count_if(body.begin(), body.end(), [&](const QStringList *cells) { return hasDigit((*cells)[column]); });
+        if (digits >= 0.8 * double(body.size()))
+            groupColumn = column;
+    }
+    if (groupColumn < 0)
+        return std::nullopt;
+
+    // Title lines: the leading lines of another width, without a digit where
+    // the group numbers are, or padded out from one cell.
+    qsizetype titles = 0;
+    for (; titles + 1 < rows.size(); ++titles) {
+        const QStringList &cells = rows[titles];
+        const bool padded = width >= 3 && nonEmptyCells(cells) <= 1;
+        if (cells.size() == width && hasDigit(cells[groupColumn]) && !padded)
+            break;
+    }
+    return int(std::min<qsizetype>(titles, kMostTitleLines));
+}
+
 FileShape recogniseShape(const QStringList &allLines, QByteArrayView firstBytes, const QByteArray &fallbackEncoding)
 {
     // Judged by the head only, so that any file costs the same.
@@ -239,34 +271,11 @@ FileShape recogniseShape(const QStringList &allLines, QByteArrayView firstBytes,
             shape.quotesMatter = cut.texts[i].size() != plain.texts[i].size();
     }
 
-    // The column the body's group numbers are in: the first that holds a
-    // digit on nearly every line of the common width in the latter half of
-    // the head, below any title lines.
-    QList<const QStringList *> body;
-    for (const QStringList &cells : cut.texts) {
-        if (cells.size() == cut.width)
-            body.append(&cells);
-    }
-    body = body.mid(body.size() / 2);
-    int groupColumn = -1;
-    for (int column = 0; column < cut.width && groupColumn < 0 && !body.isEmpty(); ++column) {
-        const auto digits = std::count_if(body.begin(), body.end(), [&](const QStringList *cells) { return hasDigit((*cells)[column]); });
-        if (digits >= 0.8 * double(body.size()))
-            groupColumn = column;
-    }
-
-    // Title lines: the leading lines of another width, without a digit where
-    // the group numbers are, or padded out from one cell.
-    if (shape.separatorSure && groupColumn >= 0) {
-        qsizetype titles = 0;
-        for (; titles + 1 < cut.texts.size(); ++titles) {
-            const QStringList &cells = cut.texts[titles];
-            const bool padded = cut.width >= 3 && nonEmptyCells(cells) <= 1;
-            if (cells.size() == cut.width && hasDigit(cells[groupColumn]) && !padded)
-                break;
+    if (shape.separatorSure) {
+        if (const std::optional<int> titles = titleLinesOf(cut.texts, int(cut.width))) {
+            shape.titleLines = *titles;
+            shape.titlesSure = true;
         }
-        shape.titleLines = int(std::min<qsizetype>(titles, kMostTitleLines));
-        shape.titlesSure = true;
     }
 
     // The decimal sign, from the number cells below the titles.

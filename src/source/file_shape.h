@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace agi {
 
 // How many lines of a text file its shape is judged by, and how many of its
@@ -44,6 +46,11 @@ struct FileShape {
 // the reader chose, and its first bytes (for the code page itself; the
 // fallback where they say nothing).
 FileShape recogniseShape(const QStringList &lines, QByteArrayView firstBytes, const QByteArray &fallbackEncoding);
+// The title lines above the body of these cut lines, width the body's
+// common width: the leading lines of another width, without a digit in the
+// group numbers' column, or padded out from one cell. Nothing when no
+// column holds group numbers.
+std::optional<int> titleLinesOf(const QList<QStringList> &rows, int width);
 
 // The shape of a text file, judged from its head (a pipe or device is not
 // read for it: nothing is settled). Fails as opening the file does.

@@ -6,8 +6,15 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace agi {
+
+// What the field a column is mapped to takes from a workbook cell: as it
+// is; a number as shown (a text field); a number as shown only when that is
+// digits alone, its leading zeros (a text field kept to its digits); a
+// Dutch number typed as text as that number (a number field).
+enum class ColumnUse : char { AsItIs, Text, Digits, Number };
 
 // Where the run and the preview read their lines from: a text file, or one
 // sheet of a workbook, whose rows come as lines of one fixed form (see
@@ -28,6 +35,9 @@ public:
     // Asked while a read could go on for ever (a line without end on an
     // endless device): true ends the source there. Only text files need it.
     virtual void setInterrupt(std::function<bool()>) {}
+    // What the field each column (from 0) is mapped to takes from a
+    // workbook's cell (see WorkbookReader); a text file's cells are text.
+    virtual void setColumnUses(std::vector<ColumnUse>) {}
 };
 
 // What a chosen file is, by its content rather than its name.

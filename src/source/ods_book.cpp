@@ -3,6 +3,7 @@
 // repeats of empty rows and cells (written by the million) are counted,
 // never expanded.
 #include "cell_text.h"
+#include "number_format.h"
 #include "ods_cells.h"
 #include "streamed_xml.h"
 #include "workbook.h"
@@ -142,8 +143,16 @@ void storeOdsCell(SheetRow &row, qint64 &column, qint64 rowNumber, qint64 repeat
         column += repeat;
         return;
     }
-    if (value.isEmpty())
+    // A typed value is what a number field takes, the text it is shown as
+    // what a text field takes; a text that is a Dutch number reads as that
+    // number in a number field.
+    QString shown, asNumber;
+    if (value.isEmpty()) {
         value = covered ? QString() : text;
+        asNumber = dutchNumberText(value);
+    } else if (!covered && !text.isEmpty() && text != value) {
+        shown = text;
+    }
     if (value.isEmpty()) {
         column += repeat;
         return;
@@ -154,6 +163,13 @@ void storeOdsCell(SheetRow &row, qint64 &column, qint64 rowNumber, qint64 repeat
         row.cells.resize(size_t(until));
         for (qint64 c = column; c < until; ++c)
             row.cells[size_t(c)] = value;
+        for (auto [other, alternative] : {std::pair{&row.shown, &shown}, std::pair{&row.asNumber, &asNumber}}) {
+            if (alternative->isNull())
+                continue;
+            other->resize(size_t(until));
+            for (qint64 c = column; c < until; ++c)
+                (*other)[size_t(c)] = *alternative;
+        }
     }
     column += repeat;
 }
@@ -192,6 +208,8 @@ public:
             row.number = nextRow_;
             row.repeat = std::min(repeatOf(xml_->reader(), u"number-rows-repeated"), kMostSheetRows);
             row.cells.clear();
+            row.shown.clear();
+            row.asNumber.clear();
             row.errors.clear();
             readRow(row);
             nextRow_ += row.repeat;
@@ -254,7 +272,20 @@ public:
         return sheets;
     }
 
-    int indexOf(const QString &wanted) override { return wanted.isEmpty() ? 0 : Book::indexOf(wanted); }
+    // With no sheet named, the first one shown: found without reading the
+    // names of them all (the content is read only as far as that sheet).
+    int indexOf(const QString &wanted) override
+    {
+        if (!wanted.trimmed().isEmpty())
+            return Book::indexOf(wanted);
+        std::optional<int> first = scannedOdsFirstVisibleSheet(zip_.open(kContent));
+        if (!first) {
+            QStringList names;
+            std::vector<bool> hidden;
+            first = readSheetNames(names, hidden, true);
+        }
+        return std::max(*first, 0);
+    }
 
     std::unique_ptr<SheetRows> rows(int index, bool countOnly = false) override
     {
@@ -266,15 +297,38 @@ private:
     // part is plain, else by the reader.
     void readSheetNames()
     {
-        if (scannedOdsSheetNames(zip_.open(kContent), sheets))
+        if (scannedOdsSheetNames(zip_.open(kContent), sheets, hidden))
             return;
+        readSheetNames(sheets, hidden);
+    }
+
+    // The same by the XML reader; with firstVisible, only up to the first
+    // sheet not hidden by its style, whose index it gives (-1: none).
+    int readSheetNames(QStringList &names, std::vector<bool> &hiddenSheets, bool firstVisible = false)
+    {
         StreamedXml xml(zip_.open(kContent), kContent);
+        QStringList hiddenStyles;
+        QString style;
+        bool tableStyle = false;
         for (Token t = xml.next(); t != Token::EndDocument; t = xml.next()) {
-            if (t == Token::StartElement && xml.reader().name() == u"table") {
-                sheets.append(attribute(xml.reader(), u"name").toString());
+            if (t != Token::StartElement)
+                continue;
+            const QStringView name = xml.reader().name();
+            if (name == u"style") {
+                style = attribute(xml.reader(), u"name").toString();
+                tableStyle = attribute(xml.reader(), u"family") == u"table";
+            } else if (name == u"table-properties" && tableStyle && attribute(xml.reader(), u"display") == u"false") {
+                hiddenStyles.append(style);
+            } else if (name == u"table") {
+                const bool isHidden = hiddenStyles.contains(attribute(xml.reader(), u"style-name").toString());
+                if (firstVisible && !isHidden)
+                    return int(names.size());
+                names.append(attribute(xml.reader(), u"name").toString());
+                hiddenSheets.push_back(isHidden);
                 xml.skipElement();
             }
         }
+        return -1;
     }
 
     // The sheet's rows by the XML reader.

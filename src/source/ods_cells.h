@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace agi::workbook_detail {
 
@@ -30,8 +32,12 @@ void storeOdsCell(SheetRow &row, qint64 &column, qint64 rowNumber, qint64 repeat
 std::unique_ptr<SheetRows> scannedOdsRows(std::unique_ptr<QIODevice> content, int index, bool countOnly,
                                           std::function<std::unique_ptr<SheetRows>()> fallback);
 
-// The names of the sheets in content.xml, by the scanner; false (names
-// untouched) when the part is not in the plain form.
-bool scannedOdsSheetNames(std::unique_ptr<QIODevice> content, QStringList &names);
+// The names of the sheets in content.xml and whether a sheet's style hides
+// it (table:display="false"), by the scanner; false (both untouched) when
+// the part is not in the plain form.
+bool scannedOdsSheetNames(std::unique_ptr<QIODevice> content, QStringList &names, std::vector<bool> &hidden);
+// The index of the first sheet not hidden, read only as far as that sheet;
+// -1 when every sheet is hidden; nothing when the part is not in the plain form.
+std::optional<int> scannedOdsFirstVisibleSheet(std::unique_ptr<QIODevice> content);
 
 } // namespace agi::workbook_detail

@@ -76,19 +76,34 @@ public:
         }
     }
 
-    // The names of every sheet, each table passed over whole.
-    void sheetNames(QStringList &names)
+    // The names of every sheet and whether its style hides it, each table
+    // passed over whole; with firstVisible, only up to the first sheet
+    // shown, whose index it gives (-1 when there is none).
+    int sheetNames(QStringList &names, std::vector<bool> &hidden, bool firstVisible = false)
     {
+        QStringList hiddenStyles;
+        QString style;           // the style element open, if any
+        bool tableStyle = false; // and that it is a table's style
         for (;;) {
             Tag tag;
             if (!nextTag(tag))
-                return;
+                return -1;
             if (tag.end) {
                 close(tag);
                 continue;
             }
-            if (local(tag) == "table") {
+            const QByteArrayView name = local(tag);
+            if (name == "style") {
+                style = attribute(tag, "name");
+                tableStyle = attribute(tag, "family") == u"table";
+            } else if (name == "table-properties" && tableStyle && attribute(tag, "display") == u"false") {
+                hiddenStyles.append(style);
+            } else if (name == "table") {
+                const bool isHidden = hiddenStyles.contains(attribute(tag, "style-name"));
+                if (firstVisible && !isHidden)
+                    return int(names.size());
                 names.append(attribute(tag, "name"));
+                hidden.push_back(isHidden);
                 skip(tag);
                 continue;
             }
@@ -121,6 +136,8 @@ public:
             row.number = nextRow_;
             row.repeat = std::min(repeatOf(tag, "number-rows-repeated"), kMostSheetRows);
             row.cells.clear();
+            row.shown.clear();
+            row.asNumber.clear();
             row.errors.clear();
             if (!tag.selfClosing)
                 readRow(row);
@@ -449,17 +466,31 @@ std::unique_ptr<SheetRows> scannedOdsRows(std::unique_ptr<QIODevice> content, in
     return std::make_unique<ScannedRows<OdsScanner>>(std::move(scanner), std::move(fallback));
 }
 
-bool scannedOdsSheetNames(std::unique_ptr<QIODevice> content, QStringList &names)
+bool scannedOdsSheetNames(std::unique_ptr<QIODevice> content, QStringList &names, std::vector<bool> &hidden)
 {
     OdsScanner scanner(std::move(content));
     QStringList found;
+    std::vector<bool> hiddenFound;
     try {
-        scanner.sheetNames(found);
+        scanner.sheetNames(found, hiddenFound);
     } catch (const NotPlain &) {
         return false;
     }
     names = found;
+    hidden = hiddenFound;
     return true;
+}
+
+std::optional<int> scannedOdsFirstVisibleSheet(std::unique_ptr<QIODevice> content)
+{
+    OdsScanner scanner(std::move(content));
+    QStringList names;
+    std::vector<bool> hidden;
+    try {
+        return scanner.sheetNames(names, hidden, true);
+    } catch (const NotPlain &) {
+        return std::nullopt;
+    }
 }
 
 } // namespace agi::workbook_detail

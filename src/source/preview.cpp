@@ -43,7 +43,6 @@ Preview readPreview(const QString &path, const QByteArray &encoding, const Sourc
     Preview preview;
     if (isWorkbook(sourceKindOf(path))) {
         preview.workbook = true;
-        preview.sheets = workbookSheets(path);
         const SourceFormat lines = workbookFormat(format);
         preview.separator = QStringLiteral(";");
         preview.titleLines = lines.titleLines;
@@ -52,6 +51,9 @@ Preview readPreview(const QString &path, const QByteArray &encoding, const Sourc
         WorkbookReader reader(sheet);
         reader.open(path);
         reader.setWidth(width);
+        preview.sheets = reader.sheetNames();
+        preview.hiddenSheets = reader.hiddenSheets();
+        preview.sheetIndex = reader.sheetIndex();
         CellSplitter splitter(true);
         for (int j = 1; j <= maxRows && !reader.atEnd(); ++j) {
             const Cells cells = splitter.split(reader.readLine(), preview.separator);

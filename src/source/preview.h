@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace agi {
 
 // ";" when the first line holds one anywhere, otherwise the tab character.
@@ -22,6 +24,8 @@ struct Preview {
     int titleLines = 0;        // the first rows that are titles, not imported
     bool workbook = false;     // the file is a workbook, read in its own form
     QStringList sheets;        // a workbook's sheets
+    std::vector<bool> hiddenSheets; // by sheet: hidden by the workbook's writer
+    int sheetIndex = 0;        // the sheet previewed
 };
 
 inline constexpr int kPreviewRows = 25;

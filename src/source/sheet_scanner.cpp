@@ -183,6 +183,8 @@ private:
         row.repeat = 1;
         row.cells.clear();
         row.errors.clear();
+        row.shown.clear();
+        row.asNumber.clear();
         if (tag.selfClosing)
             return;
         int column = -1;

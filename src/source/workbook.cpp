@@ -1,6 +1,7 @@
 #include "workbook.h"
 
 #include "line_reader.h"
+#include "xlsx_cells.h"
 #include "zip_archive.h"
 
 #include "values/error.h"
@@ -115,6 +116,26 @@ std::optional<QString> formulaWithoutResultPosition(const QString &note)
     return note.chopped(formulaNoteEnd().size());
 }
 
+namespace {
+const QString &numberAsTextStart()
+{
+    static const QString start = QStringLiteral("getal als tekst: ");
+    return start;
+}
+} // namespace
+
+QString numberAsTextNote(const QString &position, const QString &text, const QString &number)
+{
+    return numberAsTextStart() + QStringLiteral("%1 \"%2\" gelezen als %3").arg(position, text, number);
+}
+
+std::optional<QString> numberAsTextDetail(const QString &note)
+{
+    if (!note.startsWith(numberAsTextStart()))
+        return std::nullopt;
+    return note.mid(numberAsTextStart().size());
+}
+
 SourceKind sourceKindOf(const QString &path)
 {
     // A pipe or a device is read once, by the run: its first bytes are not
@@ -219,6 +240,32 @@ QStringList WorkbookReader::sheetNames() const
     }
 }
 
+namespace {
+bool isDigits(const QString &text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+} // namespace
+
+// A cell's other reading, for the field its column is mapped to.
+void WorkbookReader::readForTheirFields(SheetRow &row)
+{
+    for (size_t column = 0; column < row.cells.size() && column < uses_.size(); ++column) {
+        const bool shown = column < row.shown.size() && !row.shown[column].isNull();
+        if (shown && (uses_[column] == ColumnUse::Text || (uses_[column] == ColumnUse::Digits && isDigits(row.shown[column])))) {
+            row.cells[column] = row.shown[column];
+        } else if (uses_[column] == ColumnUse::Number && column < row.asNumber.size() && !row.asNumber[column].isNull()) {
+            rowErrors_.append(numberAsTextNote(cellPosition(int(column), row.number), row.cells[column], row.asNumber[column]));
+            row.cells[column] = row.asNumber[column];
+        }
+    }
+}
+
+std::vector<bool> WorkbookReader::hiddenSheets() const
+{
+    return book_ ? book_->hidden : std::vector<bool>();
+}
+
 bool WorkbookReader::fetch()
 {
     if (!rows_ || !failure_.isEmpty())
@@ -235,8 +282,10 @@ bool WorkbookReader::fetch()
             while (used > 0 && row.cells[used - 1].isEmpty())
                 --used;
             widest_ = std::max(widest_, int(used));
-            line_ = countOnly_ ? QString() : workbookLine(row.cells, width_);
             rowErrors_ = row.errors;
+            if (!countOnly_ && !uses_.empty() && (!row.shown.empty() || !row.asNumber.empty()))
+                readForTheirFields(row);
+            line_ = countOnly_ ? QString() : workbookLine(row.cells, width_);
             return true;
         }
     } catch (const Error &e) {

@@ -26,6 +26,12 @@ struct SheetRow {
     qint64 repeat = 1;
     std::vector<QString> cells;
     QStringList errors;
+    // By column, where a cell reads otherwise for a text field or a number
+    // field (null elsewhere; empty when no cell of the row does): a number
+    // as its format shows it ("007", "12,50", "1-3-2026"), and a Dutch number
+    // typed as text as the number it is ("12,5" as "12.5").
+    std::vector<QString> shown;
+    std::vector<QString> asNumber;
 };
 
 // The rows of one sheet, read as the sheet is unpacked.
@@ -65,6 +71,10 @@ public:
     // after its last: the sheet's width, so that a row does not lack a cell
     // a text export would have given it.
     void setWidth(int width) { width_ = width; }
+    // By column (from 0): a column mapped to a text field takes a number as
+    // its format shows it, one mapped to a number field a Dutch number typed
+    // as text as that number (with a note). Unset: every cell as it is.
+    void setColumnUses(std::vector<ColumnUse> uses) override { uses_ = std::move(uses); }
     // Before open(): the rows are only counted and measured (widest()); the
     // lines given are not the rows' texts.
     void setCountOnly() { countOnly_ = true; }
@@ -81,9 +91,12 @@ public:
     // read), and the index of the one read.
     QStringList sheetNames() const;
     int sheetIndex() const { return sheetIndex_; }
+    // By sheet, after sheetNames(): hidden by the workbook's writer.
+    std::vector<bool> hiddenSheets() const;
 
 private:
     bool fetch();
+    void readForTheirFields(SheetRow &row);
 
     QString sheet_;
     int sheetIndex_ = 0;
@@ -100,6 +113,7 @@ private:
     QString failure_;
     int width_ = 0;
     int widest_ = 0;
+    std::vector<ColumnUse> uses_;
     bool countOnly_ = false;
 };
 
@@ -112,6 +126,12 @@ QString workbookFailure(const QString &reason);
 QString formulaWithoutResultNote(const QString &position);
 // The position such a note names, or nothing when the note is another.
 std::optional<QString> formulaWithoutResultPosition(const QString &note);
+
+// The note a Dutch number typed as text in a number field gives: its
+// position, the text and the number read from it; and that detail of such
+// a note, or nothing when the note is another.
+QString numberAsTextNote(const QString &position, const QString &text, const QString &number);
+std::optional<QString> numberAsTextDetail(const QString &note);
 
 // Internal to the readers: each format's sheets and rows.
 namespace workbook_detail {

@@ -2,6 +2,7 @@
 // sheets, its relationships lead to their parts, the shared strings and the
 // styles (whose number formats tell dates and percentages from numbers).
 #include "cell_text.h"
+#include "number_format.h"
 #include "xlsx_cells.h"
 #include "streamed_xml.h"
 #include "workbook.h"
@@ -78,17 +79,20 @@ void storeXlsxCell(SheetRow &row, int column, QStringView reference, QStringView
             row.errors.append(formulaWithoutResultNote(reference.isEmpty() ? cellPosition(column, row.number) : reference.toString()));
         return;
     }
-    QString text;
+    QString text, shown, asNumber;
     if (type == u"s") {
         bool ok = false;
         const qsizetype index = value.toLongLong(&ok);
         if (!ok || index < 0 || index >= qsizetype(formats.shared.size()))
             throw Error(ErrorKind::File, QStringLiteral("cel %1 verwijst naar een tekst die er niet is").arg(reference));
         text = formats.shared[size_t(index)];
+        asNumber = formats.countOnly ? QString() : dutchNumberText(text);
     } else if (type == u"inlineStr") {
         text = inlineText;
+        asNumber = formats.countOnly ? QString() : dutchNumberText(text);
     } else if (type == u"str") {
         text = value;
+        asNumber = formats.countOnly ? QString() : dutchNumberText(text);
     } else if (type == u"b") {
         text = value.trimmed() == u"1" ? QStringLiteral("1") : QStringLiteral("0");
     } else if (type == u"e") {
@@ -99,11 +103,17 @@ void storeXlsxCell(SheetRow &row, int column, QStringView reference, QStringView
     } else {
         const NumberShape shape = styleIndex >= 0 && styleIndex < int(formats.styles.size()) ? formats.styles[size_t(styleIndex)]
                                                                                      : NumberShape::Plain;
+        const QString *code = !formats.countOnly && formats.codes && styleIndex >= 0 && styleIndex < int(formats.codes->size())
+                                  && !(*formats.codes)[size_t(styleIndex)].isEmpty()
+                                  ? &(*formats.codes)[size_t(styleIndex)]
+                                  : nullptr;
         bool ok = false;
         // Only counted, or a plain number written plainly (the usual cell):
         // the value's own text, unread.
-        const bool asItStands = formats.countOnly || (shape == NumberShape::Plain && isPlainDecimal(value));
+        const bool asItStands = formats.countOnly || (shape == NumberShape::Plain && !code && isPlainDecimal(value));
         const double number = asItStands ? 0 : cellNumber(value, &ok);
+        if (code && ok)
+            shown = shownNumberText(number, *code, formats.date1904);
         if (asItStands || !ok) {
             // Not a number, or only counted: either way a text that is
             // empty only when the value is.
@@ -118,6 +128,16 @@ void storeXlsxCell(SheetRow &row, int column, QStringView reference, QStringView
     }
     if (row.cells.size() <= size_t(column))
         row.cells.resize(size_t(column) + 1);
+    if (!shown.isNull() && shown != text) {
+        if (row.shown.size() <= size_t(column))
+            row.shown.resize(size_t(column) + 1);
+        row.shown[size_t(column)] = shown;
+    }
+    if (!asNumber.isNull()) {
+        if (row.asNumber.size() <= size_t(column))
+            row.asNumber.resize(size_t(column) + 1);
+        row.asNumber[size_t(column)] = asNumber;
+    }
     row.cells[size_t(column)] = text;
 }
 
@@ -125,9 +145,8 @@ namespace {
 
 class XlsxRows : public SheetRows {
 public:
-    XlsxRows(std::unique_ptr<QIODevice> device, const QString &part, const std::vector<QString> &shared,
-             const std::vector<NumberShape> &styles, bool date1904)
-        : xml_(std::move(device), part), shared_(shared), styles_(styles), date1904_(date1904)
+    XlsxRows(std::unique_ptr<QIODevice> device, const QString &part, const XlsxCellFormats &formats)
+        : xml_(std::move(device), part), formats_(formats)
     {
     }
 
@@ -144,6 +163,8 @@ public:
             row.repeat = 1;
             row.cells.clear();
             row.errors.clear();
+            row.shown.clear();
+            row.asNumber.clear();
             readRow(row);
             return true;
         }
@@ -197,14 +218,12 @@ private:
                 }
             }
             storeXlsxCell(row, column, reference, type, styleIndex, std::move(value), inlineText, hasValue, hasFormula,
-                          {shared_, styles_, date1904_});
+                          formats_);
         }
     }
 
     StreamedXml xml_;
-    const std::vector<QString> &shared_;
-    const std::vector<NumberShape> &styles_;
-    bool date1904_;
+    XlsxCellFormats formats_;
     qint64 lastRow_ = 0;
 };
 
@@ -248,8 +267,10 @@ public:
     {
         const QString part = parts_[index];
         // The fast scanner, with the XML reader behind it for any other form.
-        return scannedSheetRows(zip_.open(part), {shared_, styles_, date1904_, countOnly},
-                                [this, part] { return readSheetRows(zip_.open(part), part, {shared_, styles_, date1904_}); });
+        return scannedSheetRows(zip_.open(part), {shared_, styles_, date1904_, countOnly, &codes_},
+                                [this, part, countOnly] {
+                                    return readSheetRows(zip_.open(part), part, {shared_, styles_, date1904_, countOnly, &codes_});
+                                });
     }
 
 private:
@@ -265,6 +286,7 @@ private:
     void readStyles(const QString &part)
     {
         QHash<int, NumberShape> custom;
+        QHash<int, QString> customCodes;
         StreamedXml xml(zip_.open(part), part);
         bool inCellFormats = false;
         for (Token t = xml.next(); t != Token::EndDocument; t = xml.next()) {
@@ -274,13 +296,15 @@ private:
                 continue;
             const QStringView name = xml.reader().name();
             if (name == u"numFmt") {
-                custom.insert(attribute(xml.reader(), u"numFmtId").toInt(),
-                              shapeOfFormatCode(attribute(xml.reader(), u"formatCode").toString()));
+                const QString code = attribute(xml.reader(), u"formatCode").toString();
+                custom.insert(attribute(xml.reader(), u"numFmtId").toInt(), shapeOfFormatCode(code));
+                customCodes.insert(attribute(xml.reader(), u"numFmtId").toInt(), code);
             } else if (name == u"cellXfs") {
                 inCellFormats = true;
             } else if (name == u"xf" && inCellFormats) {
                 const int id = attribute(xml.reader(), u"numFmtId").toInt();
                 styles_.push_back(custom.contains(id) ? custom.value(id) : shapeOfBuiltInFormat(id));
+                codes_.push_back(customCodes.contains(id) ? customCodes.value(id) : builtInFormatCode(id));
             }
         }
     }
@@ -289,6 +313,7 @@ private:
     QStringList parts_;
     std::vector<QString> shared_;
     std::vector<NumberShape> styles_;
+    std::vector<QString> codes_; // by cell format, its number format code
     bool date1904_ = false;
 };
 
@@ -308,7 +333,7 @@ int columnOfReference(QStringView reference)
 
 std::unique_ptr<SheetRows> readSheetRows(std::unique_ptr<QIODevice> device, const QString &part, const XlsxCellFormats &formats)
 {
-    return std::make_unique<XlsxRows>(std::move(device), part, formats.shared, formats.styles, formats.date1904);
+    return std::make_unique<XlsxRows>(std::move(device), part, formats);
 }
 
 std::unique_ptr<Book> openXlsx(const ZipArchive &archive)

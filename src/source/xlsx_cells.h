@@ -20,6 +20,9 @@ struct XlsxCellFormats {
     const std::vector<NumberShape> &styles;
     bool date1904;
     bool countOnly = false; // numbers and dates not formatted (see Book::rows)
+    // By cell format, its number format code (empty for General): what a
+    // text field is shown.
+    const std::vector<QString> *codes = nullptr;
 };
 
 // Puts a cell into the row as the value rules read it (type "s", "inlineStr",
