@@ -49,6 +49,8 @@ Reading readAll(SheetRows &rows)
         // (A generated part has few rows; the bound only stops a runaway.)
         for (int i = 0; i < 1000 && rows.next(row); ++i)
             reading.rows.append(describe(row));
+        for (const MergedArea &area : rows.mergedAreas())
+            reading.rows.append(QStringLiteral("merged %1 %2-%3").arg(area.column).arg(area.firstRow).arg(area.lastRow));
     } catch (const Error &e) {
         reading.refusal = e.message();
     }
@@ -129,6 +131,13 @@ public:
         }
         xml += prefixedSheetData ? "</m:sheetData>" : "</sheetData>";
         xml += blank();
+        if (chance(30)) {
+            xml += "<mergeCells count=\"2\">";
+            xml += odd() && chance(30) ? pick({"<m:mergeCell ref=\"A1:A3\"/>", "<mergeCell m:ref=\"B2:B4\"/>", "<mergeCell ref=\"A1:A3\" ref=\"B1:B2\"/>",
+                                               "<mergeCell ref=\"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA1:A2\"/>", "<mergeCell ref=\"A3:A1\"/>"})
+                                       : pick({"<mergeCell ref=\"A1:A3\"/>", "<mergeCell ref=\"B2:C5\"/>", "<mergeCell ref=\"A1:C1\"/>"});
+            xml += "<mergeCell ref=\"D4:D6\"/></mergeCells>";
+        }
         if (chance(30))
             xml += "<pageMargins left=\"0.7\" right=\"0.7\"/>";
         if (chance(20))

@@ -79,6 +79,8 @@ private slots:
     void cellsReadForTheirFields_data();
     void cellsReadForTheirFields();
     void importedAsTheUserSeesThem();
+    void mergedAreasGiveTheirValueToEveryRow_data();
+    void mergedAreasGiveTheirValueToEveryRow();
     void xlsxCells_data();
     void xlsxCells();
     void odsCells_data();
@@ -350,6 +352,58 @@ void TestWorkbook::importedAsTheUserSeesThem()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString reportText = QString::fromUtf8(file.readAll());
     QVERIFY2(reportText.contains(QStringLiteral("getal-als-tekst")) && reportText.contains(QStringLiteral("E1")), qPrintable(reportText));
+}
+
+void TestWorkbook::mergedAreasGiveTheirValueToEveryRow_data()
+{
+    cellsReadForTheirFields_data();
+}
+
+// A merged area spanning rows (a brand over three groups) shows its value
+// on every row it covers, in its first column: each of those lines has it.
+// Columns it spans beyond its first stay empty, as does a row below it.
+void TestWorkbook::mergedAreasGiveTheirValueToEveryRow()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString path;
+    if (kind == u"ods") {
+        path = dir.filePath(QStringLiteral("samengevoegd.ods"));
+        auto row = [](const char *group, const QByteArray &brand) {
+            return "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"" + QByteArray(group) + "\"/>"
+                + brand + "<table:table-cell office:value-type=\"string\"><text:p>x</text:p></table:table-cell></table:table-row>";
+        };
+        const QByteArray covered = "<table:covered-table-cell/><table:covered-table-cell/>";
+        writeOds(path, {{QStringLiteral("Blad1"),
+                         row("12", "<table:table-cell office:value-type=\"string\" table:number-rows-spanned=\"3\" "
+                                   "table:number-columns-spanned=\"2\"><text:p>Michelin</text:p></table:table-cell><table:covered-table-cell/>")
+                             + row("13", covered) + row("14", covered) + row("15", "<table:table-cell/><table:table-cell/>")}});
+    } else {
+        path = dir.filePath(QStringLiteral("samengevoegd.xlsx"));
+        QByteArray rows;
+        for (int r = 1; r <= 4; ++r)
+            rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>" + QByteArray::number(11 + r)
+                + "</v></c>" + (r == 1 ? "<c r=\"B1\" t=\"inlineStr\"><is><t>Michelin</t></is></c>" : "") + "<c r=\"D"
+                + QByteArray::number(r) + "\" t=\"inlineStr\"><is><t>x</t></is></c></row>";
+        Members members = xlsxMembers({{QStringLiteral("Blad1"), rows + QByteArray(kind == u"xlsx-reader" ? "<!-- het XML-pad -->" : "")}});
+        for (auto &[name, bytes] : members) {
+            if (name == u"xl/worksheets/sheet1.xml")
+                bytes.replace("</sheetData>", "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"B1:C3\"/></mergeCells>");
+        }
+        writeZip(path, members);
+    }
+    int width = 0;
+    std::vector<MergedArea> merged;
+    QCOMPARE(countSourceLines(path, {}, &width, {}, &merged), 4);
+    WorkbookReader reader;
+    reader.open(path);
+    reader.setWidth(width);
+    reader.setMergedAreas(merged);
+    CellSplitter splitter(true);
+    QList<QStringList> lines;
+    while (!reader.atEnd())
+        lines.append(cellTexts(splitter.split(reader.readLine(), u";")));
+    QCOMPARE(lines, (QList<QStringList>{{"12", "Michelin", "", "x"}, {"13", "Michelin", "", "x"}, {"14", "Michelin", "", "x"}, {"15", "", "", "x"}}));
 }
 
 void TestWorkbook::xlsxCells_data()

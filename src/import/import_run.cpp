@@ -353,16 +353,19 @@ RunOutcome Run::run()
             try {
                 // A workbook is read through once first: one that cannot be
                 // read to its end stores nothing; its rows are then all as
-                // wide as its widest.
+                // wide as its widest, and its merged areas are known.
                 int width = 0;
+                std::vector<MergedArea> merged;
                 if (context_.source)
                     source = std::move(context_.source);
                 else if (isWorkbook(sourceKindOf(path)))
-                    countSourceLines(path, context_.sheet, &width);
+                    countSourceLines(path, context_.sheet, &width, {}, &merged);
                 if (!source)
                     source = openLineSource(path, context_.sourceEncoding, context_.sheet);
-                if (auto *workbook = dynamic_cast<WorkbookReader *>(source.get()))
+                if (auto *workbook = dynamic_cast<WorkbookReader *>(source.get())) {
                     workbook->setWidth(width);
+                    workbook->setMergedAreas(merged);
+                }
             } catch (const Error &e) {
                 openFailure = e.message();
                 throw;

@@ -16,6 +16,13 @@ namespace agi {
 // Dutch number typed as text as that number (a number field).
 enum class ColumnUse : char { AsItIs, Text, Digits, Number };
 
+// A merged area of a sheet that spans rows: its value, in the top cell,
+// is what the user sees on every row it covers in its first column.
+struct MergedArea {
+    int column = 0; // from 0
+    qint64 firstRow = 0, lastRow = 0; // from 1, the first the one with the value
+};
+
 // Where the run and the preview read their lines from: a text file, or one
 // sheet of a workbook, whose rows come as lines of one fixed form (see
 // workbook.h). Every failure is an Error of kind File (a line beyond the
@@ -53,7 +60,9 @@ std::unique_ptr<LineSource> openLineSource(const QString &path, const QByteArray
 // The number of lines the run will read: a text file's lines, counted
 // without decoding, or the rows of the workbook's sheet, read through (and
 // then, in width, the cells of its widest row).
+// A workbook's merged areas that span rows come in merged (an .xlsx names
+// them after its rows, so only a pass through the sheet finds them).
 qint64 countSourceLines(const QString &path, const QString &sheet = {}, int *width = nullptr,
-                        const QByteArray &encoding = {});
+                        const QByteArray &encoding = {}, std::vector<MergedArea> *merged = nullptr);
 
 } // namespace agi

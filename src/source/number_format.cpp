@@ -392,7 +392,10 @@ QString builtInFormatCode(int id)
 QString dutchNumberText(const QString &text)
 {
     // Most texts are no number: passed over before the pattern is tried.
-    if (text.isEmpty() || text.size() > 40 || (!text.contains(u',') && !text.contains(u'%')))
+    if (text.isEmpty() || text.size() > 40)
+        return {};
+    const QChar first = text.front();
+    if ((!first.isDigit() && first != u'-' && first != u'+' && first != u' ') || (!text.contains(u',') && !text.contains(u'%')))
         return {};
     static const QRegularExpression form(QStringLiteral(R"(^\s*([+-]?)(\d{1,3}(?:\.\d{3})+|\d+)(?:,(\d+))?\s*(%?)\s*$)"));
     const QRegularExpressionMatch match = form.match(text);

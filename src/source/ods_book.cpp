@@ -136,7 +136,7 @@ QString columnName(qint64 column)
 } // namespace
 
 void storeOdsCell(SheetRow &row, qint64 &column, qint64 rowNumber, qint64 repeat, bool covered, bool error, QString value,
-                  const QString &text)
+                  const QString &text, qint64 rowsSpanned)
 {
     if (error) {
         row.errors.append(QStringLiteral("%1%2: %3").arg(columnName(column)).arg(rowNumber).arg(text));
@@ -163,6 +163,8 @@ void storeOdsCell(SheetRow &row, qint64 &column, qint64 rowNumber, qint64 repeat
         row.cells.resize(size_t(until));
         for (qint64 c = column; c < until; ++c)
             row.cells[size_t(c)] = value;
+        if (rowsSpanned > 1 && !covered && column < kMostSheetColumns)
+            row.spans.emplace_back(int(column), std::min(rowsSpanned, kMostSheetRows));
         for (auto [other, alternative] : {std::pair{&row.shown, &shown}, std::pair{&row.asNumber, &asNumber}}) {
             if (alternative->isNull())
                 continue;
@@ -210,6 +212,7 @@ public:
             row.cells.clear();
             row.shown.clear();
             row.asNumber.clear();
+            row.spans.clear();
             row.errors.clear();
             readRow(row);
             nextRow_ += row.repeat;
@@ -248,7 +251,8 @@ private:
             QString value = odsTypedValue(attribute(reader, u"value-type"), attribute(reader, u"value").toString(),
                                           attribute(reader, u"date-value"), attribute(reader, u"time-value"),
                                           attribute(reader, u"boolean-value"));
-            storeOdsCell(row, column, nextRow_, repeat, covered, error, std::move(value), cellText(*xml_));
+            const qint64 rowsSpanned = repeatOf(reader, u"number-rows-spanned");
+            storeOdsCell(row, column, nextRow_, repeat, covered, error, std::move(value), cellText(*xml_), rowsSpanned);
         }
     }
 

@@ -21,8 +21,9 @@ QString odsTypedValue(QStringView type, const QString &value, QStringView dateVa
 // Puts a cell, repeated, into the row from column on and moves column past
 // it: its typed value, else (unless covered) its text; an error value goes to
 // the row's errors. Empty cells only move the column.
+// A cell that spans rowsSpanned rows (a merged area) is noted in the row's spans.
 void storeOdsCell(SheetRow &row, qint64 &column, qint64 rowNumber, qint64 repeat, bool covered, bool error, QString value,
-                  const QString &text);
+                  const QString &text, qint64 rowsSpanned = 1);
 
 // The rows of the sheet with this index in content.xml, read by a scanner of
 // its own for the plain form spreadsheet programs write; a part in any other

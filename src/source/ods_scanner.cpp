@@ -138,6 +138,7 @@ public:
             row.cells.clear();
             row.shown.clear();
             row.asNumber.clear();
+            row.spans.clear();
             row.errors.clear();
             if (!tag.selfClosing)
                 readRow(row);
@@ -298,7 +299,7 @@ private:
     // found in one pass over the tag.
     struct CellAttributes {
         const Attribute *repeat = nullptr, *type = nullptr, *value = nullptr, *date = nullptr, *time = nullptr,
-                        *boolean = nullptr;
+                        *boolean = nullptr, *rowsSpanned = nullptr;
         bool error = false; // any value-type attribute says "error"
     };
 
@@ -325,6 +326,8 @@ private:
                 first(found.boolean, a);
             } else if (name == "number-columns-repeated") {
                 first(found.repeat, a);
+            } else if (name == "number-rows-spanned") {
+                first(found.rowsSpanned, a);
             }
         }
         return found;
@@ -397,7 +400,7 @@ private:
                 readCellText(text);
                 presenceOnly_ = false;
             }
-            storeOdsCell(row, column, nextRow_, repeat, covered, cell.error, std::move(value), text);
+            storeOdsCell(row, column, nextRow_, repeat, covered, cell.error, std::move(value), text, repeatOf(cell.rowsSpanned));
         }
     }
 

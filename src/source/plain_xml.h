@@ -437,6 +437,11 @@ protected:
         }
     };
 
+public:
+    // What the part names apart from its rows (see SheetRows::mergedAreas).
+    std::vector<MergedArea> mergedAreas() const { return {}; }
+
+protected:
     static constexpr qsizetype kBlock = 1 << 16;
 
     std::unique_ptr<QIODevice> device_;
@@ -477,6 +482,13 @@ public:
             }
         }
         return reader_->next(row);
+    }
+
+    std::vector<MergedArea> mergedAreas() const override
+    {
+        if (reader_)
+            return reader_->mergedAreas();
+        return scanner_ ? scanner_->mergedAreas() : std::vector<MergedArea>();
     }
 
 private:

@@ -47,10 +47,12 @@ Preview readPreview(const QString &path, const QByteArray &encoding, const Sourc
         preview.separator = QStringLiteral(";");
         preview.titleLines = lines.titleLines;
         int width = 0;
-        preview.lineCount = countSourceLines(path, sheet, &width);
+        std::vector<MergedArea> merged;
+        preview.lineCount = countSourceLines(path, sheet, &width, {}, &merged);
         WorkbookReader reader(sheet);
         reader.open(path);
         reader.setWidth(width);
+        reader.setMergedAreas(merged);
         preview.sheets = reader.sheetNames();
         preview.hiddenSheets = reader.hiddenSheets();
         preview.sheetIndex = reader.sheetIndex();

@@ -56,6 +56,14 @@ public:
             rootSeen_ = true;
             const size_t declaredBefore = prefixes_.size();
             checkPrefixes(tag);
+            if (local == "mergeCell") {
+                // Prefixed, or with a prefixed attribute: the reader's to read by local names.
+                if (local.size() != tagName.size() || tag.unplainAttribute)
+                    throw NotPlain{};
+                char16_t rangeText[32];
+                if (const std::optional<MergedArea> area = mergedRowsOf(asciiAttribute(tag, "ref", rangeText)))
+                    merged_.push_back(*area);
+            }
             if (tag.selfClosing) {
                 prefixes_.resize(declaredBefore);
                 continue;
@@ -71,6 +79,8 @@ public:
         }
     }
 
+
+    std::vector<MergedArea> mergedAreas() const { return merged_; }
 
 private:
     void closeElement(const Tag &tag)
@@ -258,6 +268,7 @@ private:
     }
 
     XlsxCellFormats formats_;
+    std::vector<MergedArea> merged_;
     bool rootSeen_ = false;
     bool inSheetData_ = false;
     size_t sheetDataDepth_ = 0;

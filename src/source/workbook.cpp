@@ -261,6 +261,49 @@ void WorkbookReader::readForTheirFields(SheetRow &row)
     }
 }
 
+void WorkbookReader::setMergedAreas(const std::vector<MergedArea> &areas)
+{
+    areasAhead_.clear();
+    for (const MergedArea &area : areas) {
+        if (area.lastRow > area.firstRow)
+            areasAhead_.emplace(area.firstRow, area);
+    }
+}
+
+// The value of a merged area spanning rows on every row it covers, in its
+// first column, as the user sees it there: the top cell's, in each of its
+// readings; a cell of the row that holds a value of its own keeps it.
+void WorkbookReader::fillMergedAreas(SheetRow &row)
+{
+    for (auto it = carried_.begin(); it != carried_.end();)
+        it = it->second.lastRow < row.number ? carried_.erase(it) : std::next(it);
+    auto put = [](std::vector<QString> &cells, size_t column, const QString &text) {
+        if (text.isNull())
+            return;
+        if (cells.size() <= column)
+            cells.resize(column + 1);
+        cells[column] = text;
+    };
+    for (const auto &[column, carried] : carried_) {
+        if (size_t(column) < row.cells.size() && !row.cells[size_t(column)].isEmpty())
+            continue;
+        put(row.cells, size_t(column), carried.text);
+        put(row.shown, size_t(column), carried.shown);
+        put(row.asNumber, size_t(column), carried.asNumber);
+    }
+    auto begin = [&](int column, qint64 lastRow) {
+        const size_t c = size_t(column);
+        if (c >= row.cells.size() || row.cells[c].isEmpty())
+            return;
+        auto at = [c](const std::vector<QString> &cells) { return c < cells.size() ? cells[c] : QString(); };
+        carried_[column] = Carried{lastRow, row.cells[c], at(row.shown), at(row.asNumber)};
+    };
+    for (auto [it, end] = areasAhead_.equal_range(row.number); it != end; ++it)
+        begin(it->second.column, it->second.lastRow);
+    for (const auto &[column, rows] : row.spans)
+        begin(column, row.number + rows - 1);
+}
+
 std::vector<bool> WorkbookReader::hiddenSheets() const
 {
     return book_ ? book_->hidden : std::vector<bool>();
@@ -273,6 +316,9 @@ bool WorkbookReader::fetch()
     SheetRow row;
     try {
         while (rows_->next(row)) {
+            // (Also when only counting, so that both passes see the same rows.)
+            if (!carried_.empty() || !areasAhead_.empty() || !row.spans.empty())
+                fillMergedAreas(row);
             const bool empty = std::all_of(row.cells.begin(), row.cells.end(), [](const QString &c) { return c.isEmpty(); });
             if (empty && row.errors.isEmpty())
                 continue;
@@ -293,6 +339,7 @@ bool WorkbookReader::fetch()
         rows_.reset();
         throw Error(ErrorKind::File, failure_);
     }
+    foundAreas_ = rows_->mergedAreas();
     rows_.reset();
     return false;
 }
@@ -330,11 +377,13 @@ void WorkbookReader::close()
     archive_.reset();
     lastLine_ = emptyBefore_ = copiesLeft_ = 0;
     widest_ = 0;
+    carried_.clear();
     notes_.clear();
     failure_.clear();
 }
 
-qint64 countSourceLines(const QString &path, const QString &sheet, int *width, const QByteArray &encoding)
+qint64 countSourceLines(const QString &path, const QString &sheet, int *width, const QByteArray &encoding,
+                        std::vector<MergedArea> *merged)
 {
     if (width)
         *width = 0;
@@ -352,6 +401,8 @@ qint64 countSourceLines(const QString &path, const QString &sheet, int *width, c
         throw Error(ErrorKind::File, reader.failure());
     if (width)
         *width = reader.widest();
+    if (merged)
+        *merged = reader.mergedAreas();
     return lines;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct SheetRow {
     // typed as text as the number it is ("12,5" as "12.5").
     std::vector<QString> shown;
     std::vector<QString> asNumber;
+    // The cells of this row that begin a merged area spanning rows (an .ods
+    // says so on the cell): column and the number of rows.
+    std::vector<std::pair<int, qint64>> spans;
 };
 
 // The rows of one sheet, read as the sheet is unpacked.
@@ -40,6 +44,9 @@ public:
     virtual ~SheetRows() = default;
     // The next row that the sheet writes (rows it leaves out are empty); false at its end.
     virtual bool next(SheetRow &row) = 0;
+    // After the last row: the merged areas spanning rows that the sheet
+    // names apart from its rows (an .xlsx's mergeCells).
+    virtual std::vector<MergedArea> mergedAreas() const { return {}; }
 };
 
 // The most rows and columns a sheet may have (those of the spreadsheet programs).
@@ -75,6 +82,11 @@ public:
     // its format shows it, one mapped to a number field a Dutch number typed
     // as text as that number (with a note). Unset: every cell as it is.
     void setColumnUses(std::vector<ColumnUse> uses) override { uses_ = std::move(uses); }
+    // The merged areas a counting pass found (see countSourceLines): each
+    // gives its top cell's value to the rows below it in its column.
+    void setMergedAreas(const std::vector<MergedArea> &areas);
+    // After a pass read to its end: the merged areas its sheet names.
+    const std::vector<MergedArea> &mergedAreas() const { return foundAreas_; }
     // Before open(): the rows are only counted and measured (widest()); the
     // lines given are not the rows' texts.
     void setCountOnly() { countOnly_ = true; }
@@ -97,6 +109,7 @@ public:
 private:
     bool fetch();
     void readForTheirFields(SheetRow &row);
+    void fillMergedAreas(SheetRow &row);
 
     QString sheet_;
     int sheetIndex_ = 0;
@@ -114,6 +127,15 @@ private:
     int width_ = 0;
     int widest_ = 0;
     std::vector<ColumnUse> uses_;
+    // Merged areas: those still to begin, by their first row; and the
+    // values carried down, by column, with the last row each covers.
+    std::multimap<qint64, MergedArea> areasAhead_;
+    struct Carried {
+        qint64 lastRow;
+        QString text, shown, asNumber;
+    };
+    std::map<int, Carried> carried_;
+    std::vector<MergedArea> foundAreas_;
     bool countOnly_ = false;
 };
 

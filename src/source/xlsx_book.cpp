@@ -63,6 +63,27 @@ Relationships readRelationships(const ZipArchive &zip, const QString &member, co
 
 } // namespace
 
+std::optional<MergedArea> mergedRowsOf(QStringView range)
+{
+    const qsizetype colon = range.indexOf(u':');
+    if (colon < 0)
+        return std::nullopt;
+    auto rowOf = [](QStringView cell) {
+        qsizetype i = 0;
+        while (i < cell.size() && cell[i].isLetter())
+            ++i;
+        bool ok = false;
+        const qint64 row = cell.sliced(i).toLongLong(&ok);
+        return ok ? row : qint64(0);
+    };
+    const QStringView first = range.first(colon), last = range.sliced(colon + 1);
+    const int column = columnOfReference(first);
+    const qint64 firstRow = rowOf(first), lastRow = rowOf(last);
+    if (column < 0 || column >= kMostSheetColumns || firstRow < 1 || lastRow <= firstRow || lastRow > kMostSheetRows)
+        return std::nullopt;
+    return MergedArea{column, firstRow, lastRow};
+}
+
 QString cellPosition(int column, qint64 row)
 {
     QString name;
@@ -153,6 +174,11 @@ public:
     bool next(SheetRow &row) override
     {
         for (Token t = xml_.next(); t != Token::EndDocument; t = xml_.next()) {
+            if (t == Token::StartElement && xml_.reader().name() == u"mergeCell") {
+                if (const std::optional<MergedArea> area = mergedRowsOf(attribute(xml_.reader(), u"ref")))
+                    merged_.push_back(*area);
+                continue;
+            }
             if (t != Token::StartElement || xml_.reader().name() != u"row")
                 continue;
             const QStringView r = attribute(xml_.reader(), u"r");
@@ -170,6 +196,8 @@ public:
         }
         return false;
     }
+
+    std::vector<MergedArea> mergedAreas() const override { return merged_; }
 
 private:
     void readRow(SheetRow &row)
@@ -225,6 +253,7 @@ private:
     StreamedXml xml_;
     XlsxCellFormats formats_;
     qint64 lastRow_ = 0;
+    std::vector<MergedArea> merged_;
 };
 
 class XlsxBook : public Book {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace agi::workbook_detail {
@@ -32,6 +33,8 @@ struct XlsxCellFormats {
 // attribute is named by its column and row.
 void storeXlsxCell(SheetRow &row, int column, QStringView reference, QStringView type, int styleIndex, QString value,
                    const QString &inlineText, bool hasValue, bool hasFormula, const XlsxCellFormats &formats);
+// A merged area's range ("A2:C4"), when it spans rows.
+std::optional<MergedArea> mergedRowsOf(QStringView range);
 // "A1", "AB12": a cell's position, its column counted from 0.
 QString cellPosition(int column, qint64 row);
 
