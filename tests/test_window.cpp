@@ -137,6 +137,7 @@ private slots:
     void readingOptionsStartFromTheInstallationAndRereadThePreview();
     void workbookFillsThePreviewAndTheSheetChoice();
     void hiddenSheetsAreMarked();
+    void workbookNamesBelowATitleRow();
     void recognisedShapeIsOfferedNotApplied();
     void endlessAndUnreadableSources();
     void everyControlHasAnAccessibleName();
@@ -1075,6 +1076,31 @@ void TestWindow::mappingFromTitleNames()
     QCOMPARE(child<QLineEdit>(QStringLiteral("txtKolomWebgroep"))->text(), QStringLiteral("7"));
     QCOMPARE(dialogs_->texts().size(), 1);
     QVERIFY(dialogs_->texts()[0].startsWith(QStringLiteral("Ingevuld uit de kolomnamen:\nKolom Artikelgroep \u2192 1")));
+}
+
+// A workbook with a title row above its names: the names are found where
+// they stand, and that row and the one above become title lines, so the run
+// imports every group and skips nothing.
+void TestWindow::workbookNamesBelowATitleRow()
+{
+    const QString path = dir_->filePath(QStringLiteral("titel.xlsx"));
+    workbook_files::writeXlsx(path, {{QStringLiteral("Groepen"),
+                                      workbook_files::xlsxTextRow(1, {QStringLiteral("Artikelgroepen 2027")})
+                                          + workbook_files::xlsxTextRow(2, {QStringLiteral("Artikelgroep"), QStringLiteral("Omschrijving")})
+                                          + workbook_files::xlsxTextRow(3, {QStringLiteral("12"), QStringLiteral("Banden")})
+                                          + workbook_files::xlsxTextRow(4, {QStringLiteral("13"), QStringLiteral("Velgen")})}});
+    dialogs_->choices.append({FileChoice::Result::Chosen, path, {}});
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdKoppelOpKolomnamen")), Qt::LeftButton);
+    QCOMPARE(child<QSpinBox>(QStringLiteral("spnKopregels"))->value(), 2);
+    QCOMPARE(child<QLineEdit>(QStringLiteral("txtKolomArtikelgroep"))->text(), QStringLiteral("1"));
+    QCOMPARE(child<QLineEdit>(QStringLiteral("txtKolomOmschrijving"))->text(), QStringLiteral("2"));
+    QVERIFY2(dialogs_->texts().value(0).endsWith(QStringLiteral("Kopregels: 2 (de kolomnamen staan op regel 2)")),
+             qPrintable(dialogs_->texts().value(0)));
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
+    QCOMPARE(dialogs_->texts().last(), QStringLiteral("Gereed!"));
+    QCOMPARE(db_->count(), 2);
+    QCOMPARE(caption(QStringLiteral("lblAfgekeurd")), QStringLiteral("0"));
 }
 
 void TestWindow::qtTextsAreDutch()

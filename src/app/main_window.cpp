@@ -672,6 +672,25 @@ void MainWindow::cmdKoppelingLaden_Click()
 
 void MainWindow::cmdKoppelOpKolomnamen_Click()
 {
+    // A workbook without title lines set: its names stand in the first row
+    // whose names map two fields or more (title rows may stand above it);
+    // that row and those above it become title lines, so that they are
+    // neither imported nor skipped.
+    QString titleLinesSet;
+    if (!sheetsOf_.isEmpty() && spnKopregels_->value() == 0) {
+        QList<QStringList> rows;
+        for (int row = 0; row < ListView1_->rowCount() && row < 20; ++row) {
+            QStringList cells;
+            for (int column = 1; column < ListView1_->columnCount(); ++column)
+                cells.append(ListView1_->item(row, column) ? ListView1_->item(row, column)->text() : QString());
+            rows.append(cells);
+        }
+        if (const int namesRow = namesRowOf(rows); namesRow > 0) {
+            spnKopregels_->setValue(namesRow);
+            titleLinesSet = namesRow == 1 ? QStringLiteral("\nKopregels: 1 (de regel met de kolomnamen)")
+                                          : QStringLiteral("\nKopregels: %1 (de kolomnamen staan op regel %1)").arg(namesRow);
+        }
+    }
     // The names stand in the header line: the last title line, or the
     // file's first line without title lines; the grid holds it cell by cell.
     const int header = std::clamp(spnKopregels_->value() - 1, 0, std::max(ListView1_->rowCount() - 1, 0));
@@ -699,7 +718,7 @@ void MainWindow::cmdKoppelOpKolomnamen_Click()
     // then holds the other lines' width against.
     if (spnKopregels_->value() == 0 && !filled.isEmpty())
         namesHeaderCells_ = ListView1_->columnCount() - 1;
-    dialogs_->showMessage(message, MessageIcon::Information);
+    dialogs_->showMessage(message + titleLinesSet, MessageIcon::Information);
 }
 
 bool MainWindow::playChangeList(ChangeListFile &list, CommitMode mode, UndoCounters &counters)

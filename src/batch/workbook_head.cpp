@@ -26,12 +26,10 @@ QStringList workbookHeadLines(const QString &path, const QString &sheet, int cou
 int namesLineOf(const QStringList &lines)
 {
     CellSplitter splitter(true);
-    for (int i = 0; i < lines.size(); ++i) {
-        const TitleMatch match = matchTitleNames(splitter.split(lines[i], u";"));
-        if (std::count_if(match.columns.begin(), match.columns.end(), [](int column) { return column > 0; }) >= 2)
-            return i + 1;
-    }
-    return 0;
+    QList<QStringList> rows;
+    for (const QString &line : lines)
+        rows.append(cellTexts(splitter.split(line, u";")));
+    return namesRowOf(rows);
 }
 
 int workbookTitleLines(const QStringList &lines)

@@ -149,4 +149,17 @@ TitleMatch matchTitleNames(const Cells &titles)
     return match;
 }
 
+int namesRowOf(const QList<QStringList> &rows)
+{
+    for (int i = 0; i < rows.size(); ++i) {
+        Cells titles;
+        for (const QString &text : rows[i])
+            titles.append(QStringView(text));
+        const TitleMatch match = matchTitleNames(titles);
+        if (std::count_if(match.columns.begin(), match.columns.end(), [](int column) { return column > 0; }) >= 2)
+            return i + 1;
+    }
+    return 0;
+}
+
 } // namespace agi

@@ -49,5 +49,9 @@ struct TitleMatch {
     QStringList unused;            // the cells that matched no field, or a field already filled
 };
 TitleMatch matchTitleNames(const Cells &titles);
+// The row (from 1) that holds the columns' names: the first of these whose
+// names map two fields or more, so that title rows above it are passed
+// over; 0 when none does.
+int namesRowOf(const QList<QStringList> &rows);
 
 } // namespace agi
