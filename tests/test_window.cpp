@@ -131,6 +131,7 @@ private slots:
     void unusableMappingAsksFirst_data();
     void unusableMappingAsksFirst();
     void stopDuringRun();
+    void windowAnswersWhileTheRunWaits();
     void unreachableDatabaseLeavesWindowUsable();
     void closeDuringRunStopsThenEnds_data();
     void closeDuringRunStopsThenEnds();
@@ -1289,6 +1290,32 @@ void TestWindow::stopDuringRun()
     QCOMPARE(caption(QStringLiteral("lblAangemaakt")), QStringLiteral("50"));
     QCOMPARE(caption(QStringLiteral("lblAfgekeurd")), QStringLiteral("250"));
     QCOMPARE(db_->count(), 250);
+}
+
+// The run goes on its own thread: while its statement waits for a lock
+// another program holds, the window handles its events, here the timer
+// that lets the lock go. Were the window's thread the run's, the lock would
+// be held until the run gave up on it, and every line be told busy.
+void TestWindow::windowAnswersWhileTheRunWaits()
+{
+    dialogs_->choices.append({FileChoice::Result::Chosen, numberedLines(5), {}});
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
+    child<QLineEdit>(QStringLiteral("txtKolomArtikelgroep"))->setText(QStringLiteral("1"));
+    child<QLineEdit>(QStringLiteral("txtKolomOmschrijving"))->setText(QStringLiteral("2"));
+    db_->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(50);
+    connect(&timer, &QTimer::timeout, this, [&] {
+        if (++ticks == 4)
+            db_->exec(QStringLiteral("COMMIT"));
+    });
+    timer.start();
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
+    timer.stop();
+    QVERIFY(ticks >= 4);
+    QCOMPARE(dialogs_->texts(), QStringList{"Gereed!"});
+    QCOMPARE(db_->count(), 5);
 }
 
 void TestWindow::unreachableDatabaseLeavesWindowUsable()

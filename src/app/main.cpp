@@ -1,6 +1,7 @@
 // artikelgroep-import: the window.
 
 #include "main_window.h"
+#include "run_beside.h"
 #include "platform/process.h"
 #include "platform/translations.h"
 #include "qt_dialogs.h"
@@ -144,6 +145,13 @@ int main(int argc, char *argv[])
     // Centred on the screen; on a screen too small for it, scrolled.
     QWidget *shown = agi::showOnScreen(window, QGuiApplication::primaryScreen()->availableGeometry());
     const int result = app.exec();
+    // A run the window gave up on still hangs on its thread, inside the
+    // window's objects: the program ends without destroying them.
+    if (agi::runThreadAbandoned()) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(result);
+    }
     if (shown != window.get())
         delete shown;
     return result;

@@ -1,4 +1,6 @@
 #include "main_window.h"
+#include "run_beside.h"
+#include "store/statement_timer.h"
 
 #include "clickable_label.h"
 #include "current_column_delegate.h"
@@ -28,6 +30,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
+#include <QEventLoop>
 #include <QTableWidget>
 
 namespace agi {
@@ -339,6 +343,56 @@ SourceFormat MainWindow::sourceFormat() const
     return format;
 }
 
+// The preview's lines are read beside the window: a source that stalls (a
+// pipe whose writer pauses) leaves it painting. After a moment the window
+// is locked and says it is reading; Stop gives up on the file, whose
+// reading then ends by itself, its result dropped.
+Preview MainWindow::readPreviewBeside(const QString &path, const QString &sheet)
+{
+    struct Reading {
+        QString path, sheet;
+        QByteArray encoding;
+        SourceFormat format;
+        Preview preview;
+        std::optional<Error> failure;
+    };
+    auto reading = std::make_shared<Reading>(Reading{path, sheet, sourceEncoding(), sourceFormat(), {}, {}});
+    const qint64 started = QDateTime::currentMSecsSinceEpoch();
+    bool locked = false;
+    StopGevraagd = 0;
+    const BesideEnd end = runBeside(
+        [reading] {
+            try {
+                reading->preview = readPreview(reading->path, reading->encoding, reading->format, kPreviewRows, reading->sheet);
+            } catch (const Error &e) {
+                reading->failure = e;
+            } catch (const std::exception &e) {
+                reading->failure = Error(ErrorKind::File, QString::fromLocal8Bit(e.what()));
+            }
+        },
+        [&] {
+            if (!locked && QDateTime::currentMSecsSinceEpoch() - started > 300) {
+                locked = true;
+                setLocked(true);
+                lblVerbinden_->setText(QStringLiteral("Het bestand wordt gelezen\u2026\n(Stop: niet verder lezen)"));
+                lblVerbinden_->show();
+                lblVerbinden_->raise();
+            }
+            return StopGevraagd == kStopAsked;
+        },
+        /*ownsItsData=*/true);
+    if (locked) {
+        lblVerbinden_->hide();
+        setLocked(false);
+    }
+    StopGevraagd = 0;
+    if (end == BesideEnd::Abandoned)
+        throw Error(ErrorKind::File, QStringLiteral("Het lezen van %1 is gestopt: het bestand gaf geen regels.").arg(path));
+    if (reading->failure)
+        throw *reading->failure;
+    return reading->preview;
+}
+
 // The preview: the separator from the first line, at most 25 lines in the
 // grid, and the number of all lines.
 void MainWindow::toonVoorbeeld()
@@ -357,7 +411,7 @@ void MainWindow::toonVoorbeeld()
     Preview preview;
     const QString sheet = sheetsOf_ == path ? chosenSheet() : QString();
     try {
-        preview = readPreview(path, sourceEncoding(), sourceFormat(), kPreviewRows, sheet);
+        preview = readPreviewBeside(path, sheet);
     } catch (const Error &e) {
         // A workbook says what is wrong with it.
         const bool workbook = e.message().startsWith(QStringLiteral("Het werkboek")) || e.message().startsWith(QStringLiteral("Sla het werkboek"))
@@ -564,16 +618,61 @@ void MainWindow::startRun(bool dryRun)
         setLocked(false);
         return;
     }
-    ImportContext context{*this, *store_, settings_, counters_, sourceEncoding(), clock_};
-    context.report = &report_;
-    context.changes = &changes_;
     changes_.setRun(changeRunOf(dryRun ? ChangeRunKind::DryImport : ChangeRunKind::Import, lblBestand_->text(), settings_));
-    context.commitMode = commitModeFor(dryRun, installation_.groupedCommits);
-    context.format = sourceFormat();
-    context.headerCells = namesHeaderCells_;
+    // What the run is given is taken now, on this thread; the run keeps it
+    // (shared with its thread) for as long as it goes.
+    struct ImportState {
+        QByteArray encoding;
+        std::function<QDateTime()> clock;
+        SourceFormat format;
+        qsizetype headerCells = 0;
+        QString sheet;
+        CommitMode mode = CommitMode::PerLine;
+        RunOutcome outcome;
+        std::mutex mutex;
+        RunCounters kept; // as last committed
+    };
+    auto state = std::make_shared<ImportState>();
+    state->encoding = sourceEncoding();
+    state->clock = clock_;
+    state->format = sourceFormat();
+    state->headerCells = namesHeaderCells_;
     if (!sheetsOf_.isEmpty() && sheetsOf_ == lblBestand_->text())
-        context.sheet = chosenSheet();
-    const RunOutcome outcome = ImporteerBestand(context);
+        state->sheet = chosenSheet();
+    state->mode = commitModeFor(dryRun, installation_.groupedCommits);
+    QString gaveUp;
+    const bool finished = runBesideWindow(
+        [this, state](FrontEnd &frontEnd) {
+            ImportContext context{frontEnd, *store_, settings_, counters_, state->encoding, state->clock};
+            context.report = &report_;
+            context.changes = &changes_;
+            context.commitMode = state->mode;
+            context.format = state->format;
+            context.headerCells = state->headerCells;
+            context.sheet = state->sheet;
+            ImportState *self = state.get();
+            context.committed = [self](const RunCounters &kept) {
+                const std::lock_guard lock(self->mutex);
+                self->kept = kept;
+                return QString();
+            };
+            state->outcome = ImporteerBestand(context);
+        },
+        gaveUp);
+    if (!finished) {
+        RunCounters kept;
+        {
+            const std::lock_guard lock(state->mutex);
+            kept = state->kept;
+        }
+        endAbandonedRun(gaveUp, QStringLiteral("%1 regels: %2 aangemaakt, %3 bijgewerkt%4")
+                                    .arg(kept.linesRead)
+                                    .arg(kept.created)
+                                    .arg(kept.updated)
+                                    .arg(dryRun ? QStringLiteral(" (proefimport: niets opgeslagen)") : QString()));
+        return;
+    }
+    const RunOutcome outcome = state->outcome;
     running_ = false;
 
     if (closeAfterRun_) {
@@ -627,10 +726,13 @@ void MainWindow::startRun(bool dryRun)
 
 void MainWindow::cmdVerslag_Click()
 {
-    // During a run the dialog says the run waits for it.
-    if (running_)
-        dialogs_->showReportDuringRun(report_, &changes_);
-    else
+    // During a run the dialog says the run waits for it: it is shown once
+    // the run is at its next refresh point, and the run goes on after it.
+    if (running_) {
+        if (pauseRun())
+            dialogs_->showReportDuringRun(report_, &changes_);
+        resumeRun();
+    } else
         dialogs_->showReport(report_, &changes_);
 }
 
@@ -727,13 +829,24 @@ bool MainWindow::playChangeList(ChangeListFile &list, CommitMode mode, UndoCount
     undoChanges_.clear();
     undoChanges_.setRun(changeRunOf(mode == CommitMode::DryRun ? ChangeRunKind::DryUndo : ChangeRunKind::Undo, list.path(), settings_));
     counters = UndoCounters();
-    UndoContext context{*this, *store_, settings_, list, counters};
-    context.clock = clock_;
-    context.report = &undoReport_;
-    context.changes = &undoChanges_;
-    context.commitMode = mode;
     running_ = true;
-    const RunOutcome outcome = undoChanges(context);
+    RunOutcome outcome;
+    QString gaveUp;
+    const bool finished = runBesideWindow(
+        [&](FrontEnd &frontEnd) {
+            UndoContext context{frontEnd, *store_, settings_, list, counters};
+            context.clock = clock_;
+            context.report = &undoReport_;
+            context.changes = &undoChanges_;
+            context.commitMode = mode;
+            outcome = undoChanges(context);
+        },
+        gaveUp);
+    if (!finished) {
+        // (The counters are those the undo last showed: each group is committed alone.)
+        endAbandonedRun(gaveUp, undoCountersText(counters));
+        return false;
+    }
     running_ = false;
     if (outcome.end != RunEnd::Completed) {
         dialogs_->showMessage(outcome.message + QStringLiteral("\n\n") + undoCountersText(counters), MessageIcon::Information);
@@ -811,7 +924,83 @@ void MainWindow::cmdTerugdraaien_Click()
 
 void MainWindow::cmdStop_Click()
 {
+    askStop();
+}
+
+void MainWindow::askStop()
+{
     StopGevraagd = kStopAsked;
+    if (runFrontEnd_)
+        runFrontEnd_->requestStop();
+}
+
+bool MainWindow::runBesideWindow(const std::function<void(FrontEnd &)> &work, QString &reason)
+{
+    auto frontEnd = std::make_shared<RunFrontEnd>(*this, this, [this](Counter counter, const QString &text) { setCaption(counter, text); });
+    if (StopGevraagd == kStopAsked)
+        frontEnd->requestStop();
+    runFrontEnd_ = frontEnd.get();
+    const qint64 waitMs = qint64(std::max(installation_.waitSeconds, 1)) * 1000;
+    const bool odbc = installation_.storeKind == StoreKind::Odbc;
+    const BesideEnd end = runBeside([frontEnd, work] { work(*frontEnd); },
+                                    [&] {
+                                        // A driver that waits for ever on a server that stopped answering.
+                                        if (odbc && StatementTimer::runningMs() > waitMs + 5000) {
+                                            reason = QStringLiteral("De database is niet bereikbaar: %1\\%2 antwoordt niet binnen %3 seconden.")
+                                                         .arg(settings_.Servernaam, settings_.Databasenaam)
+                                                         .arg(waitMs / 1000);
+                                            return true;
+                                        }
+                                        // Stop asked, and the run has not come by a refresh point since.
+                                        if (StopGevraagd == kStopAsked && !frontEnd->paused()
+                                            && QDateTime::currentMSecsSinceEpoch() - frontEnd->lastSignOfLife() > waitMs) {
+                                            reason = QStringLiteral("De import reageert niet op Stop: het bronbestand of de database "
+                                                                    "antwoordt niet binnen %1 seconden.")
+                                                         .arg(waitMs / 1000);
+                                            return true;
+                                        }
+                                        return false;
+                                    });
+    runFrontEnd_ = nullptr;
+    repaint();
+    return end == BesideEnd::Finished;
+}
+
+bool MainWindow::pauseRun()
+{
+    if (!runFrontEnd_)
+        return true;
+    runFrontEnd_->requestPause();
+    QEventLoop wait;
+    QTimer poll;
+    poll.setInterval(20);
+    RunFrontEnd *frontEnd = runFrontEnd_;
+    connect(&poll, &QTimer::timeout, &wait, [&] {
+        if (runFrontEnd_ != frontEnd || frontEnd->paused() || StopGevraagd == kStopAsked)
+            wait.quit();
+    });
+    poll.start();
+    wait.exec();
+    return runFrontEnd_ != frontEnd || frontEnd->paused();
+}
+
+void MainWindow::resumeRun()
+{
+    if (runFrontEnd_)
+        runFrontEnd_->resume();
+}
+
+void MainWindow::endAbandonedRun(const QString &reason, const QString &counters)
+{
+    running_ = false;
+    runFrontEnd_ = nullptr;
+    const QString unsettled = StatementTimer::commitSettled()
+                                  ? QString()
+                                  : QStringLiteral("\nEr werd net vastgelegd: of de laatste regels zijn opgeslagen, is niet bekend.");
+    dialogs_->showMessage(QStringLiteral("%1\n\nVastgelegd tot nu toe: %2.%3\n\nHet programma wordt afgesloten.").arg(reason, counters, unsettled),
+                          MessageIcon::Information);
+    // The run's thread is left where it hangs: the program ends (see runThreadAbandoned()).
+    endProgram_();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -820,12 +1009,17 @@ void MainWindow::closeEvent(QCloseEvent *event)
         // Closing during a run asks first; on Ja the run stops at its next
         // refresh point and the program ends once it has.
         event->ignore();
-        // The run waits for the answer, and the question says so.
-        if (!closeAfterRun_
-            && dialogs_->ask(QStringLiteral("Er loopt een import. Stoppen en afsluiten?"),
-                             QStringLiteral("De import wacht tot u hebt gekozen."))) {
-            StopGevraagd = kStopAsked;
-            closeAfterRun_ = true;
+        // The run waits for the answer (at its next refresh point), and the question says so.
+        if (!closeAfterRun_) {
+            if (runFrontEnd_)
+                runFrontEnd_->requestPause();
+            const bool stop = dialogs_->ask(QStringLiteral("Er loopt een import. Stoppen en afsluiten?"),
+                                            QStringLiteral("De import wacht tot u hebt gekozen."));
+            if (stop) {
+                askStop();
+                closeAfterRun_ = true;
+            }
+            resumeRun();
         }
         return;
     }

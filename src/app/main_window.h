@@ -10,6 +10,7 @@
 #include "settings/connection_settings.h"
 #include "settings/installation.h"
 #include "source/file_shape.h"
+#include "source/preview.h"
 #include "dialogs.h"
 #include "store/store.h"
 
@@ -33,10 +34,11 @@ class QTableWidget;
 namespace agi {
 
 class ClickableLabel;
+class RunFrontEnd;
 
 // frmMain: the tool's one window. It chooses and previews the source file,
 // holds the column mapping, and starts and stops the import, which runs on
-// this window's thread and lets it handle events every 100 lines.
+// a thread of its own beside the window (see run_beside.h).
 class MainWindow : public QWidget, public FrontEnd {
     Q_OBJECT
 
@@ -99,11 +101,26 @@ private:
     QByteArray sourceEncoding() const;
     // The workbook sheet chosen, by its own name (the list marks hidden ones).
     QString chosenSheet() const;
+    Preview readPreviewBeside(const QString &path, const QString &sheet);
     void toonVoorbeeld();
     void setLocked(bool locked);
     void setTabOrderAsLaidOut();
     void startRun(bool dryRun);
     void updateProgressBar();
+    // Runs work (an import or an undo) beside the window, its front end
+    // taken from the window now; false when the window gave up on it,
+    // reason then saying why.
+    bool runBesideWindow(const std::function<void(FrontEnd &)> &work, QString &reason);
+    // Stop, from the button or the close question.
+    void askStop();
+    // Waits, the window answering, until the run is at a refresh point (or
+    // has ended, or Stop was asked); then the caller may look at what it
+    // collected. resumeRun() lets it go on.
+    bool pauseRun();
+    void resumeRun();
+    // The window gives up on a run that stopped answering: it says so with
+    // the counters of the last commit, and the program ends.
+    void endAbandonedRun(const QString &reason, const QString &counters);
 
     Installation installation_;
     ConnectionSettings settings_;
@@ -124,6 +141,7 @@ private:
     qint64 lineCount_ = 0;
     bool running_ = false;
     bool closeAfterRun_ = false;
+    RunFrontEnd *runFrontEnd_ = nullptr; // the run's, while one goes
 
     QPushButton *cmdZoekBestand_ = nullptr;
     QLabel *lblBestand_ = nullptr;
