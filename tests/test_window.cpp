@@ -3,6 +3,7 @@
 #include "app/elided_label.h"
 #include "app/embedded_font.h"
 #include "app/report_dialog.h"
+#include "app/run_beside.h"
 #include "import/field_catalogue.h"
 #include "platform/translations.h"
 #include "support/csv_reader.h"
@@ -29,6 +30,8 @@
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -132,6 +135,8 @@ private slots:
     void unusableMappingAsksFirst();
     void stopDuringRun();
     void windowAnswersWhileTheRunWaits();
+    void frozenServerLeavesTheWindowAnswering();
+    void cleanRunKeepsItsChangeList();
     void unreachableDatabaseLeavesWindowUsable();
     void closeDuringRunStopsThenEnds_data();
     void closeDuringRunStopsThenEnds();
@@ -1318,6 +1323,67 @@ void TestWindow::windowAnswersWhileTheRunWaits()
     QCOMPARE(db_->count(), 5);
 }
 
+// A server that stops answering mid-run (every PostgreSQL process
+// stopped): the window goes on handling its events, gives up once a
+// statement has run past the wait time, says so with the counters of the
+// last commit, and ends the program, whose end closes its session. Here,
+// in one process with the test, the run's thread comes back once the server
+// runs again and stops at its next line: every row counted is stored, and
+// at most the line under way besides.
+void TestWindow::frozenServerLeavesTheWindowAnswering()
+{
+    AGI_REQUIRE_BACKEND(TestDatabase::Backend::Postgres);
+    const QString folder = dir_->filePath(QStringLiteral("pg"));
+    TestDatabase pg(TestDatabase::Backend::Postgres, folder);
+    pg.writeConnectionFile();
+    {
+        QFile ini(QDir(folder).filePath(QStringLiteral("artikelgroep-import.ini")));
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write("wachttijd = 1\n");
+    }
+    window_ = std::make_unique<MainWindow>(readInstallation(folder), dialogs_);
+    window_->setEndProgram([this] { ++programEnds_; });
+    window_->show();
+    dialogs_->choices.append({FileChoice::Result::Chosen, numberedLines(20000), {}});
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
+    child<QLineEdit>(QStringLiteral("txtKolomArtikelgroep"))->setText(QStringLiteral("1"));
+    child<QLineEdit>(QStringLiteral("txtKolomOmschrijving"))->setText(QStringLiteral("2"));
+    QStringList frozen;
+    int ticksWhileFrozen = 0;
+    connect(window_.get(), &MainWindow::counterShown, this, [&](const QString &label, const QString &text) {
+        if (frozen.isEmpty() && label == u"lblProgress" && text.toInt() >= 200) {
+            frozen = postgresProcesses();
+            signalAll(frozen, SIGSTOP);
+        }
+    });
+    QTimer timer;
+    timer.setInterval(100);
+    connect(&timer, &QTimer::timeout, this, [&] {
+        if (!frozen.isEmpty())
+            ++ticksWhileFrozen;
+    });
+    timer.start();
+    // (Bounded: should the window not give up, the server runs again after 30 s.)
+    QTimer::singleShot(30000, this, [&] { signalAll(frozen, SIGCONT); });
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
+    timer.stop();
+    signalAll(frozen, SIGCONT);
+    QVERIFY(!frozen.isEmpty());
+    QCOMPARE(programEnds_, 1);
+    // The window answered all the while: its timer kept firing.
+    QVERIFY2(ticksWhileFrozen >= 20, qPrintable(QString::number(ticksWhileFrozen)));
+    const QString message = dialogs_->texts().value(0);
+    QVERIFY2(message.contains(QStringLiteral("antwoordt niet binnen 1 seconden")), qPrintable(message));
+    QVERIFY(!message.contains(pg.settings().Wachtwoord));
+    const qsizetype at = message.indexOf(QStringLiteral("Vastgelegd tot nu toe: "));
+    QVERIFY(at > 0);
+    const int created = message.mid(at).section(u' ', 6, 6).toInt();
+    QVERIFY2(created >= 200, qPrintable(message));
+    QTRY_COMPARE_WITH_TIMEOUT(runThreadsAlive(), 0, 30000);
+    window_.reset();
+    QVERIFY2(pg.count() >= created && pg.count() <= created + 1, qPrintable(QStringLiteral("%1 rows").arg(pg.count())));
+}
+
 void TestWindow::unreachableDatabaseLeavesWindowUsable()
 {
     dialogs_->choices.append({FileChoice::Result::Chosen, numberedLines(5), {}});
@@ -1409,6 +1475,41 @@ void TestWindow::undoShowsItsDryRunThenAsks()
     QCOMPARE(programEnds_, 0);
     QVERIFY(button->isEnabled());
     QVERIFY(child<QPushButton>(QStringLiteral("cmd"))->isEnabled());
+}
+
+// A clean run that changed rows offers its report with "Gereed!", so that
+// its change list can be saved; with that list "Terugdraaien…" takes the
+// import back.
+void TestWindow::cleanRunKeepsItsChangeList()
+{
+    dialogs_->choices.append({FileChoice::Result::Chosen, writeFile("1;Een\r\n2;Twee\r\n"), {}});
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
+    child<QLineEdit>(QStringLiteral("txtKolomArtikelgroep"))->setText(QStringLiteral("1"));
+    child<QLineEdit>(QStringLiteral("txtKolomOmschrijving"))->setText(QStringLiteral("2"));
+    dialogs_->viewReport = true;
+    const QString list = dir_->filePath(QStringLiteral("wijzigingen.csv"));
+    dialogs_->savePath = list;
+    dialogs_->onChanges = [&](const ReportCollector &report, const ChangeCollector &changes) {
+        ReportDialog dialog(report, *dialogs_, nullptr, &changes);
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("cmdWijzigingenOpslaan")), Qt::LeftButton);
+    };
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
+    QCOMPARE(dialogs_->reportsOffered, 1);
+    QCOMPARE(dialogs_->texts().value(0), QStringLiteral("Gereed!"));
+    QCOMPARE(programEnds_, 1);
+    QVERIFY(QFile::exists(list));
+    QCOMPARE(db_->count(), 2);
+
+    // The program started again: the import taken back.
+    window_ = std::make_unique<MainWindow>(readInstallation(dir_->path()), dialogs_);
+    window_->setEndProgram([this] { ++programEnds_; });
+    window_->show();
+    dialogs_->viewReport = false;
+    dialogs_->choices.append({FileChoice::Result::Chosen, list, {}});
+    dialogs_->answers = {true};
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdTerugdraaien")), Qt::LeftButton);
+    QVERIFY2(dialogs_->texts().last().startsWith(QStringLiteral("Teruggedraaid.")), qPrintable(dialogs_->texts().last()));
+    QCOMPARE(db_->count(), 0);
 }
 
 QTEST_MAIN(TestWindow)

@@ -697,10 +697,11 @@ void MainWindow::startRun(bool dryRun)
         return;
     }
     if (StopGevraagd != kStopAsked) {
-        // When anything was skipped or warned of, the user may look at it
-        // first; a dry run always has its change list to show.
+        // When anything was skipped or warned of, or any row changed, the
+        // user may look at it first: the report, and the change list, which
+        // can be saved there (and undone later with "Terugdraaien…").
         const QString done = dryRun ? dryRunDoneText(outcome) : QStringLiteral("Gereed!");
-        if (report_.failures() + report_.warnings() == 0 && !(dryRun && changes_.count() > 0))
+        if (report_.failures() + report_.warnings() == 0 && changes_.count() == 0)
             dialogs_->showMessage(done, MessageIcon::Information);
         else if (dialogs_->offerReport(done))
             dialogs_->showReport(report_, &changes_);
@@ -914,7 +915,7 @@ void MainWindow::cmdTerugdraaien_Click()
     }
     if (playChangeList(*list, CommitMode::PerLine, counters)) {
         const QString done = QStringLiteral("Teruggedraaid.\n\n") + undoCountersText(counters);
-        if (undoReport_.failures() == 0)
+        if (undoReport_.failures() == 0 && undoChanges_.count() == 0)
             dialogs_->showMessage(done, MessageIcon::Information);
         else if (dialogs_->offerReport(done))
             dialogs_->showUndoReport(undoReport_, &undoChanges_);
@@ -942,6 +943,7 @@ bool MainWindow::runBesideWindow(const std::function<void(FrontEnd &)> &work, QS
     runFrontEnd_ = frontEnd.get();
     const qint64 waitMs = qint64(std::max(installation_.waitSeconds, 1)) * 1000;
     const bool odbc = installation_.storeKind == StoreKind::Odbc;
+    // (The front end is shared with the thread, which may outlive this call.)
     const BesideEnd end = runBeside([frontEnd, work] { work(*frontEnd); },
                                     [&] {
                                         // A driver that waits for ever on a server that stopped answering.
@@ -962,6 +964,9 @@ bool MainWindow::runBesideWindow(const std::function<void(FrontEnd &)> &work, QS
                                         return false;
                                     });
     runFrontEnd_ = nullptr;
+    // Should a run given up on come back after all, it stops at its next line.
+    if (end != BesideEnd::Finished)
+        frontEnd->abandon();
     repaint();
     return end == BesideEnd::Finished;
 }

@@ -14,6 +14,7 @@ namespace agi {
 namespace {
 
 std::atomic<bool> abandoned{false};
+std::atomic<int> alive{0};
 
 qint64 now()
 {
@@ -90,9 +91,11 @@ BesideEnd runBeside(std::function<void()> work, const std::function<bool()> &giv
     auto shared = std::make_shared<Shared>();
     QEventLoop wait;
     shared->loop = &wait;
+    ++alive;
     std::thread([shared, work = std::move(work)] {
         work();
         shared->done = true;
+        --alive;
         // The wait ends at once, on the window's thread, if it still waits.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -130,6 +133,11 @@ BesideEnd runBeside(std::function<void()> work, const std::function<bool()> &giv
 bool runThreadAbandoned()
 {
     return abandoned.load();
+}
+
+int runThreadsAlive()
+{
+    return alive.load();
 }
 
 } // namespace agi

@@ -33,13 +33,15 @@ public:
     QString separator() const override { return separator_; }
     // A Stop is seen by the run from its next refresh point on, as when the
     // window handled its events only there.
-    std::int16_t stopRequested() const override { return seenStop_; }
+    std::int16_t stopRequested() const override { return abandoned_ ? kStopAsked : seenStop_; }
     void setCaption(Counter counter, const QString &text) override;
     void processEvents() override;
     void repaint() override {}
 
     // The window's side.
     void requestStop() { stop_ = kStopAsked; }
+    // The window gave up on the run: should it come back, it stops at its next line.
+    void abandon() { abandoned_ = true; }
     // Asks the run to wait at its next refresh point; true once it does
     // (or has ended: see finished()).
     void requestPause();
@@ -58,6 +60,7 @@ private:
     QString separator_;
     std::atomic<std::int16_t> stop_{0};
     std::int16_t seenStop_ = 0; // the run's own view of stop_
+    std::atomic<bool> abandoned_{false};
     std::atomic<qint64> lastSign_;
 
     mutable std::mutex mutex_;
@@ -85,5 +88,8 @@ BesideEnd runBeside(std::function<void()> work, const std::function<bool()> &giv
 // Whether a run was left running on its thread: the program then ends
 // without running the destructors the thread might still be inside of.
 bool runThreadAbandoned();
+// How many runs' threads have not yet ended (for a test that waits for an
+// abandoned one to come back before it ends).
+int runThreadsAlive();
 
 } // namespace agi
