@@ -1,5 +1,7 @@
 #include "app/embedded_font.h"
 #include "app/qt_dialogs.h"
+#include "import/change_list.h"
+#include "import/run_report.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -8,6 +10,9 @@
 #include <QTreeView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
@@ -24,6 +29,8 @@ private slots:
     void messageShowsItsWholeText_data();
     void messageShowsItsWholeText();
     void fileDialogDatesAreDutch();
+    void reportDialogFitsTheScreen_data();
+    void reportDialogFitsTheScreen();
 };
 
 namespace {
@@ -106,6 +113,65 @@ void TestDialogs::messageShowsItsWholeText()
     QVERIFY(measured.found);
     QCOMPARE(measured.family, embeddedFontFamily());
     QVERIFY2(measured.problem.isEmpty(), qPrintable(measured.problem));
+}
+
+void TestDialogs::reportDialogFitsTheScreen_data()
+{
+    QTest::addColumn<double>("scale"); // the window's font, as a desktop's scaling makes it
+    QTest::newRow("100 %") << 1.0;
+    QTest::newRow("125 %") << 1.25;
+    QTest::newRow("150 %") << 1.5;
+}
+
+// The report of a run with every reason, long details and long cells: the
+// dialog stays inside the screen's available area, its buttons on it, and
+// every column header reads whole.
+void TestDialogs::reportDialogFitsTheScreen()
+{
+    QFETCH(double, scale);
+    QWidget parent;
+    QFont font = parent.font();
+    font.setFamilies({embeddedFontFamily()});
+    font.setPointSizeF(7.5 * scale);
+    parent.setFont(font);
+    parent.resize(400, 300);
+    parent.show();
+    ReportCollector report;
+    for (int r = 0; r < kReasonCount; ++r)
+        report.add(ReportEntry{r + 1, QStringLiteral("Kolom Grootb. Kostpr. verkoop"), QString(200, u'x'), Reason(r),
+                               QStringLiteral("de database zegt: ") + QString(120, u'y'), 1000 + r});
+    ChangeCollector changes;
+    changes.add(ChangeEntry{1, 1001, ChangeAction::Updated, QStringLiteral("artg_Omschrijving"), QString(50, u'a'), QString(50, u'b')});
+    QtDialogs dialogs(&parent);
+    QString problem = QStringLiteral("no dialog");
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() != nullptr, 5000);
+        QWidget *dialog = QApplication::activeModalWidget();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 5000);
+        QTest::qWait(100);
+        const QRect available = dialog->screen()->availableGeometry();
+        problem.clear();
+        if (!available.contains(dialog->frameGeometry()))
+            problem = QStringLiteral("frame %1,%2 %3x%4 beyond %5x%6")
+                          .arg(dialog->frameGeometry().x()).arg(dialog->frameGeometry().y())
+                          .arg(dialog->frameGeometry().width()).arg(dialog->frameGeometry().height())
+                          .arg(available.width()).arg(available.height());
+        for (const char *name : {"cmdOpslaan", "cmdSluiten"}) {
+            auto *button = dialog->findChild<QPushButton *>(QString::fromLatin1(name));
+            const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+            if (problem.isEmpty() && (!button->isVisible() || !available.contains(onScreen)))
+                problem = QStringLiteral("%1 off the screen").arg(QString::fromLatin1(name));
+        }
+        auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("tblVerslag"));
+        for (int column = 0; problem.isEmpty() && column < table->columnCount(); ++column) {
+            const QString header = table->horizontalHeaderItem(column)->text();
+            if (table->columnWidth(column) < table->horizontalHeader()->fontMetrics().horizontalAdvance(header) + 10)
+                problem = QStringLiteral("header %1 cut").arg(header);
+        }
+        dialog->close();
+    });
+    dialogs.showReport(report, &changes);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 // Whatever the system's language, the file dialog dates its files in Dutch,

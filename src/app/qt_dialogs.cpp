@@ -22,7 +22,9 @@ void roomForTitle(QMessageBox &box)
     // it is given the window's.
     if (box.parentWidget())
         box.setFont(box.parentWidget()->font());
-    const int title = box.fontMetrics().horizontalAdvance(applicationTitle()) + 120;
+    // The title as a window manager draws it (often larger and bold), with
+    // the frame's icon and its three buttons beside it.
+    const int title = box.fontMetrics().horizontalAdvance(applicationTitle()) * 5 / 4 + box.fontMetrics().height() * 7;
     if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
         grid->addItem(new QSpacerItem(title, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1, grid->columnCount());
 }

@@ -1,4 +1,5 @@
 #include "report_dialog.h"
+#include "screen_fit.h"
 
 #include "import/report_csv.h"
 #include "qt_dialogs.h"
@@ -44,6 +45,9 @@ ReportDialog::ReportDialog(const ReportCollector &report, Dialogs &dialogs, QWid
     resize(900, 520);
 
     reasons_->setObjectName(QStringLiteral("cboReden"));
+    // A long reason does not widen the dialog beyond the screen: the list shows it whole.
+    reasons_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    reasons_->setMinimumContentsLength(24);
     reasons_->setAccessibleName(QStringLiteral("Filter op reden"));
     reasons_->addItem(QStringLiteral("Alle redenen"), -1);
     for (int r = 0; r < kReasonCount; ++r) {
@@ -84,10 +88,12 @@ ReportDialog::ReportDialog(const ReportCollector &report, Dialogs &dialogs, QWid
         table_->setItem(row, KindColumn, new QTableWidgetItem(entry.isWarning() ? QStringLiteral("waarschuwing") : QStringLiteral("fout")));
     }
     table_->resizeColumnsToContents();
+    widenToHeaders(table_);
     table_->setSortingEnabled(true);
     table_->sortByColumn(LineColumn, Qt::AscendingOrder);
     connect(table_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, table_, [this] {
         table_->resizeColumnsToContents();
+        widenToHeaders(table_);
     });
 
     QString totals = QStringLiteral("%1 %2 (overgeslagen stappen), %3 %4")
@@ -104,6 +110,8 @@ ReportDialog::ReportDialog(const ReportCollector &report, Dialogs &dialogs, QWid
     QPushButton *save = buttons->addButton(QStringLiteral("Opslaan als\u2026"), QDialogButtonBox::ActionRole);
     save->setObjectName(QStringLiteral("cmdOpslaan"));
     connect(save, &QPushButton::clicked, this, &ReportDialog::saveAs);
+    // Enter in a filter is no click on a button.
+    save->setAutoDefault(false);
 
     auto *reportPage = new QWidget(this);
     auto *filters = new QHBoxLayout;
@@ -125,6 +133,7 @@ ReportDialog::ReportDialog(const ReportCollector &report, Dialogs &dialogs, QWid
     auto *close = new QDialogButtonBox(QDialogButtonBox::Close, this);
     close->button(QDialogButtonBox::Close)->setText(QStringLiteral("Sluiten"));
     close->button(QDialogButtonBox::Close)->setObjectName(QStringLiteral("cmdSluiten"));
+    close->button(QDialogButtonBox::Close)->setAutoDefault(false);
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);
     if (!changes_) {
@@ -161,15 +170,19 @@ ReportDialog::ReportDialog(const ReportCollector &report, Dialogs &dialogs, QWid
         changeTable->setItem(row, 5, new QTableWidgetItem(change.newValue));
     }
     changeTable->resizeColumnsToContents();
+    widenToHeaders(changeTable);
     changeTable->horizontalHeader()->setStretchLastSection(true);
     changeTable->setSortingEnabled(true);
     // The rows shown first after a sort are other rows: sized again.
-    connect(changeTable->horizontalHeader(), &QHeaderView::sortIndicatorChanged, changeTable,
-            [changeTable] { changeTable->resizeColumnsToContents(); });
+    connect(changeTable->horizontalHeader(), &QHeaderView::sortIndicatorChanged, changeTable, [changeTable] {
+        changeTable->resizeColumnsToContents();
+        widenToHeaders(changeTable);
+    });
     auto *changeButtons = new QDialogButtonBox(changesPage);
     QPushButton *saveChanges = changeButtons->addButton(QStringLiteral("Opslaan als\u2026"), QDialogButtonBox::ActionRole);
     saveChanges->setObjectName(QStringLiteral("cmdWijzigingenOpslaan"));
     connect(saveChanges, &QPushButton::clicked, this, &ReportDialog::saveChangesAs);
+    saveChanges->setAutoDefault(false);
     auto *changesLayout = new QVBoxLayout(changesPage);
     changesLayout->addWidget(changeTable, 1);
     QString changeTotals = QStringLiteral("%1 gewijzigde kolommen").arg(countText(changes_->count()));
@@ -184,6 +197,12 @@ ReportDialog::ReportDialog(const ReportCollector &report, Dialogs &dialogs, QWid
     tabs->addTab(changesPage, QStringLiteral("Wijzigingen"));
     layout->addWidget(tabs, 1);
     layout->addWidget(close);
+}
+
+void ReportDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    fitIntoScreen(this);
 }
 
 void ReportDialog::tellRunWaits()

@@ -41,6 +41,10 @@ private slots:
     void saveAs();
     void saveChangesAs();
 
+protected:
+    // Kept on the screen it opens on, whatever the font's size.
+    void showEvent(QShowEvent *event) override;
+
 private:
     bool filtered() const;
     void confirmSaved(const QString &path, qint64 written, qint64 made, const QString &what);

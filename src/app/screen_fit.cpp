@@ -3,7 +3,11 @@
 #include "main_window.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
 #include <QStyle>
+#include <QTableWidget>
 
 namespace agi {
 namespace {
@@ -29,6 +33,38 @@ void ScrollingFrame::closeEvent(QCloseEvent *event)
         event->accept();
     else
         event->ignore();
+}
+
+void fitIntoScreen(QWidget *dialog)
+{
+    const QScreen *screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QSize room = available.size() - kFrameRoom;
+    // Its layout may ask for no more than the screen has: what is wider scrolls inside.
+    dialog->setMaximumSize(room);
+    const QSize size = dialog->size().boundedTo(room);
+    dialog->resize(size);
+    QRect frame(dialog->pos(), size + kFrameRoom);
+    if (!available.contains(frame))
+        dialog->move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available).topLeft());
+}
+
+void widenToHeaders(QTableWidget *table)
+{
+    QHeaderView *header = table->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    // The sort mark and the section's own margins, in the font's measure.
+    const int extra = metrics.height() * 2;
+    for (int column = 0; column < table->columnCount(); ++column) {
+        const QTableWidgetItem *item = table->horizontalHeaderItem(column);
+        if (!item)
+            continue;
+        const int wanted = metrics.horizontalAdvance(item->text()) + extra;
+        if (table->columnWidth(column) < wanted)
+            table->setColumnWidth(column, wanted);
+    }
 }
 
 bool fitsOnScreen(QSize windowSize, const QRect &available)

@@ -2,6 +2,7 @@
 
 #include <QRect>
 #include <QScrollArea>
+#include <QTableWidget>
 
 #include <memory>
 
@@ -25,6 +26,13 @@ protected:
 private:
     MainWindow *window_;
 };
+
+// A dialog kept inside the available area of its screen, with room for the
+// window manager's frame: no wider or taller than that, moved into it.
+void fitIntoScreen(QWidget *dialog);
+
+// Every column at least as wide as its header's text with the sort mark.
+void widenToHeaders(QTableWidget *table);
 
 // Whether the window, with room for a title bar and borders, fits into the
 // screen's available area.
