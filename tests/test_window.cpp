@@ -137,6 +137,7 @@ private slots:
     void windowAnswersWhileTheRunWaits();
     void frozenServerLeavesTheWindowAnswering();
     void cleanRunKeepsItsChangeList();
+    void windowGrowsIntoTheGrid();
     void unreachableDatabaseLeavesWindowUsable();
     void closeDuringRunStopsThenEnds_data();
     void closeDuringRunStopsThenEnds();
@@ -1510,6 +1511,28 @@ void TestWindow::cleanRunKeepsItsChangeList()
     QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdTerugdraaien")), Qt::LeftButton);
     QVERIFY2(dialogs_->texts().last().startsWith(QStringLiteral("Teruggedraaid.")), qPrintable(dialogs_->texts().last()));
     QCOMPARE(db_->count(), 0);
+}
+
+// The window may be made larger (and maximized): the grid takes the room,
+// what stands below it moves down; back at its own size, every control
+// stands where it did.
+void TestWindow::windowGrowsIntoTheGrid()
+{
+    const QSize base = window_->size();
+    QVERIFY(window_->maximumSize().width() > base.width() && window_->maximumSize().height() > base.height());
+    auto *grid = child<QTableWidget>(QStringLiteral("ListView1"));
+    auto *start = child<QPushButton>(QStringLiteral("cmd"));
+    auto *fileButton = child<QPushButton>(QStringLiteral("cmdZoekBestand"));
+    const QRect gridAt = grid->geometry(), startAt = start->geometry(), fileAt = fileButton->geometry();
+    window_->resize(base + QSize(300, 200));
+    QCOMPARE(grid->geometry(), gridAt.adjusted(0, 0, 300, 200));
+    QCOMPARE(start->geometry(), startAt.translated(0, 200));
+    QCOMPARE(fileButton->geometry(), fileAt);
+    window_->resize(base);
+    QCOMPARE(grid->geometry(), gridAt);
+    QCOMPARE(start->geometry(), startAt);
+    // Never smaller than its own size.
+    QCOMPARE(window_->minimumSize(), base);
 }
 
 QTEST_MAIN(TestWindow)

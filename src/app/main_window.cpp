@@ -66,6 +66,10 @@ MainWindow::MainWindow(Installation installation, Dialogs *dialogs, QWidget *par
     }
     setObjectName(QStringLiteral("frmMain"));
     buildControls();
+    // Where each control stands at the window's own size: the window may
+    // grow from there (see resizeEvent), never shrink below it.
+    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        baseGeometry_.insert(child, child->geometry());
 
     // The load: settle the connection settings, then write the caption.
     BepaalInstellingen(installation_, settings_);
@@ -78,9 +82,30 @@ MainWindow::MainWindow(Installation installation, Dialogs *dialogs, QWidget *par
 
 MainWindow::~MainWindow() = default;
 
+// Larger than its own size, the window gives the room to the preview grid;
+// what stands below the grid moves down with it. At its own size every control stands where it always does.
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (baseGeometry_.isEmpty())
+        return;
+    const QSize extra = (size() - minimumSize()).expandedTo(QSize(0, 0));
+    const int gridBottom = baseGeometry_.value(ListView1_).bottom();
+    for (auto it = baseGeometry_.cbegin(); it != baseGeometry_.cend(); ++it) {
+        QRect place = it.value();
+        if (it.key() == ListView1_)
+            place.adjust(0, 0, extra.width(), extra.height());
+        else if (place.top() > gridBottom)
+            place.translate(0, extra.height());
+        it.key()->setGeometry(place);
+    }
+}
+
 void MainWindow::buildControls()
 {
-    setFixedSize(kClientWidthTwips / kTwipsPerPixel, kClientHeightTwips / kTwipsPerPixel);
+    const QSize base(kClientWidthTwips / kTwipsPerPixel, kClientHeightTwips / kTwipsPerPixel);
+    setMinimumSize(base);
+    resize(base);
     // The layout is measured for a small dialog font; an Arial-like face at
     // 7.5 points fits every caption into its place.
     QFont dialogFont = font();

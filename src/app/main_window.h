@@ -86,6 +86,7 @@ private slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -142,6 +143,7 @@ private:
     bool running_ = false;
     bool closeAfterRun_ = false;
     RunFrontEnd *runFrontEnd_ = nullptr; // the run's, while one goes
+    QHash<QWidget *, QRect> baseGeometry_; // each control's place at the window's own size
 
     QPushButton *cmdZoekBestand_ = nullptr;
     QLabel *lblBestand_ = nullptr;
