@@ -349,15 +349,8 @@ void collectNames(QAccessibleInterface *node, QList<std::pair<QString, QString>>
     if (!node)
         return;
     QObject *object = node->object();
-    QString name = node->text(QAccessible::Name);
-    // A combo box's name on Linux is its value; its label is told by relation.
-    if (node->role() == QAccessible::ComboBox) {
-        name.clear();
-        for (const auto &[label, relation] : node->relations(QAccessible::Label)) {
-            if (qobject_cast<QLabel *>(label->object()))
-                name = label->text(QAccessible::Name);
-        }
-    }
+    // (A combo box is named by its name, not by its value, as Qt on Linux would.)
+    const QString name = node->text(QAccessible::Name);
     if (object && !object->objectName().isEmpty() && !object->objectName().startsWith(u"qt_")
         && (controls.contains(node->role()) || object->objectName().startsWith(u"lbl")))
         named.append({object->objectName(), name});
@@ -385,6 +378,16 @@ void TestWindow::everyControlHasAnAccessibleName()
     QCOMPARE(byObject.value(QStringLiteral("txtKolomActieprijzenCAB")), QStringLiteral("Kolom Actieprijzen CAB aanm."));
     QCOMPARE(byObject.value(QStringLiteral("lblTotalcount")), QStringLiteral("Aantal regels: 2"));
     QCOMPARE(byObject.value(QStringLiteral("cboScheidingsteken")), QStringLiteral("Scheidingsteken"));
+    QCOMPARE(byObject.value(QStringLiteral("cboTekenset")), QStringLiteral("Tekenset"));
+    QCOMPARE(byObject.value(QStringLiteral("cboDecimaalteken")), QStringLiteral("Decimaalteken"));
+    QCOMPARE(byObject.value(QStringLiteral("cmdZoekBestand")), QStringLiteral("Zoek bestand"));
+    // The combo box's value is still its value.
+    QCOMPARE(QAccessible::queryAccessibleInterface(child<QComboBox>(QStringLiteral("cboScheidingsteken")))->text(QAccessible::Value),
+             child<QComboBox>(QStringLiteral("cboScheidingsteken"))->currentText());
+    // What the shape label says is told with it.
+    auto *shape = child<QLabel>(QStringLiteral("lblHerkend"));
+    QVERIFY(!shape->text().isEmpty());
+    QCOMPARE(QAccessible::queryAccessibleInterface(shape)->text(QAccessible::Description), shape->text());
     QVERIFY(byObject.contains(QStringLiteral("ListView1")) && byObject.contains(QStringLiteral("prgVoortgang")));
     // The 27 boxes each have their own name.
     QSet<QString> boxNames;
@@ -406,7 +409,8 @@ void TestWindow::everyControlHasAnAccessibleName()
     QHash<QString, QString> inDialog;
     for (const auto &[object, name] : named)
         inDialog.insert(object, name);
-    QCOMPARE(inDialog.value(QStringLiteral("cboReden")), QStringLiteral("Reden:"));
+    QCOMPARE(inDialog.value(QStringLiteral("cboReden")), QStringLiteral("Filter op reden"));
+    QCOMPARE(inDialog.value(QStringLiteral("cboSoort")), QStringLiteral("Filter op soort"));
 }
 
 // A server that accepts the connection and never answers: the window keeps

@@ -1031,6 +1031,8 @@ void TestWorkbook::hostileWorkbooks_data()
     // The zip library's reason in Dutch, its own text after it.
     QTest::newRow("damaged packed data") << "damaged"
                                          << "Het werkboek kan niet worden gelezen: xl/worksheets/sheet1.xml: de controlesom van de gegevens klopt niet (";
+    // Bytes that are no zip, in a file named as a workbook: refused, not read as text.
+    QTest::newRow("named .xlsx, no zip") << "nozip" << "Het werkboek kan niet worden gelezen: het is geen zip-archief";
     // (A comment hands the sheet to the XML reader, which must read the member to its end too.)
     QTest::newRow("damaged packed data, read by the XML reader")
         << "damaged-reader" << "Het werkboek kan niet worden gelezen: xl/worksheets/sheet1.xml: de controlesom van de gegevens klopt niet (";
@@ -1109,6 +1111,13 @@ void TestWorkbook::hostileWorkbooks()
         QCOMPARE(patched, 2);
         QVERIFY(file.seek(0));
         QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    } else if (kind == u"nozip") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray bytes;
+        for (int i = 0; i < 3000; ++i)
+            bytes.append(char((i * 7919 + 13) % 251));
+        file.write(bytes);
     } else if (kind == u"nonworkbook") {
         writeZip(path, {{QStringLiteral("leesmij.txt"), "hallo"}});
     } else {

@@ -1,5 +1,6 @@
 #include "main_window.h"
 #include "run_beside.h"
+#include "accessible_names.h"
 #include "store/statement_timer.h"
 
 #include "clickable_label.h"
@@ -65,6 +66,7 @@ MainWindow::MainWindow(Installation installation, Dialogs *dialogs, QWidget *par
         dialogs_ = ownDialogs_.get();
     }
     setObjectName(QStringLiteral("frmMain"));
+    installAccessibleComboBoxNames();
     buildControls();
     // Where each control stands at the window's own size: the window may
     // grow from there (see resizeEvent), never shrink below it.
@@ -116,6 +118,8 @@ void MainWindow::buildControls()
     setFont(dialogFont);
 
     cmdZoekBestand_ = place(new QPushButton(QStringLiteral("|Zoek bestand"), this), "cmdZoekBestand", twips(240, 240, 1695, 375));
+    // (The caption keeps its bar; a screen reader reads the button's name.)
+    cmdZoekBestand_->setAccessibleName(QStringLiteral("Zoek bestand"));
     lblBestand_ = place(new ElidedLabel(QStringLiteral("Zoek bestand eerst op"), this), "lblBestand", twips(2280, 360, 5175, 255));
     ListView1_ = place(new QTableWidget(this), "ListView1", twips(120, 840, 13815, 2295));
     ListView1_->setAccessibleName(QStringLiteral("Voorbeeld van het bestand"));
@@ -289,6 +293,11 @@ void MainWindow::cmdZoekBestand_Click()
 {
     lblBestand_->setText(KiesBestand(*dialogs_, startFolder()));
     lblBestand_->setToolTip(lblBestand_->text());
+    // Another file: the last run's counters and its dry-run mark are no longer about what is shown.
+    counters_ = RunCounters();
+    for (Counter counter : {Counter::LinesRead, Counter::Created, Counter::Updated, Counter::Skipped})
+        setCaption(counter, QStringLiteral("0"));
+    lblProef_->hide();
     toonVoorbeeld();
     // An installation that reads every file in its own shape takes it at once.
     if (installation_.recogniseShape && cmdHerkendeVorm_->isEnabled())
@@ -627,6 +636,7 @@ void MainWindow::startRun(bool dryRun)
 
     setLocked(true);
     running_ = true;
+    reportMade_ = true;
     lblProef_->hide();
     report_.clear();
     changes_.clear();
@@ -758,6 +768,9 @@ void MainWindow::cmdVerslag_Click()
         if (pauseRun())
             dialogs_->showReportDuringRun(report_, &changes_);
         resumeRun();
+    } else if (!reportMade_) {
+        dialogs_->showMessage(QStringLiteral("Er is nog geen verslag: start eerst een import of een proefimport."),
+                              MessageIcon::Information);
     } else
         dialogs_->showReport(report_, &changes_);
 }

@@ -142,6 +142,7 @@ private:
     qint64 lineCount_ = 0;
     bool running_ = false;
     bool closeAfterRun_ = false;
+    bool reportMade_ = false; // a run has been started: "Verslag…" has a report to show
     RunFrontEnd *runFrontEnd_ = nullptr; // the run's, while one goes
     QHash<QWidget *, QRect> baseGeometry_; // each control's place at the window's own size
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -27,6 +28,10 @@ void roomForTitle(QMessageBox &box)
     const int title = box.fontMetrics().horizontalAdvance(applicationTitle()) * 5 / 4 + box.fontMetrics().height() * 7;
     if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
         grid->addItem(new QSpacerItem(title, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1, grid->columnCount());
+    // A screen reader reads the text as one line: its line ends (the
+    // specified texts keep their CR LF) are blanks there.
+    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        label->setAccessibleName(label->text().simplified());
 }
 
 } // namespace
@@ -96,7 +101,12 @@ QString QtDialogs::chooseSaveFile(const QString &suggestedName)
     const QString filter = suggestedName.endsWith(QStringLiteral(".ini"))
         ? QStringLiteral("Koppelingen (*.ini);;Alle bestanden (*)")
         : QStringLiteral("CSV-bestanden (*.csv);;Alle bestanden (*)");
-    QFileDialog dialog(parent_, QStringLiteral("Opslaan als"), suggestedName, filter);
+    // Titled by what is saved: a mapping, a change list, a report.
+    const QString title = suggestedName.endsWith(QStringLiteral(".ini"))        ? QStringLiteral("Koppeling opslaan")
+                          : suggestedName.startsWith(QStringLiteral("wijzigingen")) ? QStringLiteral("Wijzigingenlijst opslaan")
+                          : suggestedName.startsWith(QStringLiteral("verslag"))     ? QStringLiteral("Verslag opslaan")
+                                                                                    : QStringLiteral("Opslaan als");
+    QFileDialog dialog(parent_, title, suggestedName, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     showDatesInDutch(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -22,8 +22,10 @@ ScrollingFrame::ScrollingFrame(std::unique_ptr<MainWindow> window) : window_(win
     setObjectName(QStringLiteral("frmScroll"));
     setWindowTitle(window->windowTitle());
     setWindowIcon(window->windowIcon());
-    // The window keeps its fixed size: scrolled, never scaled.
+    // The window keeps its size: scrolled, never scaled.
     setWidgetResizable(false);
+    // The frame itself is no Tab stop: Tab goes from control to control.
+    setFocusPolicy(Qt::NoFocus);
     setWidget(window.release());
 }
 

@@ -23,7 +23,7 @@ void MainWindow::buildShapeControls()
     cboTekenset_ = new QComboBox(fraLezen_);
     cboTekenset_->setObjectName(QStringLiteral("cboTekenset"));
     cboTekenset_->setGeometry(twips(1320, 270, 2400, 300));
-    cboTekenset_->setToolTip(QStringLiteral("De tekenset van een tekstbestand; een byte-order mark (UTF-8, UTF-16) gaat altijd voor"));
+    cboTekenset_->setToolTip(QStringLiteral("De tekenset van een tekstbestand; een bytevolgordeteken (BOM) van UTF-8 of UTF-16 gaat altijd voor"));
     label->setBuddy(cboTekenset_);
     cboTekenset_->setAccessibleName(label->text());
     // The installation's code page first, then the ones exports are written in.
@@ -60,6 +60,7 @@ void MainWindow::showRecognisedShape(const QString &path, bool workbook, const Q
 {
     recognised_ = {};
     lblHerkend_->clear();
+    lblHerkend_->setAccessibleDescription(QString());
     cmdHerkendeVorm_->setEnabled(false);
     if (workbook)
         return;
@@ -72,9 +73,12 @@ void MainWindow::showRecognisedShape(const QString &path, bool workbook, const Q
     const bool settled = shape.separatorSure || shape.quotesSure || shape.decimalSure || shape.titlesSure || shape.encodingSure;
     if (!settled) {
         lblHerkend_->setText(QStringLiteral("Herkend: de eerste regels zeggen niets over de vorm"));
+        lblHerkend_->setAccessibleDescription(lblHerkend_->text());
         return;
     }
     lblHerkend_->setText(QStringLiteral("Herkend: %1").arg(shape.description()));
+    // What the label says, for a screen reader too.
+    lblHerkend_->setAccessibleDescription(lblHerkend_->text());
     const SourceFormat format = sourceFormat();
     const bool differs = (shape.separatorSure && separatorInUse != shape.separator)
                          || (shape.quotesSure && format.quotedCells != shape.quotedCells)

@@ -77,7 +77,7 @@ QString helpText()
     QString text = QStringLiteral(
         "Gebruik: artikelgroep-batch [OPTIES] --bestand BESTAND --kolom VELD=TEKST...\n"
         "\n"
-        "Importeert artikelgroepen uit een tekstbestand, zoals het venster dat doet, zonder venster.\n"
+        "Importeert artikelgroepen uit een tekstbestand of werkboek (.xlsx, .ods), zoals het venster dat doet, zonder venster.\n"
         "\n"
         "Opties:\n"
         "  --bestand BESTAND          het bronbestand (verplicht)\n"

@@ -148,8 +148,14 @@ SourceKind sourceKindOf(const QString &path)
     const QByteArray head = file.read(8);
     if (head == QByteArray(kCompoundFileMagic, 8))
         return SourceKind::Xls;
-    if (!head.startsWith("PK\x03\x04"))
+    if (!head.startsWith("PK\x03\x04")) {
+        // Named as a workbook but no zip archive (damaged, or no workbook at
+        // all): read as text it would be garbage; opening it says what it is.
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        if (suffix == u"xlsx" || suffix == u"xlsm" || suffix == u"ods")
+            return SourceKind::Xlsx;
         return SourceKind::Text;
+    }
     try {
         const ZipArchive archive(path);
         if (archive.contains(QStringLiteral("xl/workbook.xml")) || archive.contains(QStringLiteral("_rels/.rels")))
