@@ -138,6 +138,7 @@ private slots:
     void frozenServerLeavesTheWindowAnswering();
     void cleanRunKeepsItsChangeList();
     void windowGrowsIntoTheGrid();
+    void freshStateForAnotherFile();
     void unreachableDatabaseLeavesWindowUsable();
     void closeDuringRunStopsThenEnds_data();
     void closeDuringRunStopsThenEnds();
@@ -1537,6 +1538,37 @@ void TestWindow::windowGrowsIntoTheGrid()
     QCOMPARE(start->geometry(), startAt);
     // Never smaller than its own size.
     QCOMPARE(window_->minimumSize(), base);
+}
+
+// Before any run "Verslag…" says there is no report; after a dry run,
+// choosing another file clears its counters and its mark; a file named as
+// a workbook that is no zip is refused in the preview with the batch's words.
+void TestWindow::freshStateForAnotherFile()
+{
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdVerslag")), Qt::LeftButton);
+    QCOMPARE(dialogs_->texts(), QStringList{"Er is nog geen verslag: start eerst een import of een proefimport."});
+    QCOMPARE(dialogs_->shownReports.size(), 0);
+    dialogs_->messages.clear();
+    choose("1;Een\r\n2;Twee\r\n");
+    child<QLineEdit>(QStringLiteral("txtKolomArtikelgroep"))->setText(QStringLiteral("1"));
+    child<QLineEdit>(QStringLiteral("txtKolomOmschrijving"))->setText(QStringLiteral("2"));
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdProef")), Qt::LeftButton);
+    QVERIFY(child<QLabel>(QStringLiteral("lblProef"))->isVisible());
+    QCOMPARE(caption(QStringLiteral("lblAangemaakt")), QStringLiteral("2"));
+    const QString noZip = dir_->filePath(QStringLiteral("geen-zip.xlsx"));
+    {
+        QFile file(noZip);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Artikelgroep;Omschrijving\r\n1;Een\r\n");
+    }
+    dialogs_->messages.clear();
+    dialogs_->choices.append({FileChoice::Result::Chosen, noZip, {}});
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
+    QVERIFY(!child<QLabel>(QStringLiteral("lblProef"))->isVisible());
+    QCOMPARE(caption(QStringLiteral("lblAangemaakt")), QStringLiteral("0"));
+    QCOMPARE(caption(QStringLiteral("lblProgress")), QStringLiteral("0"));
+    QCOMPARE(dialogs_->texts(), QStringList{"Het werkboek kan niet worden gelezen: het is geen zip-archief"});
+    QCOMPARE(child<QTableWidget>(QStringLiteral("ListView1"))->rowCount(), 0);
 }
 
 QTEST_MAIN(TestWindow)
