@@ -31,7 +31,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <thread>
+
+#include <sys/stat.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -139,6 +144,7 @@ private slots:
     void cleanRunKeepsItsChangeList();
     void windowGrowsIntoTheGrid();
     void freshStateForAnotherFile();
+    void previewOfAStallingPipe();
     void unreachableDatabaseLeavesWindowUsable();
     void closeDuringRunStopsThenEnds_data();
     void closeDuringRunStopsThenEnds();
@@ -1569,6 +1575,53 @@ void TestWindow::freshStateForAnotherFile()
     QCOMPARE(caption(QStringLiteral("lblProgress")), QStringLiteral("0"));
     QCOMPARE(dialogs_->texts(), QStringList{"Het werkboek kan niet worden gelezen: het is geen zip-archief"});
     QCOMPARE(child<QTableWidget>(QStringLiteral("ListView1"))->rowCount(), 0);
+}
+
+// A pipe whose writer pauses after its first line: the preview waits for
+// the rest beside the window, which goes on handling its events (here the
+// timer that lets the writer go on); then the preview shows every line.
+void TestWindow::previewOfAStallingPipe()
+{
+    const QString fifo = dir_->filePath(QStringLiteral("bron.fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool goOn = false;
+    std::thread writer([&] {
+        QFile out(fifo);
+        if (!out.open(QIODevice::WriteOnly))
+            return;
+        out.write("1;Een\r\n");
+        out.flush();
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return goOn; });
+        out.write("2;Twee\r\n3;Drie\r\n");
+        out.close();
+    });
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(50);
+    connect(&timer, &QTimer::timeout, this, [&] {
+        if (++ticks == 5) {
+            const std::lock_guard lock(mutex);
+            goOn = true;
+            wake.notify_all();
+        }
+    });
+    timer.start();
+    dialogs_->choices.append({FileChoice::Result::Chosen, fifo, {}});
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
+    timer.stop();
+    {
+        // (Should the preview not have waited, the writer is let go all the same.)
+        const std::lock_guard lock(mutex);
+        goOn = true;
+        wake.notify_all();
+    }
+    writer.join();
+    QVERIFY(ticks >= 5);
+    QCOMPARE(child<QTableWidget>(QStringLiteral("ListView1"))->rowCount(), 3);
+    QVERIFY(child<QPushButton>(QStringLiteral("cmd"))->isEnabled());
 }
 
 QTEST_MAIN(TestWindow)
