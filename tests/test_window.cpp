@@ -1273,10 +1273,11 @@ void TestWindow::stopDuringRun()
     QCOMPARE(db_->count(), 200);
     QVERIFY(gridUsable);
     // The window's own boxes, labels, check boxes and Start, the dry run's button (locked like Start), the
-    // three mapping buttons (like the mapping boxes), the undo's button and
-    // the reading group with its eight controls (and the spin box's own line
-    // edit); not the report's.
-    QCOMPARE(lockedDuringRun.size(), 27 + 27 + 2 + 2 + 1 + 3 + 1 + 10);
+    // three mapping buttons (like the mapping boxes), the undo's and the
+    // export's buttons and the reading group with its eight controls (and
+    // the spin box's own line edit); not the report's.
+    QCOMPARE(lockedDuringRun.size(), 27 + 27 + 2 + 2 + 1 + 3 + 2 + 10);
+    QVERIFY(lockedDuringRun.contains(QStringLiteral("cmdExporteren")));
     QVERIFY(lockedDuringRun.contains(QStringLiteral("cmdTerugdraaien")));
     QVERIFY(!lockedDuringRun.contains(QStringLiteral("cmdVerslag")));
     for (const char *name : {"lblKolArtikelgroep", "txtKolomActieprijzenCAB", "CheckAldoccodesVervangen", "cmdZoekBestand", "cmd", "cmdProef",

@@ -42,6 +42,8 @@ public:
     virtual FileChoice chooseMappingFile() { return chooseFile(QString()); }
     // A change list to undo: the open dialog with the CSV filter.
     virtual FileChoice chooseChangeList() { return chooseFile(QString()); }
+    // Where "Exporteren…" writes the groups: a workbook or a text file.
+    virtual QString chooseExportFile() { return chooseSaveFile(QStringLiteral("artikelgroepen.xlsx")); }
     // A question with two buttons of its own (accept, reject); true for accept.
     virtual bool confirm(const QString &question, const QString &accept, const QString &reject)
     {

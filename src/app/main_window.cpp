@@ -1,6 +1,7 @@
 #include "main_window.h"
 #include "run_beside.h"
 #include "accessible_names.h"
+#include "export/export_run.h"
 #include "store/statement_timer.h"
 
 #include "clickable_label.h"
@@ -229,6 +230,10 @@ void MainWindow::buildControls()
                              twips(11280, 9480, 2070, 375));
     cmdTerugdraaien_->setToolTip(QStringLiteral("Een import terugdraaien met haar wijzigingenlijst: eerst een proef, dan uw keuze"));
     connect(cmdTerugdraaien_, &QPushButton::clicked, this, &MainWindow::cmdTerugdraaien_Click);
+    // In the free space at the top, over the right column.
+    cmdExporteren_ = place(new QPushButton(QStringLiteral("Exporteren\u2026"), this), "cmdExporteren", twips(11280, 240, 2070, 375));
+    cmdExporteren_->setToolTip(QStringLiteral("De artikelgroepen naar een werkboek of tekstbestand schrijven dat de import terugleest"));
+    connect(cmdExporteren_, &QPushButton::clicked, this, &MainWindow::cmdExporteren_Click);
     buildReadingControls();
     buildConnectingLabel();
     setTabOrderAsLaidOut();
@@ -572,7 +577,7 @@ void MainWindow::setTabOrderAsLaidOut()
     chain.insert(chain.end(), {cboTekenset_, cmdHerkendeVorm_, cboScheidingsteken_, cboDecimaalteken_, spnKopregels_,
                                chkAanhalingstekens_, cboWerkblad_});
     chain.insert(chain.end(), {cmd_, cmdStop_, cmdVerslag_, cmdProef_, cmdKoppelingOpslaan_, cmdKoppelingLaden_,
-                               cmdKoppelOpKolomnamen_, cmdTerugdraaien_});
+                               cmdKoppelOpKolomnamen_, cmdTerugdraaien_, cmdExporteren_});
     for (size_t i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 }
@@ -596,6 +601,7 @@ void MainWindow::setLocked(bool locked)
     cmdKoppelingLaden_->setEnabled(!locked);
     cmdKoppelOpKolomnamen_->setEnabled(!locked);
     cmdTerugdraaien_->setEnabled(!locked);
+    cmdExporteren_->setEnabled(!locked);
     fraLezen_->setEnabled(!locked);
     cmdStop_->setEnabled(locked);
 }
@@ -964,6 +970,69 @@ void MainWindow::cmdTerugdraaien_Click()
 void MainWindow::cmdStop_Click()
 {
     askStop();
+}
+
+// The groups to a workbook or text file, read and written beside the
+// window: locked meanwhile, the count on show, Stop ending it with nothing
+// written.
+void MainWindow::cmdExporteren_Click()
+{
+    const QString path = dialogs_->chooseExportFile();
+    if (path.isEmpty())
+        return;
+    setLocked(true);
+    StopGevraagd = 0;
+    if (!connectFirst()) {
+        StopGevraagd = 0;
+        setLocked(false);
+        if (closeAfterRun_)
+            endProgram_();
+        return;
+    }
+    struct Exporting {
+        std::atomic<std::int64_t> written{0};
+        std::atomic<bool> stop{false};
+        ExportOutcome outcome;
+    };
+    auto state = std::make_shared<Exporting>();
+    ExportRequest request;
+    request.path = path;
+    request.encoding = installation_.sourceEncoding;
+    request.progress = [raw = state.get()](std::int64_t written) {
+        raw->written = written;
+        return !raw->stop.load();
+    };
+    lblVerbinden_->setText(QStringLiteral("Exporteren\u2026"));
+    lblVerbinden_->show();
+    lblVerbinden_->raise();
+    running_ = true;
+    const qint64 waitMs = qint64(std::max(installation_.waitSeconds, 1)) * 1000;
+    const bool odbc = installation_.storeKind == StoreKind::Odbc;
+    QString gaveUp;
+    const BesideEnd end = runBeside([this, state, request] { state->outcome = exportGroups(*store_, request); },
+                                    [&] {
+                                        lblVerbinden_->setText(QStringLiteral("Exporteren\u2026\n%1 groepen").arg(state->written.load()));
+                                        if (StopGevraagd == kStopAsked)
+                                            state->stop = true;
+                                        if (odbc && StatementTimer::runningMs() > waitMs + 5000) {
+                                            gaveUp = QStringLiteral("De database is niet bereikbaar: %1\\%2 antwoordt niet binnen %3 seconden.")
+                                                         .arg(settings_.Servernaam, settings_.Databasenaam)
+                                                         .arg(waitMs / 1000);
+                                            return true;
+                                        }
+                                        return false;
+                                    });
+    running_ = false;
+    lblVerbinden_->hide();
+    if (end != BesideEnd::Finished) {
+        endAbandonedRun(gaveUp + QStringLiteral(" Het exporteren is mislukt"), QStringLiteral("niets (er is niets geschreven)"));
+        return;
+    }
+    StopGevraagd = 0;
+    dialogs_->showMessage(state->outcome.message, MessageIcon::Information);
+    setLocked(false);
+    if (closeAfterRun_)
+        endProgram_();
 }
 
 void MainWindow::askStop()

@@ -82,6 +82,7 @@ private slots:
     void cmdKoppelingLaden_Click();
     void cmdKoppelOpKolomnamen_Click();
     void cmdTerugdraaien_Click();
+    void cmdExporteren_Click();
     void cmdHerkendeVorm_Click();
 
 protected:
@@ -160,6 +161,7 @@ private:
     QPushButton *cmdKoppelingLaden_ = nullptr;
     QPushButton *cmdKoppelOpKolomnamen_ = nullptr;
     QPushButton *cmdTerugdraaien_ = nullptr;
+    QPushButton *cmdExporteren_ = nullptr;
     QProgressBar *progress_ = nullptr;
     QGroupBox *fraLezen_ = nullptr;
     QComboBox *cboScheidingsteken_ = nullptr;

@@ -125,6 +125,23 @@ FileChoice QtDialogs::chooseMappingFile()
     return {FileChoice::Result::Chosen, QDir::toNativeSeparators(dialog.selectedFiles().first()), {}};
 }
 
+QString QtDialogs::chooseExportFile()
+{
+    const QString workbook = QStringLiteral("Werkboek (*.xlsx)");
+    const QString text = QStringLiteral("Tekstbestand (*.csv)");
+    QFileDialog dialog(parent_, QStringLiteral("Exporteren"), QStringLiteral("artikelgroepen.xlsx"), workbook + QStringLiteral(";;") + text);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("xlsx"));
+    // The name follows the type chosen.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, text](const QString &filter) {
+        dialog.setDefaultSuffix(filter == text ? QStringLiteral("csv") : QStringLiteral("xlsx"));
+    });
+    showDatesInDutch(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return QDir::toNativeSeparators(dialog.selectedFiles().first());
+}
+
 FileChoice QtDialogs::chooseChangeList()
 {
     QFileDialog dialog(parent_, QStringLiteral("Wijzigingenlijst kiezen"), QString(),

@@ -23,6 +23,7 @@ public:
     QString chooseSaveFile(const QString &suggestedName) override;
     FileChoice chooseMappingFile() override;
     FileChoice chooseChangeList() override;
+    QString chooseExportFile() override;
     bool confirm(const QString &question, const QString &accept, const QString &reject) override;
 
 private:

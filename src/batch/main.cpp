@@ -4,6 +4,7 @@
 #include "batch_output.h"
 #include "forced_end.h"
 #include "undo_command.h"
+#include "export_command.h"
 #include "run_outputs.h"
 #include "import/field_catalogue.h"
 #include "import/import_run.h"
@@ -62,6 +63,7 @@ const char *kUsage =
     "                            [--tekenset NAAM]\n"
     "       artikelgroep-batch [--installatiemap MAP] --terugdraaien LIJST [--proef] [--andere-database] [--gewijzigde-lijst]\n"
     "                            [--verslag BESTAND] [--wijzigingen BESTAND] [--streng]\n"
+    "       artikelgroep-batch [--installatiemap MAP] --exporteren BESTAND [--groepen VAN-TOT]\n"
     "VELD is de naam van een kolomvak zonder 'txtKolom', bijvoorbeeld Artikelgroep, Omschrijving,\n"
     "AldocCodes, Merk, Merkcode, Assortimentsgroep; TEKST is wat u in dat vak zou typen.\n"
     "Meer uitleg: artikelgroep-batch --help\n";
@@ -121,6 +123,10 @@ QString helpText()
         "                             als ze sindsdien niet is gewijzigd; wat sindsdien is gewijzigd blijft en\n"
         "                             wordt gemeld. Met --proef: laten zien wat er zou gebeuren. Elke groep\n"
         "                             wordt apart vastgelegd (--vastleggen geldt hier niet)\n"
+        "  --exporteren BESTAND       de artikelgroepen naar BESTAND (.xlsx of .csv) schrijven, in de vorm die de import\n"
+        "                             terugleest: een rij kolomnamen, dan een rij per groep (inlezen met\n"
+        "                             --koppel-op-kolomnamen); schrijft alleen, importeert niets\n"
+        "  --groepen VAN-TOT          met --exporteren: alleen de groepnummers VAN tot en met TOT (100-200, 100-, -200)\n"
         "  --andere-database          met --terugdraaien: ook een lijst van een andere database terugdraaien\n"
         "  --gewijzigde-lijst         met --terugdraaien: ook een lijst terugdraaien die na haar run is gewijzigd\n"
         "                             (bijvoorbeeld met groepen met de hand weggehaald); zonder deze optie wordt\n"
@@ -245,9 +251,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption recogniseOption(QStringLiteral("herkennen"));
     const QCommandLineOption encodingOption(QStringLiteral("tekenset"), QString(), QStringLiteral("NAAM"));
     const QCommandLineOption undoOption(QStringLiteral("terugdraaien"), QString(), QStringLiteral("LIJST"));
+    const QCommandLineOption exportOption(QStringLiteral("exporteren"), QString(), QStringLiteral("BESTAND"));
+    const QCommandLineOption groupsOption(QStringLiteral("groepen"), QString(), QStringLiteral("VAN-TOT"));
     const QCommandLineOption otherDatabaseOption(QStringLiteral("andere-database"));
     const QCommandLineOption changedListOption(QStringLiteral("gewijzigde-lijst"));
-    parser.addOptions({undoOption, otherDatabaseOption, changedListOption});
+    parser.addOptions({undoOption, otherDatabaseOption, changedListOption, exportOption, groupsOption});
     parser.addOptions({folderOption, fileOption, columnOption, descriptionOption, codesOption, reportOption, strictOption,
                        dryRunOption, changesOption, mappingOption, titlesOption, connectionTestOption, commitOption,
                        separatorOption, quotesOption, decimalOption, titleLinesOption, sheetOption, recogniseOption,
@@ -278,7 +286,12 @@ int main(int argc, char *argv[])
         usage(QStringLiteral("--andere-database hoort bij --terugdraaien."));
     if (parser.isSet(changedListOption) && !undo)
         usage(QStringLiteral("--gewijzigde-lijst hoort bij --terugdraaien."));
-    if (!parser.isSet(fileOption) && !parser.isSet(connectionTestOption) && !undo)
+    const bool exporting = parser.isSet(exportOption);
+    if (exporting && (parser.isSet(fileOption) || undo))
+        usage(QStringLiteral("--exporteren gaat niet samen met --bestand of --terugdraaien: een export leest alleen de tabel."));
+    if (parser.isSet(groupsOption) && !exporting)
+        usage(QStringLiteral("--groepen hoort bij --exporteren."));
+    if (!parser.isSet(fileOption) && !parser.isSet(connectionTestOption) && !undo && !exporting)
         usage(QStringLiteral("--bestand ontbreekt."));
 
     Installation installation;
@@ -316,6 +329,12 @@ int main(int argc, char *argv[])
             installation.recogniseShape = true;
     } catch (const Error &e) {
         usage(e.message());
+    }
+    if (exporting) {
+        ConnectionSettings settings;
+        if (!settle(installation, settings))
+            return UsageError;
+        return runExportCommand(installation, settings, {parser.value(exportOption), parser.value(groupsOption)});
     }
     if (undo) {
         ConnectionSettings settings;

@@ -148,6 +148,37 @@ public:
         statement.close();
     }
 
+    void selectEach(const QString &query, std::initializer_list<QVariant> bound,
+                    const std::function<void(const RowValues &)> &each) override
+    {
+        requireOpen();
+        std::unique_ptr<OdbcStatement> statement = prepare(spelledAsTheTable(query, *info_, [this](const QString &name) { return quoted(name); }));
+        std::vector<ColumnValue> values;
+        for (const QVariant &value : bound)
+            values.push_back(ColumnValue::fromVariant(value));
+        {
+            const StatementTimer::Scope timing;
+            statement->execute(values);
+        }
+        std::vector<int> toRow;
+        for (const QString &name : statement->columnNames())
+            toRow.push_back(info_->indexOf(name));
+        const qsizetype width = qsizetype(info_->columns.size());
+        for (;;) {
+            RowValues row(width);
+            bool fetched = false;
+            {
+                // Each fetch may wait for the server: timed as a statement.
+                const StatementTimer::Scope timing;
+                fetched = statement->fetchInto(row, toRow, info_->columns);
+            }
+            if (!fetched)
+                break;
+            each(row);
+        }
+        statement->close();
+    }
+
     void insert(const std::vector<ColumnValue> &values, const ColumnFlags &assigned) override
     {
         requireOpen();

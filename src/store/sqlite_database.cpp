@@ -97,6 +97,22 @@ public:
         lookup.statement->readAll(lookup.toRow, qsizetype(info_->columns.size()), rows);
     }
 
+    void selectEach(const QString &query, std::initializer_list<QVariant> bound,
+                    const std::function<void(const RowValues &)> &each) override
+    {
+        requireOpen();
+        // A statement of its own, not one kept for the lookups: the reading
+        // holds it for as long as it goes.
+        SqliteStatement statement(db_, query);
+        std::vector<int> toRow;
+        for (const QString &name : statement.columnNames())
+            toRow.push_back(info_->indexOf(name));
+        int position = 0;
+        for (const QVariant &value : bound)
+            statement.bind(position++, value);
+        statement.readEach(toRow, qsizetype(info_->columns.size()), each);
+    }
+
     void insert(const std::vector<ColumnValue> &values, const ColumnFlags &assigned) override
     {
         requireOpen();

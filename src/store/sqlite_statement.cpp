@@ -191,6 +191,49 @@ int SqliteStatement::write()
     return changed;
 }
 
+void SqliteStatement::readEach(const std::vector<int> &toRow, qsizetype width, const std::function<void(const RowValues &)> &each)
+{
+    // Reset however it ends, so that no read lock outlives the reading.
+    struct Reset {
+        sqlite3_stmt *statement;
+        ~Reset() { sqlite3_reset(statement); }
+    } reset{statement_};
+    int rc;
+    while ((rc = sqlite3_step(statement_)) == SQLITE_ROW) {
+        RowValues row(width);
+        fillRow(row, toRow);
+        each(row);
+    }
+    if (rc != SQLITE_DONE)
+        fail();
+}
+
+void SqliteStatement::fillRow(RowValues &row, const std::vector<int> &toRow)
+{
+    for (size_t i = 0; i < toRow.size(); ++i) {
+        const int column = toRow[i];
+        if (column < 0)
+            continue;
+        sqlite3_value *value = sqlite3_column_value(statement_, int(i));
+        switch (sqlite3_value_type(value)) {
+        case SQLITE_INTEGER:
+            row.setInteger(column, sqlite3_value_int64(value));
+            break;
+        case SQLITE_FLOAT:
+            row.setFloat(column, sqlite3_value_double(value));
+            break;
+        case SQLITE_TEXT:
+            row.setText(column, reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
+            break;
+        case SQLITE_BLOB:
+            row.setBlob(column, static_cast<const char *>(sqlite3_value_blob(value)), sqlite3_value_bytes(value));
+            break;
+        default:
+            row.setNull(column);
+        }
+    }
+}
+
 void SqliteStatement::readAll(const std::vector<int> &toRow, qsizetype width, std::vector<RowValues> &rows)
 {
     int rc;

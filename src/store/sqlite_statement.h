@@ -7,6 +7,7 @@
 #include <QStringEncoder>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 struct sqlite3;
@@ -37,6 +38,9 @@ public:
     // Runs a query, each result column i going to the row's column toRow[i]
     // (unless -1); the result is let go of at once, so no read lock outlives it.
     void readAll(const std::vector<int> &toRow, qsizetype width, std::vector<RowValues> &rows);
+    // The rows one at a time, in one row's room.
+    void readEach(const std::vector<int> &toRow, qsizetype width, const std::function<void(const RowValues &)> &each);
+    void fillRow(RowValues &row, const std::vector<int> &toRow);
     // The names of the result columns.
     std::vector<QString> columnNames() const;
 

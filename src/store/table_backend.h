@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 #include <QVariant>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -32,6 +33,10 @@ public:
     // The rows the query finds for the bound values, each in the table's
     // column order. The query reads this table.
     virtual void select(const QString &query, std::initializer_list<QVariant> bound, std::vector<RowValues> &rows) = 0;
+    // The same, each row handed to each as it is read and then forgotten,
+    // so that a whole table is read in the memory of one row.
+    virtual void selectEach(const QString &query, std::initializer_list<QVariant> bound,
+                            const std::function<void(const RowValues &)> &each) = 0;
 
     // Stores a new row made of the assigned columns of values (one value per
     // column, each already converted to its column's type).
