@@ -145,6 +145,7 @@ private slots:
     void windowGrowsIntoTheGrid();
     void freshStateForAnotherFile();
     void previewOfAStallingPipe();
+    void exportFromTheWindow();
     void unreachableDatabaseLeavesWindowUsable();
     void closeDuringRunStopsThenEnds_data();
     void closeDuringRunStopsThenEnds();
@@ -1623,6 +1624,28 @@ void TestWindow::previewOfAStallingPipe()
     QVERIFY(ticks >= 5);
     QCOMPARE(child<QTableWidget>(QStringLiteral("ListView1"))->rowCount(), 3);
     QVERIFY(child<QPushButton>(QStringLiteral("cmd"))->isEnabled());
+}
+
+// "Exporteren…" writes the groups to the file chosen, beside the window,
+// and says how many; the window is usable again after it.
+void TestWindow::exportFromTheWindow()
+{
+    for (int group : {3, 1, 2})
+        db_->exec(QStringLiteral("INSERT INTO ArtikelGroepstam (artg_Artikelgroep, artg_Omschrijving) VALUES (%1, 'G')").arg(group));
+    const QString path = dir_->filePath(QStringLiteral("uit.xlsx"));
+    dialogs_->savePath = path;
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdExporteren")), Qt::LeftButton);
+    QCOMPARE(dialogs_->texts(), QStringList{QStringLiteral("3 groepen geëxporteerd naar %1.").arg(path)});
+    QVERIFY(QFile::exists(path));
+    QVERIFY(child<QPushButton>(QStringLiteral("cmdExporteren"))->isEnabled());
+    QVERIFY(child<QPushButton>(QStringLiteral("cmd"))->isEnabled());
+    QVERIFY(!child<QPushButton>(QStringLiteral("cmdStop"))->isEnabled());
+    // A file the export cannot write says so, and nothing is left under its name.
+    dialogs_->messages.clear();
+    dialogs_->savePath = dir_->filePath(QStringLiteral("geen-map/uit.csv"));
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdExporteren")), Qt::LeftButton);
+    QVERIFY2(dialogs_->texts().value(0).startsWith(QStringLiteral("Het exporteren is mislukt: ")), qPrintable(dialogs_->texts().value(0)));
+    QCOMPARE(programEnds_, 0);
 }
 
 QTEST_MAIN(TestWindow)

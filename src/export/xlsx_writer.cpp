@@ -151,19 +151,31 @@ void XlsxWriter::writeRow(const std::vector<ExportCell> &cells)
     ++row_;
     const QByteArray rowNumber = QByteArray::number(row_);
     buffer_ += "<row r=\"" + rowNumber + "\">";
+    // A cell names its column only after a Null left one out; the others
+    // follow on from the one before, as the format allows (a third less to
+    // write and pack on a large table).
+    bool skipped = false;
     for (size_t i = 0; i < cells.size(); ++i) {
         const ExportCell &cell = cells[i];
-        if (cell.kind == ExportCell::Kind::Null)
+        if (cell.kind == ExportCell::Kind::Null) {
+            skipped = true;
             continue;
-        const QByteArray reference = workbook_detail::cellPosition(int(i), row_).toLatin1();
-        if (cell.kind == ExportCell::Kind::Number) {
-            buffer_ += "<c r=\"" + reference + "\"><v>" + cell.text.toLatin1() + "</v></c>";
-        } else {
-            // The names row in bold.
-            buffer_ += "<c r=\"" + reference + (row_ == 1 ? "\" s=\"1" : "") + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
-            appendEscaped(buffer_, cell.text);
-            buffer_ += "</t></is></c>";
         }
+        buffer_ += "<c";
+        if (skipped)
+            buffer_ += " r=\"" + workbook_detail::cellPosition(int(i), row_).toLatin1() + "\"";
+        skipped = false;
+        if (cell.kind == ExportCell::Kind::Number) {
+            buffer_ += "><v>" + cell.text.toLatin1() + "</v></c>";
+            continue;
+        }
+        // The names row in bold; blanks at either end kept as written.
+        if (row_ == 1)
+            buffer_ += " s=\"1\"";
+        const bool blanks = !cell.text.isEmpty() && (cell.text.front().isSpace() || cell.text.back().isSpace());
+        buffer_ += blanks ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">" : " t=\"inlineStr\"><is><t>";
+        appendEscaped(buffer_, cell.text);
+        buffer_ += "</t></is></c>";
     }
     buffer_ += "</row>";
     if (buffer_.size() > (1 << 16)) {
@@ -227,10 +239,14 @@ void XlsxWriter::finish()
     zip_source_t *sheet = zip_source_file(archive, QFile::encodeName(sheetPath_).constData(), 0, -1);
     if (!sheet)
         throw fail(QString::fromLocal8Bit(zip_strerror(archive)));
-    if (zip_file_add(archive, "xl/worksheets/sheet1.xml", sheet, ZIP_FL_OVERWRITE) < 0) {
+    const zip_int64_t index = zip_file_add(archive, "xl/worksheets/sheet1.xml", sheet, ZIP_FL_OVERWRITE);
+    if (index < 0) {
         zip_source_free(sheet);
         throw fail(QString::fromLocal8Bit(zip_strerror(archive)));
     }
+    // The fastest deflate: the sheet's XML repeats itself, and a large
+    // table packs in a fraction of the time for a few per cent more bytes.
+    zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
     if (zip_close(archive) != 0) {
         const QString reason = QString::fromLocal8Bit(zip_strerror(archive));
         throw fail(reason);
