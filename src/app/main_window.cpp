@@ -453,8 +453,7 @@ void MainWindow::toonVoorbeeld()
         preview = readPreviewBeside(path, sheet);
     } catch (const Error &e) {
         // A workbook says what is wrong with it.
-        const bool workbook = e.message().startsWith(QStringLiteral("Het werkboek")) || e.message().startsWith(QStringLiteral("Sla het werkboek"))
-                              || e.message().startsWith(QStringLiteral("Het bestand is geen tekstbestand"));
+        const bool workbook = e.kind() == ErrorKind::SourceUnreadable || e.kind() == ErrorKind::InvalidUse;
         dialogs_->showMessage(workbook ? e.message() : QStringLiteral("Het bestand kan niet worden geopend: %1").arg(path),
                               MessageIcon::Information);
         return;

@@ -349,6 +349,7 @@ RunOutcome Run::run()
     const QString path = frontEnd_.sourcePath();
     std::unique_ptr<LineSource> source;
     QString openFailure;
+    std::optional<ErrorKind> openFailureKind;
     if (!guard_.step([&] {
             try {
                 // A workbook is read through once first: one that cannot be
@@ -368,6 +369,7 @@ RunOutcome Run::run()
                 }
             } catch (const Error &e) {
                 openFailure = e.message();
+                openFailureKind = e.kind();
                 throw;
             }
         })) {
@@ -375,8 +377,7 @@ RunOutcome Run::run()
         lines_.report().passTo(report_);
         finish();
         // A workbook says what is wrong with it; a text file that cannot be opened is named.
-        if (openFailure.startsWith(QStringLiteral("Het werkboek")) || openFailure.startsWith(QStringLiteral("Het werkblad"))
-            || openFailure.startsWith(QStringLiteral("Sla het werkboek")))
+        if (openFailureKind == ErrorKind::SourceUnreadable || openFailureKind == ErrorKind::InvalidUse)
             return {RunEnd::FileNotOpened, openFailure};
         return {RunEnd::FileNotOpened, QStringLiteral("Het bestand kan niet worden geopend: %1").arg(path)};
     }

@@ -41,6 +41,7 @@ void StepGuard::failed(const Error &e)
         detail.clear();
         break;
     case ErrorKind::File:
+    case ErrorKind::SourceUnreadable:
         reason = line_ == 0 ? Reason::FileNotOpened : Reason::LineUnreadable;
         break;
     case ErrorKind::Busy:

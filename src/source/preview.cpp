@@ -92,7 +92,7 @@ Preview readPreview(const QString &path, const QByteArray &encoding, const Sourc
     }
     records->close();
     if (lines.interrupted())
-        throw Error(ErrorKind::File, QStringLiteral("Het bestand is geen tekstbestand: %1 heeft meer dan %2 MiB zonder regeleinde")
+        throw Error(ErrorKind::SourceUnreadable, QStringLiteral("Het bestand is geen tekstbestand: %1 heeft meer dan %2 MiB zonder regeleinde")
                                          .arg(path)
                                          .arg((2 * kMaxLineBytes) >> 20));
 

@@ -32,9 +32,9 @@ Error compoundFileRefusal(const QString &path)
     const QString name = QStringLiteral("EncryptedPackage");
     const QByteArray utf16(reinterpret_cast<const char *>(name.utf16()), name.size() * 2);
     if (head.contains(utf16))
-        return Error(ErrorKind::File, workbookFailure(QStringLiteral("het werkboek is met een wachtwoord beveiligd; "
+        return Error(ErrorKind::SourceUnreadable, workbookFailure(QStringLiteral("het werkboek is met een wachtwoord beveiligd; "
                                                                      "sla het zonder wachtwoord op")));
-    return Error(ErrorKind::File, QStringLiteral("Sla het werkboek op als .xlsx of .ods; een .xls-bestand kan niet worden gelezen."));
+    return Error(ErrorKind::SourceUnreadable, QStringLiteral("Sla het werkboek op als .xlsx of .ods; een .xls-bestand kan niet worden gelezen."));
 }
 
 std::unique_ptr<Book> openBook(const ZipArchive &archive)
@@ -50,7 +50,7 @@ std::unique_ptr<Book> openBook(const ZipArchive &archive)
 int sheetIndex(const QStringList &sheets, const QString &wanted)
 {
     if (sheets.isEmpty())
-        throw Error(ErrorKind::File, workbookFailure(QStringLiteral("het werkboek heeft geen werkbladen")));
+        throw Error(ErrorKind::SourceUnreadable, workbookFailure(QStringLiteral("het werkboek heeft geen werkbladen")));
     if (wanted.isEmpty())
         return 0;
     bool isNumber = false;
@@ -85,7 +85,7 @@ int workbook_detail::Book::indexOf(const QString &wanted)
     }
     const int index = sheetIndex(names, wanted);
     if (flag(withoutCells, index))
-        throw Error(ErrorKind::File, workbookFailure(QStringLiteral("het blad %1 is geen werkblad met cellen (bijvoorbeeld een "
+        throw Error(ErrorKind::SourceUnreadable, workbookFailure(QStringLiteral("het blad %1 is geen werkblad met cellen (bijvoorbeeld een "
                                                                     "grafiekblad); kies een ander werkblad")
                                                          .arg(names[index])));
     return index;
@@ -176,7 +176,7 @@ QStringList workbookSheets(const QString &path)
         const ZipArchive archive(path);
         return openBook(archive)->sheetNames();
     } catch (const Error &e) {
-        throw Error(ErrorKind::File, workbookFailure(e.message()));
+        throw Error(ErrorKind::SourceUnreadable, workbookFailure(e.message()));
     }
 }
 
@@ -230,9 +230,10 @@ void WorkbookReader::open(const QString &path)
         rows_ = book_->rows(sheetIndex_, countOnly_);
     } catch (const Error &e) {
         close();
-        if (e.kind() == ErrorKind::InvalidUse || e.message().startsWith(QStringLiteral("Het werkboek kan")))
+        // Said already in the user's terms (an unknown sheet, a refused workbook), or made so.
+        if (e.kind() == ErrorKind::InvalidUse || e.kind() == ErrorKind::SourceUnreadable)
             throw;
-        throw Error(ErrorKind::File, workbookFailure(e.message()));
+        throw Error(ErrorKind::SourceUnreadable, workbookFailure(e.message()));
     }
 }
 
@@ -404,7 +405,7 @@ qint64 countSourceLines(const QString &path, const QString &sheet, int *width, c
         ++lines;
     }
     if (reader.readFailed())
-        throw Error(ErrorKind::File, reader.failure());
+        throw Error(ErrorKind::SourceUnreadable, reader.failure());
     if (width)
         *width = reader.widest();
     if (merged)

@@ -23,6 +23,10 @@ enum class ErrorKind {
     FileSwapped,         // the database file was deleted, renamed or replaced while open; the run ends
     RowNotLocated,
     InvalidUse,
+    // The chosen file is not what it takes to be read (a workbook that is
+    // damaged, encrypted, old or no workbook; a file that is no text): the
+    // message says why in the user's terms and is shown as it stands.
+    SourceUnreadable,
 };
 
 // The one error type of the system: every step of the import can fail with it
