@@ -72,6 +72,8 @@ private slots:
     void plainDecimalOfItsOwnText();
     void formatCodes_data();
     void formatCodes();
+    void dateSerials_data();
+    void dateSerials();
     void shownNumbers_data();
     void shownNumbers();
     void dutchNumbersAsText_data();
@@ -186,6 +188,38 @@ void TestWorkbook::formatCodes()
     QFETCH(QString, code);
     QFETCH(int, shape);
     QCOMPARE(int(shapeOfFormatCode(code)), shape);
+}
+
+void TestWorkbook::dateSerials_data()
+{
+    QTest::addColumn<double>("serial");
+    QTest::addColumn<bool>("date1904");
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<QString>("text");
+    const int date = int(NumberShape::Date), time = int(NumberShape::Time), both = int(NumberShape::DateTime);
+    QTest::newRow("0: the day before 1 January 1900") << 0.0 << false << date << "1899-12-31";
+    QTest::newRow("1: 1 January 1900") << 1.0 << false << date << "1900-01-01";
+    QTest::newRow("59: 28 February 1900") << 59.0 << false << date << "1900-02-28";
+    QTest::newRow("60: the 29 February 1900 that never was") << 60.0 << false << date << "1900-02-28";
+    QTest::newRow("61: 1 March 1900") << 61.0 << false << date << "1900-03-01";
+    QTest::newRow("a day of 2026") << 46386.0 << false << date << "2026-12-30";
+    QTest::newRow("the 1904 system, 0") << 0.0 << true << date << "1904-01-01";
+    QTest::newRow("the 1904 system, 1") << 1.0 << true << date << "1904-01-02";
+    QTest::newRow("a time fraction alone") << 0.5868055555555556 << false << time << "14:05:00";
+    QTest::newRow("a date with its time") << 46386.586805555555 << false << date << "2026-12-30 14:05:00";
+    QTest::newRow("a date and time at midnight") << 46386.0 << false << both << "2026-12-30 00:00:00";
+    QTest::newRow("a negative serial: no date") << -1.0 << false << date << "-1";
+}
+
+// Workbook date serials as the 1900 system counts them (with its 29
+// February 1900 that never was) and as the 1904 system does.
+void TestWorkbook::dateSerials()
+{
+    QFETCH(double, serial);
+    QFETCH(bool, date1904);
+    QFETCH(int, shape);
+    QFETCH(QString, text);
+    QCOMPARE(serialDateText(serial, date1904, NumberShape(shape)), text);
 }
 
 void TestWorkbook::shownNumbers_data()

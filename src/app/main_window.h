@@ -49,8 +49,6 @@ public:
 
     // What ends the program after a completed run; tests replace it.
     void setEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
-    // The local clock the run stamps rows with; tests replace it.
-    void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
 
     const ConnectionSettings &settings() const { return settings_; }
     QString Scheidingsteken;

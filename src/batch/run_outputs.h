@@ -31,7 +31,6 @@ public:
         changesFile_.emplace(path, run, journal ? CsvFileMode::GrowsUnderIncompleteName : CsvFileMode::PutInPlaceAtEnd);
         journal_ = journal;
     }
-    bool hasChanges() const { return changesFile_.has_value(); }
 
     // The sinks the run writes to (through the lock).
     ReportSink *reportSink() { return reportFile_ ? &report_ : nullptr; }

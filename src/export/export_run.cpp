@@ -101,7 +101,7 @@ ExportOutcome exportGroups(Store &store, const ExportRequest &request)
         writer->writeRow(cells);
 
         QString query = QStringLiteral("SELECT * FROM %1").arg(QString::fromLatin1(kTableName));
-        const QString group = catalogueEntry(1).columnName();
+        const QString group = catalogueEntry(kGroupNumberField).columnName();
         QStringList conditions;
         if (request.groups.from)
             conditions.append(QStringLiteral("%1 >= %2").arg(group).arg(*request.groups.from));

@@ -60,6 +60,11 @@ extern const std::array<CatalogueEntry, kFieldCount> Veldcatalogus;
 
 inline const CatalogueEntry &catalogueEntry(int number) { return Veldcatalogus[size_t(number - 1)]; }
 
+// The entries the run treats apart, by their number in the catalogue.
+inline constexpr int kGroupNumberField = 1; // Artikelgroep: the line's group, looked up
+inline constexpr int kDescriptionField = 2; // Omschrijving: replaced only when asked for
+inline constexpr int kCodesField = 3;       // AldocCodes: the supplier codes, extended or replaced
+
 // The field's name as the batch command and a mapping file name it: its
 // mapping box's name without "txtKolom" ("Artikelgroep", "AldocCodes", ...).
 QString fieldName(const CatalogueEntry &entry);

@@ -198,25 +198,25 @@ bool decimalShapeContradicts(QStringView cell, bool decimalComma)
 
 std::int32_t groupNumberOf(const FieldMapping &mapping, const Cells &cells, CellChanges *changes)
 {
-    const CatalogueEntry &entry = catalogueEntry(1);
+    const CatalogueEntry &entry = catalogueEntry(kGroupNumberField);
     return valueOf(entry, mapping.cellOf(entry, cells), changes).value<std::int32_t>();
 }
 
 QStringView descriptionText(const FieldMapping &mapping, const Cells &cells, QString &buffer)
 {
-    const CatalogueEntry &entry = catalogueEntry(2);
+    const CatalogueEntry &entry = catalogueEntry(kDescriptionField);
     return textViewOf(entry, mapping.cellOf(entry, cells), buffer);
 }
 
 QStringView codesText(const FieldMapping &mapping, const Cells &cells, QString &buffer)
 {
-    const CatalogueEntry &entry = catalogueEntry(3);
+    const CatalogueEntry &entry = catalogueEntry(kCodesField);
     return textViewOf(entry, mapping.cellOf(entry, cells), buffer);
 }
 
 QStringView addedCodes(const FieldMapping &mapping, const Cells &cells, QString &buffer)
 {
-    return trimBlanks(AlleenGeldigeTekens(mapping.cellOf(catalogueEntry(3), cells), buffer));
+    return trimBlanks(AlleenGeldigeTekens(mapping.cellOf(catalogueEntry(kCodesField), cells), buffer));
 }
 
 namespace {

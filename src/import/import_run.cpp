@@ -62,11 +62,11 @@ void showProgress(FrontEnd &frontEnd, const RunCounters &counters)
 void warnAboutGroupCell(StepGuard &guard, const FieldMapping &mapping, const Cells &cells, const CellChanges &changes)
 {
     try {
-        const QStringView cell = mapping.cellOf(catalogueEntry(1), cells);
+        const QStringView cell = mapping.cellOf(catalogueEntry(kGroupNumberField), cells);
         if (!cell.isEmpty() && std::none_of(cell.begin(), cell.end(), [](QChar c) { return c.isDigit(); }))
             guard.warn(Reason::TitleLine);
         else if (changes.any())
-            warnAboutCell(guard, catalogueEntry(1), cell, changes);
+            warnAboutCell(guard, catalogueEntry(kGroupNumberField), cell, changes);
     } catch (const Error &) {
         // No group cell: its failure was told already.
     }

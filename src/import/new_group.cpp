@@ -11,8 +11,8 @@ bool NieuweArtikelgroep(ImportContext &context, UnitOfWork &unit, StepGuard &gua
 {
     guard.at(StepPlace::Insert);
     guard.step([&] { rs.AddNew(); });
-    guard.at(StepPlace::Field, &catalogueEntry(1));
-    guard.step([&] { rs.CollectNumber(columns.of(catalogueEntry(1)), groupNumber); });
+    guard.at(StepPlace::Field, &catalogueEntry(kGroupNumberField));
+    guard.step([&] { rs.CollectNumber(columns.of(catalogueEntry(kGroupNumberField)), groupNumber); });
     for (size_t i = 1; i < Veldcatalogus.size(); ++i) {
         const CatalogueEntry &entry = Veldcatalogus[i];
         guard.at(StepPlace::Field, &entry);

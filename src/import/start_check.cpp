@@ -11,8 +11,8 @@ namespace agi {
 bool mandatoryFieldsMapped(const FrontEnd &frontEnd)
 {
     // Both values are taken before either is judged.
-    const double group = leadingNumber(frontEnd.mappingText(catalogueEntry(1)));
-    const double description = leadingNumber(frontEnd.mappingText(catalogueEntry(2)));
+    const double group = leadingNumber(frontEnd.mappingText(catalogueEntry(kGroupNumberField)));
+    const double description = leadingNumber(frontEnd.mappingText(catalogueEntry(kDescriptionField)));
     return group > 0 && description > 0;
 }
 

@@ -104,7 +104,7 @@ QStringView StepGuard::rawCell() const
 {
     if (place_ == StepPlace::Line || place_ == StepPlace::Insert || place_ == StepPlace::Update)
         return text_ ? QStringView(*text_) : QStringView();
-    const CatalogueEntry *entry = place_ == StepPlace::Group ? &catalogueEntry(1) : entry_;
+    const CatalogueEntry *entry = place_ == StepPlace::Group ? &catalogueEntry(kGroupNumberField) : entry_;
     if (!entry || !cells_ || (place_ != StepPlace::Field && place_ != StepPlace::Group))
         return {};
     try {

@@ -21,8 +21,8 @@ bool WijzigArtikelgroep(ImportContext &context, UnitOfWork &unit, StepGuard &gua
                         const FieldMapping &mapping, const Cells &cells)
 {
     const FrontEnd &frontEnd = context.frontEnd;
-    const CatalogueEntry &description = catalogueEntry(2);
-    const CatalogueEntry &codes = catalogueEntry(3);
+    const CatalogueEntry &description = catalogueEntry(kDescriptionField);
+    const CatalogueEntry &codes = catalogueEntry(kCodesField);
     const int descriptionColumn = columns.of(description);
     const int codesColumn = columns.of(codes);
 
@@ -80,7 +80,7 @@ bool WijzigArtikelgroep(ImportContext &context, UnitOfWork &unit, StepGuard &gua
     if (guard.step([&] {
             rs.Update();
             if (context.changes)
-                tellChanges(context, rs, false, rs.Fields(columns.of(catalogueEntry(1))).Value.toInt());
+                tellChanges(context, rs, false, rs.Fields(columns.of(catalogueEntry(kGroupNumberField))).Value.toInt());
             unit.commitLine();
         })) {
         guard.step([&] { increment(context.counters.updated); });

@@ -4,11 +4,12 @@
 
 namespace agi {
 
-// The value's type id, read inline from the value's own data: QVariant's
-// typeId() goes through an out-of-line metaType() on every call.
+// The value's type id. (QVariant's typeId() goes through an out-of-line
+// metaType(); reading Qt's internal data instead saved nothing measurable:
+// 200,000 lines of 27 fields per 100 took 1.87 s with it, 1.79 s without.)
 inline int typeOf(const QVariant &value)
 {
-    return value.data_ptr().typeId();
+    return value.typeId();
 }
 
 // The value as its own type; only called after checking its type.
