@@ -2,6 +2,7 @@
 
 #include "settings/installation.h"
 #include "store/odbc_logging.h"
+#include "platform/process.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,7 +16,7 @@ enum ExitCode { Success = 0, Skipped = 1, UsageError = 2, FileError = 3, Databas
 
 inline void print(std::FILE *stream, const QString &text)
 {
-    std::fputs(text.toUtf8().constData(), stream);
+    writeText(stream, text);
 }
 
 // An ODBC template that turns the driver's log on may put the password in it: said.
