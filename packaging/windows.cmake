@@ -51,4 +51,22 @@ set(CPACK_PACKAGE_EXECUTABLES artikelgroep-import "Artikelgroep import")
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
 set(CPACK_NSIS_MUI_FINISHPAGE_RUN artikelgroep-import.exe)
 set(CPACK_STRIP_FILES ON)
+# The DLLs copied in come with their debug sections (libstdc++ alone 19 of
+# its 24 MB): stripped as they are installed, as the programs are.
+install(CODE "
+  file(GLOB agi_dlls \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/*.dll\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/plugins/*/*.dll\")
+  foreach(dll \${agi_dlls})
+    execute_process(COMMAND ${CMAKE_STRIP} --strip-debug \"\${dll}\")
+  endforeach()
+")
+# A new version takes the old one's place: its uninstaller runs first.
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# The licence page names what is shipped and under which licence.
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/packaging/windows/licentie.txt)
+if(AGI_WINDOWS_ICON)
+  set(CPACK_NSIS_MUI_ICON ${AGI_WINDOWS_ICON})
+  set(CPACK_NSIS_MUI_UNIICON ${AGI_WINDOWS_ICON})
+endif()
+# The uninstall entry's icon is the program's.
+set(CPACK_NSIS_INSTALLED_ICON_NAME artikelgroep-import.exe)
 include(CPack)

@@ -1,5 +1,6 @@
 #include "xlsx_writer.h"
 
+#include "platform/library_path.h"
 #include "source/xlsx_cells.h"
 #include "values/error.h"
 
@@ -194,7 +195,7 @@ void XlsxWriter::finish()
     sheet_.close();
 
     int code = 0;
-    zip_t *archive = zip_open(QFile::encodeName(packedPath_).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t *archive = zip_open(libraryPath(packedPath_).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
@@ -236,7 +237,7 @@ void XlsxWriter::finish()
         }
     }
     // The sheet from its file, deflated as the archive is closed.
-    zip_source_t *sheet = zip_source_file(archive, QFile::encodeName(sheetPath_).constData(), 0, -1);
+    zip_source_t *sheet = zip_source_file(archive, libraryPath(sheetPath_).constData(), 0, -1);
     if (!sheet)
         throw fail(QString::fromLocal8Bit(zip_strerror(archive)));
     const zip_int64_t index = zip_file_add(archive, "xl/worksheets/sheet1.xml", sheet, ZIP_FL_OVERWRITE);

@@ -127,8 +127,11 @@ bool parseCommitMode(const QString &value, const QString &where)
                 QStringLiteral("Ongeldige waarde \"%1\" voor %2: kies per-regel of per-100").arg(visibleControls(value), where));
 }
 
-QString chooseInstallationFolder(const QString &programFolder, const QString &configHome, const QString &systemFolder)
+QString chooseInstallationFolder(const QString &programFolder, const QString &configHome, const QString &systemFolder,
+                                 bool userFirst)
 {
+    if (const QString user = QDir(configHome).filePath(QStringLiteral("artikelgroep-import")); userFirst && QFileInfo(user).isDir())
+        return user;
     const QDir program(programFolder);
     if (QFileInfo::exists(program.filePath(QStringLiteral("iodb.sys")))
         || QFileInfo::exists(program.filePath(QString::fromLatin1(kSettingsFileName))))
@@ -143,8 +146,11 @@ QString chooseInstallationFolder(const QString &programFolder, const QString &co
 QString defaultInstallationFolder(const QString &programFolder)
 {
 #ifdef Q_OS_WIN
-    // On Windows the user's settings live in %APPDATA%\artikelgroep-import.
-    return chooseInstallationFolder(programFolder, qEnvironmentVariable("APPDATA"), QString());
+    // On Windows the user's settings live in %APPDATA%\artikelgroep-import,
+    // which comes first when the program's folder cannot be written (Program
+    // Files, for a standard user): a database kept there could not be.
+    return chooseInstallationFolder(programFolder, qEnvironmentVariable("APPDATA"), QString(),
+                                    !QFileInfo(programFolder).isWritable());
 #endif
     QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (configHome.isEmpty())

@@ -57,8 +57,11 @@ Installation readInstallation(const QString &folder);
 // own folder when it holds iodb.sys or the settings file (a copied folder
 // works as it always did); else the user's configuration folder
 // (configHome/artikelgroep-import); else the system's (systemFolder); the
-// first of those that exists. When none does, the program's folder.
-QString chooseInstallationFolder(const QString &programFolder, const QString &configHome, const QString &systemFolder);
+// first of those that exists. When none does, the program's folder. With
+// userFirst (a program folder the user cannot write, as Program Files is on
+// Windows), an existing folder of the user's comes before the program's.
+QString chooseInstallationFolder(const QString &programFolder, const QString &configHome, const QString &systemFolder,
+                                 bool userFirst = false);
 // The same with this machine's places: $XDG_CONFIG_HOME (default
 // ~/.config) and /etc/artikelgroep-import.
 QString defaultInstallationFolder(const QString &programFolder);
