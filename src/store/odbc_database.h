@@ -44,6 +44,9 @@ public:
     void rollback() override;
     void savepoint() override;
     void releaseSavepoint() override;
+    // The savepoint stays until the group's commit: a rollback to it after a
+    // later line's failure goes to that line's own, the most recent of the name.
+    void keepSavepoint() override {}
     void rollbackToSavepoint() override;
     bool answers() override;
     bool stillInPlace() const override { return true; }

@@ -78,6 +78,11 @@ public:
     virtual void savepoint() = 0;
     virtual void releaseSavepoint() = 0;
     virtual void rollbackToSavepoint() = 0;
+    // Keeps what the savepoint held back, as releaseSavepoint() does, where
+    // the transaction ends within a group's few lines: a database across a
+    // network may leave the savepoint standing until the commit ends it,
+    // which saves the round trip of its release.
+    virtual void keepSavepoint() { releaseSavepoint(); }
 
     // False when the connection no longer answers (a broken link, a server
     // that stopped, a file swapped away).

@@ -160,7 +160,12 @@ void UnitOfWork::commitLine()
         return;
     lineOpen_ = false;
     try {
-        db.releaseSavepoint();
+        // A group ends its lines' savepoints with its commit; a dry run,
+        // one transaction for the whole file, releases each.
+        if (mode_ == CommitMode::Grouped)
+            db.keepSavepoint();
+        else
+            db.releaseSavepoint();
     } catch (const Error &e) {
         lineOpen_ = true;
         lineFailed(e);
