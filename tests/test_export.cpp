@@ -5,6 +5,8 @@
 // under the asked name.
 #include "source/source_format.h"
 #include "source/workbook.h"
+#include "source/zip_archive.h"
+#include "support/workbook_files.h"
 #include "support/batch_process.h"
 #include "support/csv_reader.h"
 #include "support/test_database.h"
@@ -91,6 +93,8 @@ private slots:
     void fileHoldsWhatTheTableHolds_data();
     void fileHoldsWhatTheTableHolds();
     void rangeAndOrder();
+    void oneEditedCellIsTheOneChange_data();
+    void oneEditedCellIsTheOneChange();
     void failuresLeaveNoFile_data();
     void failuresLeaveNoFile();
 
@@ -222,6 +226,63 @@ void TestExport::rangeAndOrder()
     exported = runBatchWith(db_->installationFolder(), {QStringLiteral("--exporteren"), path, QStringLiteral("--groepen"),
                                                         QStringLiteral("30-10")});
     QCOMPARE(exported.exitCode, 2);
+}
+
+void TestExport::oneEditedCellIsTheOneChange_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("xlsx") << "xlsx";
+    QTest::newRow("csv") << "csv";
+}
+
+// Exported, one cell edited (the discount of one group), imported back: the
+// import writes that column of that group and nothing else but the stamps.
+void TestExport::oneEditedCellIsTheOneChange()
+{
+    QFETCH(QString, suffix);
+    for (int group : {10, 20, 30})
+        db_->exec(QStringLiteral("INSERT INTO ArtikelGroepstam (artg_Artikelgroep, artg_Omschrijving, artg_AldocLeverancierskode, "
+                                 "artg_Merk, artg_Merkkode, artg_Inkoopkorting) VALUES (%1, 'Groep %1', '', '', '', 12.5)")
+                      .arg(group));
+    const QString path = dir_->filePath(QStringLiteral("groepen.") + suffix);
+    QCOMPARE(runBatchWith(db_->installationFolder(), {QStringLiteral("--exporteren"), path}).exitCode, 0);
+    // 12.5 becomes 17.25 in the row of group 20, as a spreadsheet program would save it.
+    if (suffix == u"csv") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        const qsizetype row = bytes.indexOf("\r\n20;");
+        QVERIFY(row > 0);
+        const qsizetype cell = bytes.indexOf(";12.5;", row);
+        QVERIFY(cell > row);
+        bytes.replace(cell, 6, ";17.25;");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    } else {
+        workbook_files::Members members;
+        {
+            const ZipArchive archive(path);
+            for (const char *name : {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
+                                     "xl/styles.xml", "xl/worksheets/sheet1.xml"})
+                members.append({QString::fromLatin1(name), archive.readAll(QString::fromLatin1(name))});
+        }
+        QByteArray &sheet = members.last().second;
+        const qsizetype row = sheet.indexOf("<row r=\"3\">");
+        QVERIFY(row > 0);
+        const qsizetype cell = sheet.indexOf("<v>12.5</v>", row);
+        QVERIFY(cell > row && cell < sheet.indexOf("</row>", row));
+        sheet.replace(cell, 11, "<v>17.25</v>");
+        workbook_files::writeZip(path, members);
+    }
+    const QString list = dir_->filePath(QStringLiteral("wijzigingen.csv"));
+    const BatchResult imported = runBatch(db_->installationFolder(), path,
+                                          {QStringLiteral("--koppel-op-kolomnamen"), QStringLiteral("--aanhalingstekens"),
+                                           QStringLiteral("--omschrijving-vervangen"), QStringLiteral("--wijzigingen"), list});
+    QVERIFY2(imported.exitCode == 0, qPrintable(imported.out + imported.err));
+    QCOMPARE(changedColumns(list).join(u','), QStringLiteral("TmsUpdate,artg_Inkoopkorting"));
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Inkoopkorting FROM ArtikelGroepstam WHERE artg_Artikelgroep = 20")).toDouble(), 17.25);
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT count(*) FROM ArtikelGroepstam WHERE artg_Inkoopkorting = 12.5")).toInt(), 2);
 }
 
 void TestExport::failuresLeaveNoFile_data()
