@@ -33,6 +33,11 @@ install(FILES ${AGI_QT_DUTCH} DESTINATION translations)
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/schema ${PROJECT_SOURCE_DIR}/voorbeeld DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+# The pages the README links.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/manual.md ${PROJECT_SOURCE_DIR}/docs/reliability.md ${PROJECT_SOURCE_DIR}/docs/performance.md
+              ${PROJECT_SOURCE_DIR}/docs/development.md ${PROJECT_SOURCE_DIR}/docs/venster.png ${PROJECT_SOURCE_DIR}/docs/melding.png
+              ${PROJECT_SOURCE_DIR}/docs/klein-scherm.png ${PROJECT_SOURCE_DIR}/docs/werkboek.png ${PROJECT_SOURCE_DIR}/docs/verslag.png
+        DESTINATION docs)
 
 set(CPACK_GENERATOR "NSIS;ZIP")
 set(CPACK_PACKAGE_NAME artikelgroep-import)
