@@ -126,7 +126,8 @@ public:
         const int rows = random_.bounded(5);
         qint64 rowNumber = 0;
         for (int r = 0; r < rows; ++r) {
-            rowNumber += 1 + random_.bounded(odd() && chance(10) ? 0 : 2);
+            // (Now and then the same number again: a row the readers refuse.)
+            rowNumber += odd() && chance(10) ? 0 : 1 + random_.bounded(2);
             xml += row(rowNumber) + blank();
         }
         xml += prefixedSheetData ? "</m:sheetData>" : "</sheetData>";
@@ -174,7 +175,7 @@ private:
         xml += ">" + blank();
         int column = 0;
         for (int c = 0; c < cells; ++c) {
-            column += 1 + random_.bounded(odd() && chance(10) ? 0 : 2);
+            column += odd() && chance(10) ? 0 : 1 + random_.bounded(2);
             xml += cell(column, number) + blank();
         }
         if (odd() && chance(10))

@@ -1010,7 +1010,12 @@ void TestUndo::frozenServerEndsTheUndo()
         QVERIFY(kGroups - db.count() >= deleted);
     else
         QCOMPARE(kGroups - db.count(), deleted);
-    QCOMPARE(deletedInList(undoList), deleted);
+    // The undo's own list names those groups and at most the one whose
+    // changes were written ahead of a commit that the forced end cut off
+    // (a change never made, which an undo of this list finds not made), as
+    // the import's list does.
+    const int listed = deletedInList(undoList);
+    QVERIFY2(listed == deleted || listed == deleted + 1, qPrintable(QStringLiteral("%1 listed, %2 counted").arg(listed).arg(deleted)));
 }
 
 void TestUndo::fullDiskEndsTheUndo_data()
