@@ -2,7 +2,7 @@
 
 #include "settings/installation.h"
 #include "store/odbc_logging.h"
-#include "platform/process.h"
+#include "platform/console_text.h"
 
 #include <QString>
 #include <QStringList>

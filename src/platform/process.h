@@ -1,9 +1,5 @@
 #pragma once
 
-#include <QString>
-
-#include <cstdio>
-
 namespace agi {
 
 // Stops the operating system from writing a core dump of this process: the
@@ -19,11 +15,6 @@ void onStopRequest(StopHandler handler);
 
 // Whether standard error is a terminal (progress is shown only there).
 bool stderrIsTerminal();
-
-// Writes text to the stream (stdout or stderr): to a console as the
-// console's own characters (Windows: its wide-character API, whatever its
-// code page), anywhere else as UTF-8 bytes.
-void writeText(std::FILE *stream, const QString &text);
 
 // Writes the message to standard error and ends the process at once with
 // the exit code, running nothing else; safe inside a stop handler.

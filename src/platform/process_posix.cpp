@@ -50,9 +50,4 @@ void abandonProcess(const char *message, int exitCode)
     ::_exit(exitCode);
 }
 
-void writeText(std::FILE *stream, const QString &text)
-{
-    std::fputs(text.toUtf8().constData(), stream);
-}
-
 } // namespace agi
