@@ -72,6 +72,26 @@ if(AGI_WINDOWS_ICON)
   set(CPACK_NSIS_MUI_ICON ${AGI_WINDOWS_ICON})
   set(CPACK_NSIS_MUI_UNIICON ${AGI_WINDOWS_ICON})
 endif()
-# The uninstall entry's icon is the program's.
+# The uninstall entry's icon is the program's; it says where the program
+# is and how to remove it without questions. (Each backslash of the NSIS
+# text is four here: CPack's configuration file reads the text once more.)
 set(CPACK_NSIS_INSTALLED_ICON_NAME artikelgroep-import.exe)
+set(AGI_UNINSTALL_KEY "Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\artikelgroep-import")
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
+  WriteRegStr SHCTX '${AGI_UNINSTALL_KEY}' 'InstallLocation' '$INSTDIR'
+  WriteRegStr SHCTX '${AGI_UNINSTALL_KEY}' 'QuietUninstallString' '\\\"$INSTDIR\\\\Uninstall.exe\\\" /S'
+")
+# The installer keeps its folder under the vendor's key: that key goes too
+# when nothing else is in it.
+# (Both roots by name, and the 64-bit view: the uninstaller sets its shell
+# context and its registry view only later. The tool's own key, which the
+# uninstaller removes after these lines anyway, goes first: a key with
+# values is never empty.)
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "
+  SetRegView 64
+  DeleteRegKey HKLM 'Software\\\\${CPACK_PACKAGE_VENDOR}\\\\${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}'
+  DeleteRegKey /ifempty HKLM 'Software\\\\${CPACK_PACKAGE_VENDOR}'
+  DeleteRegKey HKCU 'Software\\\\${CPACK_PACKAGE_VENDOR}\\\\${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}'
+  DeleteRegKey /ifempty HKCU 'Software\\\\${CPACK_PACKAGE_VENDOR}'
+")
 include(CPack)
