@@ -9,6 +9,7 @@
 #include "support/workbook_files.h"
 #include "support/batch_process.h"
 #include "support/csv_reader.h"
+#include "support/small_disk.h"
 #include "support/test_database.h"
 
 #include <QDir>
@@ -25,22 +26,6 @@ using namespace agi;
 
 namespace {
 
-// A small tmpfs in the folder, unmounted when it goes; mounted false where
-// none can be mounted.
-struct SmallDisk {
-    QString folder;
-    bool mounted = false;
-    SmallDisk(const QString &path, const char *size) : folder(path)
-    {
-        QDir().mkpath(folder);
-        mounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, size) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (mounted)
-            ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
-    }
-};
 
 // The cells of every line of an exported file, as the import cuts them
 // (a text file with quotes on).

@@ -6,6 +6,7 @@
 #include "support/batch_process.h"
 #include "support/engine_fixture.h"
 #include "support/fake_front_end.h"
+#include "support/small_disk.h"
 #include "support/test_database.h"
 
 #include <QDeadlineTimer>
@@ -418,22 +419,6 @@ void TestReliability::badInput()
         QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Omschrijving FROM ArtikelGroepstam")).toString(), QString::fromUtf8("Caf\u00e9"));
 }
 
-// A small tmpfs in the folder, unmounted when the returned guard goes; false
-// (the test skipped) where none can be mounted.
-struct SmallDisk {
-    QString folder;
-    bool mounted = false;
-    SmallDisk(const QString &path, const char *size) : folder(path)
-    {
-        QDir().mkpath(folder);
-        mounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, size) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (mounted)
-            ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
-    }
-};
 
 void TestReliability::fullDisk_data()
 {

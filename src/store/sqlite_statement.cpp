@@ -239,29 +239,7 @@ void SqliteStatement::readAll(const std::vector<int> &toRow, qsizetype width, st
     int rc;
     while ((rc = sqlite3_step(statement_)) == SQLITE_ROW) {
         // Kept as SQLite gives them: texts become QStrings only if read.
-        RowValues &row = rows.emplace_back(width);
-        for (size_t i = 0; i < toRow.size(); ++i) {
-            const int column = toRow[i];
-            if (column < 0)
-                continue;
-            sqlite3_value *value = sqlite3_column_value(statement_, int(i));
-            switch (sqlite3_value_type(value)) {
-            case SQLITE_INTEGER:
-                row.setInteger(column, sqlite3_value_int64(value));
-                break;
-            case SQLITE_FLOAT:
-                row.setFloat(column, sqlite3_value_double(value));
-                break;
-            case SQLITE_TEXT:
-                row.setText(column, reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
-                break;
-            case SQLITE_BLOB:
-                row.setBlob(column, static_cast<const char *>(sqlite3_value_blob(value)), sqlite3_value_bytes(value));
-                break;
-            default:
-                row.setNull(column);
-            }
-        }
+        fillRow(rows.emplace_back(width), toRow);
     }
     // A lookup that broke off half-way would undercount the rows: it fails.
     if (rc != SQLITE_DONE) {
