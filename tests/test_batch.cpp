@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -638,9 +639,13 @@ void TestBatch::helpAndVersion_data()
     QTest::newRow("window unknown option") << window << QStringList{"--snel"} << 2 << "" << "Onbekende optie: --snel\n";
     QTest::newRow("window without a display") << window << QStringList{} << 1 << ""
                                               << "Geen beeldscherm gevonden; gebruik artikelgroep-batch.\n";
-    // A display named but not there: said in Dutch, not Qt's abort.
+    // A display named but not there (a number no server holds on this
+    // machine): said in Dutch, not Qt's abort.
+    int unused = 971;
+    while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(unused)) || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(unused)))
+        ++unused;
     QTest::newRow("window with a display that cannot be opened")
-        << window << QStringList{"DISPLAY=:97"} << 1 << "" << "";
+        << window << QStringList{QStringLiteral("DISPLAY=:%1").arg(unused)} << 1 << "" << "";
     QTest::newRow("window with an installation folder that does not exist")
         << window << QStringList{"--installatiemap", "/geen/map/hier"} << 2 << "" << "De installatiemap bestaat niet: /geen/map/hier\n";
 }
