@@ -48,7 +48,7 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY artikelgroep-import)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY artikelgroep-import)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 # A 64-bit installer: the programs are 64-bit, and so it runs where they do.
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+set(CPACK_NSIS_DEFINES "Target amd64-unicode\n!include FileFunc.nsh")
 set(CPACK_NSIS_DISPLAY_NAME "Artikelgroep import")
 set(CPACK_NSIS_PACKAGE_NAME "Artikelgroep import")
 # The Start menu entry for the window; the batch is run from a console.
@@ -82,6 +82,11 @@ set(AGI_UNINSTALL_KEY "Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uni
 set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
   WriteRegStr SHCTX '${AGI_UNINSTALL_KEY}' 'InstallLocation' '$INSTDIR'
   WriteRegStr SHCTX '${AGI_UNINSTALL_KEY}' 'QuietUninstallString' '\\\"$INSTDIR\\\\Uninstall.exe\\\" /S'
+  WriteRegDWORD SHCTX '${AGI_UNINSTALL_KEY}' 'NoModify' 1
+  WriteRegDWORD SHCTX '${AGI_UNINSTALL_KEY}' 'NoRepair' 1
+  \\\${GetSize} '$INSTDIR' '/S=0K' $0 $1 $2
+  IntFmt $0 '0x%08X' $0
+  WriteRegDWORD SHCTX '${AGI_UNINSTALL_KEY}' 'EstimatedSize' '$0'
 ")
 # The installer keeps its folder under the vendor's key: that key goes too
 # when nothing else is in it.
