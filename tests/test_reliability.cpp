@@ -419,7 +419,6 @@ void TestReliability::badInput()
         QCOMPARE(db_->scalar(QStringLiteral("SELECT artg_Omschrijving FROM ArtikelGroepstam")).toString(), QString::fromUtf8("Caf\u00e9"));
 }
 
-
 void TestReliability::fullDisk_data()
 {
     QTest::addColumn<CommitMode>("mode");

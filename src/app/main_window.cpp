@@ -1005,21 +1005,13 @@ void MainWindow::cmdExporteren_Click()
     lblVerbinden_->show();
     lblVerbinden_->raise();
     running_ = true;
-    const qint64 waitMs = qint64(std::max(installation_.waitSeconds, 1)) * 1000;
-    const bool odbc = installation_.storeKind == StoreKind::Odbc;
     QString gaveUp;
     const BesideEnd end = runBeside([this, state, request] { state->outcome = exportGroups(*store_, request); },
                                     [&] {
                                         lblVerbinden_->setText(QStringLiteral("Exporteren\u2026\n%1 groepen").arg(state->written.load()));
                                         if (StopGevraagd == kStopAsked)
                                             state->stop = true;
-                                        if (odbc && StatementTimer::runningMs() > waitMs + 5000) {
-                                            gaveUp = QStringLiteral("De database is niet bereikbaar: %1\\%2 antwoordt niet binnen %3 seconden.")
-                                                         .arg(settings_.Servernaam, settings_.Databasenaam)
-                                                         .arg(waitMs / 1000);
-                                            return true;
-                                        }
-                                        return false;
+                                        return statementPastTheWait(gaveUp);
                                     });
     running_ = false;
     lblVerbinden_->hide();
@@ -1041,6 +1033,18 @@ void MainWindow::askStop()
         runFrontEnd_->requestStop();
 }
 
+bool MainWindow::statementPastTheWait(QString &reason) const
+{
+    // A driver that waits for ever on a server that stopped answering.
+    const qint64 waitMs = qint64(std::max(installation_.waitSeconds, 1)) * 1000;
+    if (installation_.storeKind != StoreKind::Odbc || StatementTimer::runningMs() <= waitMs + 5000)
+        return false;
+    reason = QStringLiteral("De database is niet bereikbaar: %1\\%2 antwoordt niet binnen %3 seconden.")
+                 .arg(settings_.Servernaam, settings_.Databasenaam)
+                 .arg(waitMs / 1000);
+    return true;
+}
+
 bool MainWindow::runBesideWindow(const std::function<void(FrontEnd &)> &work, QString &reason)
 {
     auto frontEnd = std::make_shared<RunFrontEnd>(*this, this, [this](Counter counter, const QString &text) { setCaption(counter, text); });
@@ -1048,17 +1052,11 @@ bool MainWindow::runBesideWindow(const std::function<void(FrontEnd &)> &work, QS
         frontEnd->requestStop();
     runFrontEnd_ = frontEnd.get();
     const qint64 waitMs = qint64(std::max(installation_.waitSeconds, 1)) * 1000;
-    const bool odbc = installation_.storeKind == StoreKind::Odbc;
     // (The front end is shared with the thread, which may outlive this call.)
     const BesideEnd end = runBeside([frontEnd, work] { work(*frontEnd); },
                                     [&] {
-                                        // A driver that waits for ever on a server that stopped answering.
-                                        if (odbc && StatementTimer::runningMs() > waitMs + 5000) {
-                                            reason = QStringLiteral("De database is niet bereikbaar: %1\\%2 antwoordt niet binnen %3 seconden.")
-                                                         .arg(settings_.Servernaam, settings_.Databasenaam)
-                                                         .arg(waitMs / 1000);
+                                        if (statementPastTheWait(reason))
                                             return true;
-                                        }
                                         // Stop asked, and the run has not come by a refresh point since.
                                         if (StopGevraagd == kStopAsked && !frontEnd->paused()
                                             && QDateTime::currentMSecsSinceEpoch() - frontEnd->lastSignOfLife() > waitMs) {

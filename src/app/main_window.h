@@ -121,6 +121,9 @@ private:
     // The window gives up on a run that stopped answering: it says so with
     // the counters of the last commit, and the program ends.
     void endAbandonedRun(const QString &reason, const QString &counters);
+    // Whether a database statement (ODBC) has run past the wait time, a
+    // driver that never gives up on a server that stopped answering; why.
+    bool statementPastTheWait(QString &reason) const;
 
     Installation installation_;
     ConnectionSettings settings_;

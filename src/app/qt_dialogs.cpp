@@ -28,8 +28,8 @@ void roomForTitle(QMessageBox &box)
     const int title = box.fontMetrics().horizontalAdvance(applicationTitle()) * 5 / 4 + box.fontMetrics().height() * 7;
     if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
         grid->addItem(new QSpacerItem(title, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1, grid->columnCount());
-    // A screen reader reads the text as one line: its line ends (the
-    // specified texts keep their CR LF) are blanks there.
+    // A screen reader reads the text as one line: its line ends (some
+    // messages keep their CR LF) are blanks there.
     if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
         label->setAccessibleName(label->text().simplified());
 }

@@ -1,26 +1,18 @@
 #include "csv_writer.h"
 
+#include "import/report_csv.h"
 #include "values/error.h"
 
-#include <QFileInfo>
-#include <QStorageInfo>
 
 namespace agi {
 namespace {
 
 Error writeFailure(const QString &path, const QString &reason)
 {
-    return Error(ErrorKind::File, QStringLiteral("%1 kan niet worden geschreven: %2").arg(path, writeReason(path, reason)));
+    return Error(ErrorKind::File, QStringLiteral("%1 kan niet worden geschreven: %2").arg(path, fileWriteReason(path, reason)));
 }
 
 } // namespace
-
-QString writeReason(const QString &path, const QString &deviceReason, bool resourceError)
-{
-    const QStorageInfo volume(QFileInfo(path).absolutePath());
-    const bool full = resourceError || (volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < 64 * 1024);
-    return full ? QStringLiteral("de schijf is vol") : deviceReason;
-}
 
 CsvWriter::CsvWriter(const QString &path, const QByteArray &encoding)
     : path_(path), file_(path), encoder_(encoding.constData(), QStringConverter::Flag::Default)

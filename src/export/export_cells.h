@@ -14,10 +14,6 @@ struct ExportCell {
     QString text;
 };
 
-// Why a file beside path could not be written: a full disk said as such
-// (the device's own text for it is often only "unknown error").
-QString writeReason(const QString &path, const QString &deviceReason, bool resourceError = false);
-
 // Where the exported rows go, row by row: a names row first, then one row
 // per group. Every failure is an Error of kind File; a writer that is
 // destroyed without finish() leaves nothing under the asked name.

@@ -2,6 +2,7 @@
 
 #include "platform/library_path.h"
 #include "source/xlsx_cells.h"
+#include "import/report_csv.h"
 #include "values/error.h"
 
 #include <QDir>
@@ -20,7 +21,7 @@ namespace {
 
 Error writeFailure(const QString &path, const QString &reason)
 {
-    return Error(ErrorKind::File, QStringLiteral("%1 kan niet worden geschreven: %2").arg(path, writeReason(path, reason)));
+    return Error(ErrorKind::File, QStringLiteral("%1 kan niet worden geschreven: %2").arg(path, fileWriteReason(path, reason)));
 }
 
 // A file name beside path that no other run takes.

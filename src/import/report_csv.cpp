@@ -50,17 +50,19 @@ void CsvFile::write(const QString &line)
         failed_ = true;
 }
 
+QString fileWriteReason(const QString &path, const QString &deviceReason, bool resourceError)
+{
+    const QStorageInfo volume(QFileInfo(path).absolutePath());
+    const bool full = resourceError || (volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < 64 * 1024);
+    return full ? QStringLiteral("de schijf is vol") : deviceReason;
+}
+
 void CsvFile::fail()
 {
     // Told once, with the first reason: what fails after it fails for that.
     if (failure_.isEmpty()) {
         failed_ = true;
-        // A full disk is said as such: the file's own text for it is often
-        // only "unknown error".
-        const QStorageInfo volume(QFileInfo(path_).absolutePath());
-        const bool full = device().error() == QFileDevice::ResourceError
-            || (volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < 64 * 1024);
-        const QString why = full ? QStringLiteral("de schijf is vol") : device().errorString();
+        const QString why = fileWriteReason(path_, device().errorString(), device().error() == QFileDevice::ResourceError);
         // A file put in place at the end is given up; one that grows under
         // its incomplete name keeps what it holds: all it flushed is whole.
         if (mode_ == CsvFileMode::PutInPlaceAtEnd)

@@ -29,6 +29,11 @@ inline constexpr char kIncompleteSuffix[] = ".onvolledig";
 // a ";", a quote, a line end or blanks at its ends, CR LF after every line,
 // and a header line first. Lines are written as they come, and the file
 // reaches its name as its mode says.
+// Why a file at path could not be written: a full disk said as such (the
+// device's own text for it is often only "unknown error"), else the
+// device's reason.
+QString fileWriteReason(const QString &path, const QString &deviceReason, bool resourceError = false);
+
 class CsvFile {
 public:
     // Creates the file with its header, or fails with a File error that

@@ -242,16 +242,13 @@ std::optional<QString> shownDate(double serial, const std::vector<Piece> &pieces
 {
     if (!std::isfinite(serial) || serial < 0 || serial > 2958466)
         return std::nullopt;
-    bool seconds = false, twelveHours = false;
+    bool twelveHours = false;
     for (const Piece &p : pieces) {
-        if (p.kind == Piece::Code && (p.text.startsWith(u's')))
-            seconds = true;
         if (p.kind == Piece::Code && p.text.contains(u'/'))
             twelveHours = true;
         if (p.kind == Piece::Code && (p.text[0].isDigit() || p.text[0] == u'#' || p.text[0] == u'?' || p.text[0] == u'.'))
             return std::nullopt; // fractions of a second and the like
     }
-    Q_UNUSED(seconds);
     const qint64 total = std::llround(serial * 86400.0);
     // The 1900 system counts a 29 February 1900 that never was.
     const QDate epoch = date1904 ? QDate(1904, 1, 1) : (serial < 60 ? QDate(1899, 12, 31) : QDate(1899, 12, 30));
@@ -340,25 +337,54 @@ bool isDatePiece(const Piece &p)
 
 } // namespace
 
+struct NumberFormat::Section {
+    bool given = false;                        // the code has this section, and it is not empty
+    std::optional<std::vector<Piece>> pieces;  // nothing: not covered
+    bool date = false;
+};
+
+NumberFormat::NumberFormat(const QString &code)
+{
+    if (code.isEmpty() || code.compare(u"General", Qt::CaseInsensitive) == 0)
+        return;
+    const QStringList texts = sectionsOf(code);
+    for (qsizetype i = 0; i < texts.size() && i < 3; ++i) {
+        Section section;
+        section.given = !texts[i].isEmpty();
+        section.pieces = piecesOf(texts[i]);
+        if (section.pieces && section.pieces->empty())
+            section.pieces.reset();
+        section.date = section.pieces && std::any_of(section.pieces->begin(), section.pieces->end(), isDatePiece);
+        sections_.push_back(std::move(section));
+    }
+}
+
+NumberFormat::~NumberFormat() = default;
+NumberFormat::NumberFormat(NumberFormat &&) noexcept = default;
+NumberFormat &NumberFormat::operator=(NumberFormat &&) noexcept = default;
+
+QString NumberFormat::shown(double value, bool date1904) const
+{
+    if (!std::isfinite(value) || sections_.empty())
+        return {};
+    const Section *section = &sections_[0];
+    bool minus = value < 0;
+    if (value < 0 && sections_.size() >= 2 && sections_[1].given) {
+        section = &sections_[1];
+        minus = false; // the section says how a negative number looks
+    } else if (value == 0 && sections_.size() >= 3 && sections_[2].given) {
+        section = &sections_[2];
+    }
+    if (!section->pieces)
+        return {};
+    const std::optional<QString> text = section->date ? shownDate(value, *section->pieces, date1904)
+                                                      : shownNumber(value, *section->pieces, minus);
+    return text ? *text : QString();
+}
+
 QString shownNumberText(double value, const QString &code, bool date1904)
 {
-    if (!std::isfinite(value) || code.isEmpty() || code.compare(u"General", Qt::CaseInsensitive) == 0)
-        return {};
-    const QStringList sections = sectionsOf(code);
-    QString section = sections[0];
-    bool minus = value < 0;
-    if (value < 0 && sections.size() >= 2 && !sections[1].isEmpty()) {
-        section = sections[1];
-        minus = false; // the section says how a negative number looks
-    } else if (value == 0 && sections.size() >= 3 && !sections[2].isEmpty()) {
-        section = sections[2];
-    }
-    const std::optional<std::vector<Piece>> pieces = piecesOf(section);
-    if (!pieces || pieces->empty())
-        return {};
-    const bool date = std::any_of(pieces->begin(), pieces->end(), isDatePiece);
-    const std::optional<QString> text = date ? shownDate(value, *pieces, date1904) : shownNumber(value, *pieces, minus);
-    return text ? *text : QString();
+    return NumberFormat(code).shown(value, date1904);
 }
 
 QString builtInFormatCode(int id)

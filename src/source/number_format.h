@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace agi {
 
 // A workbook number as its number format shows it to a Dutch user: the
@@ -15,6 +17,22 @@ namespace agi {
 // "@", scientific ("0.00E+00"), fractions ("# ?/?"), conditions ("[>100]"),
 // and anything else this reading cannot be sure of.
 QString shownNumberText(double value, const QString &code, bool date1904);
+
+// The same with the code read once, for the many cells of one cell format.
+class NumberFormat {
+public:
+    explicit NumberFormat(const QString &code = {});
+    ~NumberFormat();
+    NumberFormat(NumberFormat &&) noexcept;
+    NumberFormat &operator=(NumberFormat &&) noexcept;
+    // Whether the code shows anything other than the value itself.
+    bool showsOtherwise() const { return !sections_.empty(); }
+    QString shown(double value, bool date1904) const;
+
+private:
+    struct Section;
+    std::vector<Section> sections_;
+};
 
 // The code of a built-in number format, by its id, as a Dutch installation
 // of the spreadsheet program shows it (id 14 is "d-m-yyyy"); empty for

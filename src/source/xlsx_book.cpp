@@ -124,17 +124,18 @@ void storeXlsxCell(SheetRow &row, int column, QStringView reference, QStringView
     } else {
         const NumberShape shape = styleIndex >= 0 && styleIndex < int(formats.styles.size()) ? formats.styles[size_t(styleIndex)]
                                                                                      : NumberShape::Plain;
-        const QString *code = !formats.countOnly && formats.codes && styleIndex >= 0 && styleIndex < int(formats.codes->size())
-                                  && !(*formats.codes)[size_t(styleIndex)].isEmpty()
-                                  ? &(*formats.codes)[size_t(styleIndex)]
-                                  : nullptr;
+        const NumberFormat *format = !formats.countOnly && formats.numberFormats && styleIndex >= 0
+                                         && styleIndex < int(formats.numberFormats->size())
+                                         && (*formats.numberFormats)[size_t(styleIndex)].showsOtherwise()
+                                         ? &(*formats.numberFormats)[size_t(styleIndex)]
+                                         : nullptr;
         bool ok = false;
         // Only counted, or a plain number written plainly (the usual cell):
         // the value's own text, unread.
-        const bool asItStands = formats.countOnly || (shape == NumberShape::Plain && !code && isPlainDecimal(value));
+        const bool asItStands = formats.countOnly || (shape == NumberShape::Plain && !format && isPlainDecimal(value));
         const double number = asItStands ? 0 : cellNumber(value, &ok);
-        if (code && ok)
-            shown = shownNumberText(number, *code, formats.date1904);
+        if (format && ok)
+            shown = format->shown(number, formats.date1904);
         if (asItStands || !ok) {
             // Not a number, or only counted: either way a text that is
             // empty only when the value is.
@@ -296,9 +297,9 @@ public:
     {
         const QString part = parts_[index];
         // The fast scanner, with the XML reader behind it for any other form.
-        return scannedSheetRows(zip_.open(part), {shared_, styles_, date1904_, countOnly, &codes_},
+        return scannedSheetRows(zip_.open(part), {shared_, styles_, date1904_, countOnly, &numberFormats_},
                                 [this, part, countOnly] {
-                                    return readSheetRows(zip_.open(part), part, {shared_, styles_, date1904_, countOnly, &codes_});
+                                    return readSheetRows(zip_.open(part), part, {shared_, styles_, date1904_, countOnly, &numberFormats_});
                                 });
     }
 
@@ -333,7 +334,7 @@ private:
             } else if (name == u"xf" && inCellFormats) {
                 const int id = attribute(xml.reader(), u"numFmtId").toInt();
                 styles_.push_back(custom.contains(id) ? custom.value(id) : shapeOfBuiltInFormat(id));
-                codes_.push_back(customCodes.contains(id) ? customCodes.value(id) : builtInFormatCode(id));
+                numberFormats_.emplace_back(customCodes.contains(id) ? customCodes.value(id) : builtInFormatCode(id));
             }
         }
     }
@@ -342,7 +343,7 @@ private:
     QStringList parts_;
     std::vector<QString> shared_;
     std::vector<NumberShape> styles_;
-    std::vector<QString> codes_; // by cell format, its number format code
+    std::vector<NumberFormat> numberFormats_; // by cell format, its number format, read once
     bool date1904_ = false;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cell_text.h"
+#include "number_format.h"
 #include "workbook.h"
 
 #include <QIODevice>
@@ -21,9 +22,8 @@ struct XlsxCellFormats {
     const std::vector<NumberShape> &styles;
     bool date1904;
     bool countOnly = false; // numbers and dates not formatted (see Book::rows)
-    // By cell format, its number format code (empty for General): what a
-    // text field is shown.
-    const std::vector<QString> *codes = nullptr;
+    // By cell format, its number format: what a text field is shown.
+    const std::vector<NumberFormat> *numberFormats = nullptr;
 };
 
 // Puts a cell into the row as the value rules read it (type "s", "inlineStr",
