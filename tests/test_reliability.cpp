@@ -236,12 +236,18 @@ void TestReliability::lockedDatabase()
     QCOMPARE(incompleteRows(*db_), 0);
 }
 
-void TestReliability::lockHeldWhenTheRunStarts_data()
+// Each commit mode, a row of its own.
+static void addCommitModeRows()
 {
     QTest::addColumn<CommitMode>("mode");
     QTest::newRow("per line") << CommitMode::PerLine;
     QTest::newRow("per 100") << CommitMode::Grouped;
     QTest::newRow("dry run") << CommitMode::DryRun;
+}
+
+void TestReliability::lockHeldWhenTheRunStarts_data()
+{
+    addCommitModeRows();
 }
 
 // Another program holds the write lock when the run starts, for five times
@@ -421,10 +427,7 @@ void TestReliability::badInput()
 
 void TestReliability::fullDisk_data()
 {
-    QTest::addColumn<CommitMode>("mode");
-    QTest::newRow("per line") << CommitMode::PerLine;
-    QTest::newRow("per 100") << CommitMode::Grouped;
-    QTest::newRow("dry run") << CommitMode::DryRun;
+    addCommitModeRows();
 }
 
 void TestReliability::fullDisk()
