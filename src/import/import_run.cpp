@@ -7,6 +7,7 @@
 #include "source/quoted_records.h"
 #include "source/workbook.h"
 #include "step_guard.h"
+#include "store/deferred_table.h"
 #include "store/recordset.h"
 #include "store/statement_timer.h"
 #include "values/numbers.h"
@@ -107,6 +108,7 @@ private:
     }
 
     void importLine(const QString &query, const QString &connectionText);
+    void readGroupAhead();
     void warnOfNote(const QString &note);
     void lookUpAndStore(const QString &query, const QString &connectionText, const Cells &cells, std::int32_t groupNumber);
     void refresh();
@@ -130,6 +132,7 @@ private:
     QString separator_;             // the separator, read when the run starts
     std::optional<CellSplitter> splitter_;
     qsizetype headerCells_ = 0;
+    GroupLookup groupLookup_;       // grouped commits: the lookup of a group's numbers at once
     size_t lineChanges_ = 0;  // the changes told before the line under way
     bool lineStored_ = false; // the line under way wrote and committed its row
 };
@@ -304,6 +307,11 @@ void Run::importLine(const QString &query, const QString &connectionText)
                 lines_.redoGroup(GroupFailure::ConnectionLost, QStringLiteral("de verbinding met de database is verbroken"));
                 return;
             }
+            if (verdict.next == Next::LineByLine) {
+                guard_.endLine();
+                lines_.redoGroup(GroupFailure::WrittenTogether, {});
+                return;
+            }
             if (verdict.next == Next::CommitThenAgain && !commitGroup(false)) {
                 guard_.rewindTo(0);
                 guard_.endLine();
@@ -323,6 +331,39 @@ void Run::importLine(const QString &query, const QString &connectionText)
         lines_.committed();
     if (refreshNow)
         refresh();
+}
+
+// Grouped commits: the lines of the group about to begin are read first,
+// as far as the next commit, so that their numbers are looked up at once;
+// they are then done as a group done again is. (The Stop button is seen at
+// the refresh points, where a group ends: reading ahead delays it nothing.)
+void Run::readGroupAhead()
+{
+    std::vector<std::int32_t> numbers;
+    const std::int32_t room = kRefreshEvery - counters_.sinceRefresh;
+    for (std::int32_t i = 0; i < room && !reader_->atEnd(); ++i) {
+        KeptLine kept;
+        try {
+            kept.text = reader_->readLine();
+            kept.notes = reader_->notes();
+        } catch (const Error &e) {
+            kept.readFailure = e;
+        }
+        if (!kept.readFailure && counters_.linesRead + i + 1 > context_.format.titleLines) {
+            try {
+                const std::int32_t number = groupNumberOf(mapping_, splitter_->split(kept.text, separator_));
+                if (number > 0)
+                    numbers.push_back(number);
+            } catch (const Error &) {
+                // The line tells what is wrong with it when it is done.
+            }
+        }
+        const bool failed = kept.readFailure.has_value();
+        lines_.keepAhead(std::move(kept));
+        if (failed)
+            break;
+    }
+    unit_.beginGroup(numbers);
 }
 
 QString Run::readFailure(const QString &path) const
@@ -402,6 +443,11 @@ RunOutcome Run::run()
     separator_ = frontEnd_.separator();
     splitter_.emplace(context_.format.quotedCells);
     headerCells_ = context_.headerCells;
+    if (grouped()) {
+        groupLookup_ = GroupLookup{query, groupLookupQuery(kGroupLookupWidth),
+                                   catalogueEntry(kGroupNumberField).columnName(), kGroupLookupWidth};
+        unit_.setGroupLookup(&groupLookup_);
+    }
     try {
         for (;;) {
             if (!replaying()) {
@@ -422,6 +468,8 @@ RunOutcome Run::run()
                     done.busyLines = unit_.busyLines();
                     return done;
                 }
+                if (grouped() && lines_.groupStarting())
+                    readGroupAhead();
             }
             importLine(query, connectionText);
         }
@@ -455,6 +503,17 @@ QString lookupQuery()
     QString query;
     VoegRegelToe(query, QStringLiteral("Select * from ArtikelGroepstam "));
     VoegRegelToe(query, QStringLiteral("where artg_artikelgroep=?"));
+    return query;
+}
+
+QString groupLookupQuery(int width)
+{
+    QStringList marks;
+    for (int i = 0; i < width; ++i)
+        marks.append(QStringLiteral("?"));
+    QString query;
+    VoegRegelToe(query, QStringLiteral("Select * from ArtikelGroepstam "));
+    VoegRegelToe(query, QStringLiteral("where artg_artikelgroep in (%1)").arg(marks.join(u',')));
     return query;
 }
 

@@ -92,6 +92,10 @@ QString dryRunDoneText(const RunOutcome &outcome);
 // The lookup of one group: the group number is bound where its digits
 // stand, so that one prepared statement serves every line.
 QString lookupQuery();
+// The lookup of a group of lines' numbers at once, with commits per group:
+// width numbers, the list filled up with the last.
+inline constexpr int kGroupLookupWidth = 100;
+QString groupLookupQuery(int width);
 
 // Imports the source file line by line: each line creates a new group, or
 // updates the one row with its number, or is counted as skipped.

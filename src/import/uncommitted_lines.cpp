@@ -97,7 +97,7 @@ bool UncommittedLines::commitGroup(bool lineDone)
         unit_.commitGroup();
     } catch (const Error &e) {
         const GroupFailure why = unit_.failure();
-        if (why == GroupFailure::Conflict || why == GroupFailure::ConnectionLost) {
+        if (why == GroupFailure::Conflict || why == GroupFailure::ConnectionLost || why == GroupFailure::WrittenTogether) {
             redoGroup(why, e.message());
             return false;
         }
@@ -127,8 +127,11 @@ bool UncommittedLines::commitGroup(bool lineDone)
 void UncommittedLines::redoGroup(GroupFailure why, const QString &message)
 {
     const bool lost = why == GroupFailure::ConnectionLost;
+    // A group written together is done again once, line by line, at once:
+    // no attempt of its own, no pause.
+    const bool lineByLine = why == GroupFailure::WrittenTogether;
     int &attempts = lost ? groupReconnects_ : groupConflicts_;
-    if (++attempts > (lost ? kReconnectAttempts : kConflictAttempts))
+    if (!lineByLine && ++attempts > (lost ? kReconnectAttempts : kConflictAttempts))
         abandon(QStringLiteral("De regels %1 tot en met %2 konden niet worden vastgelegd en zijn niet opgeslagen: %3")
                     .arg(kept_.linesRead + 1)
                     .arg(counters_.linesRead)
@@ -144,7 +147,7 @@ void UncommittedLines::redoGroup(GroupFailure why, const QString &message)
         } catch (const Error &e) {
             abandon(QStringLiteral("De database is niet bereikbaar: %1").arg(e.message()));
         }
-    } else {
+    } else if (!lineByLine) {
         pauseBeforeAttempt(attempts);
     }
 }

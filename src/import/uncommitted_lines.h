@@ -44,6 +44,10 @@ public:
     bool replaying() const { return replayAt_ < group_.size(); }
     const KeptLine &nextKept() { return group_[replayAt_++]; }
     void keep(KeptLine line);
+    // Grouped commits: a line read ahead for the group about to begin, to
+    // be done as if it was being done again; whether the group begins.
+    void keepAhead(KeptLine line) { group_.push_back(std::move(line)); }
+    bool groupStarting() const { return group_.empty(); }
 
     // The lines since the last commit are committed (one commit per line:
     // the line just done). Without lineDone the line under way is not part

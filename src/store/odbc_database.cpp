@@ -108,13 +108,14 @@ public:
     {
         lookups_.clear();
         inserts_.clear();
+        insertRows_.clear();
         updates_.clear();
         database_ = nullptr;
     }
 
     std::shared_ptr<const TableInfo> info() const override { return info_; }
 
-    void select(const QString &query, std::initializer_list<QVariant> bound, std::vector<RowValues> &rows) override
+    void selectRows(const QString &query, std::span<const QVariant> bound, std::vector<RowValues> &rows) override
     {
         requireOpen();
         const StatementTimer::Scope timing;
@@ -193,6 +194,85 @@ public:
         }
         statement->execute(values_);
         database_->wrote();
+    }
+
+    // New rows of the same columns go as one INSERT of many rows each.
+    void insertMany(std::span<const HeldInsert> rows) override
+    {
+        requireOpen();
+        for (size_t at = 0; at < rows.size();) {
+            const ColumnFlags &assigned = rows[at].assigned;
+            const qsizetype perRow = std::max<qsizetype>(1, std::count(assigned.begin(), assigned.end(), char(1)));
+            const size_t most = size_t(std::max<qsizetype>(1, std::min<qsizetype>(kMostRows, kMostParameters / perRow)));
+            size_t end = at + 1;
+            while (end < rows.size() && end - at < most && rows[end].assigned == assigned)
+                ++end;
+            if (end - at == 1) {
+                insert(rows[at].values, assigned);
+                at = end;
+                continue;
+            }
+            const StatementTimer::Scope timing;
+            // Kept by the columns and the number of rows: a group of a
+            // hundred new rows uses the same one or two statements each time.
+            ColumnFlags key = assigned;
+            key.append('#');
+            for (size_t n = end - at; n > 0; n /= 128)
+                key.append(char(n % 128));
+            auto &statement = insertRows_.slot(key);
+            if (!statement)
+                statement = prepare(insertRowsSql(*info_, assigned, qsizetype(end - at),
+                                                  [this](const QString &name) { return quoted(name); }));
+            values_.clear();
+            for (size_t row = at; row < end; ++row) {
+                for (qsizetype i = 0; i < assigned.size(); ++i) {
+                    if (assigned[i])
+                        values_.push_back(rows[row].values[size_t(i)]);
+                }
+            }
+            statement->execute(values_);
+            database_->wrote();
+            at = end;
+        }
+    }
+
+    // Changes go as batches of UPDATE statements, sent at once; each
+    // statement's own count is read back.
+    qint64 updateMany(std::span<const HeldUpdate> rows) override
+    {
+        requireOpen();
+        qint64 found = 0;
+        for (size_t at = 0; at < rows.size();) {
+            QString sql;
+            values_.clear();
+            size_t end = at;
+            while (end < rows.size() && end - at < size_t(kMostRows)) {
+                const HeldUpdate &row = rows[end];
+                const UpdatePlan plan(*info_, row.original, row.changed);
+                const size_t before = values_.size();
+                for (qsizetype i = 0; i < row.changed.size(); ++i) {
+                    if (row.changed[i])
+                        values_.push_back(row.values[size_t(i)]);
+                }
+                bindConditions(row.original, plan);
+                if (end > at && values_.size() > size_t(kMostParameters)) {
+                    values_.resize(before);
+                    break;
+                }
+                if (!sql.isEmpty())
+                    sql += QStringLiteral(";\n");
+                sql += updateSql(*info_, row.original, row.changed, plan, [this](const QString &name) { return quoted(name); },
+                                 DateTimeMatch::WithinAMillisecond);
+                ++end;
+            }
+            const StatementTimer::Scope timing;
+            const auto statement = prepare(sql);
+            statement->execute(values_);
+            found += statement->rowsAffectedByAll();
+            database_->wrote();
+            at = end;
+        }
+        return found;
     }
 
     bool update(const RowValues &original, const std::vector<ColumnValue> &values, const ColumnFlags &changed) override
@@ -296,7 +376,13 @@ private:
     OdbcDatabase *database_;
     std::shared_ptr<const TableInfo> info_;
     std::unordered_map<QString, Lookup> lookups_;
+    // SQL Server takes at most 2,100 parameters in one statement and 1,000
+    // rows in one VALUES list.
+    static constexpr qsizetype kMostParameters = 2000;
+    static constexpr qsizetype kMostRows = 1000;
+
     StatementCache<OdbcStatement> inserts_; // by the assigned columns
+    StatementCache<OdbcStatement> insertRows_; // by the assigned columns and the number of rows
     StatementCache<OdbcStatement> updates_; // by the changed columns and Null originals
     std::vector<ColumnValue> values_; // the values of one run, reused
 };

@@ -51,6 +51,7 @@ public:
     bool answers() override;
     bool stillInPlace() const override { return true; }
     bool connectionLost() const override;
+    bool writesTogether() const override { return true; }
     void close() override;
     QString target() const override { return visibleControls(server_ + u'\\' + database_); }
 

@@ -180,6 +180,21 @@ qint64 OdbcStatement::rowsAffected()
     return rows;
 }
 
+qint64 OdbcStatement::rowsAffectedByAll()
+{
+    qint64 total = 0;
+    for (;;) {
+        SQLLEN rows = 0;
+        if (SQL_SUCCEEDED(SQLRowCount(statement_.get(), &rows)) && rows > 0)
+            total += rows;
+        const SQLRETURN rc = SQLMoreResults(statement_.get());
+        if (rc == SQL_NO_DATA)
+            return total;
+        if (!SQL_SUCCEEDED(rc))
+            fail(rc);
+    }
+}
+
 std::vector<QString> OdbcStatement::columnNames()
 {
     std::vector<QString> names;

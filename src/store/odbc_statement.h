@@ -32,6 +32,9 @@ public:
     void execute(const std::vector<ColumnValue> &values);
     // The rows a write changed.
     qint64 rowsAffected();
+    // The rows a batch of writes changed, each statement's result read in
+    // turn; fails when any of them failed.
+    qint64 rowsAffectedByAll();
 
     // The result's column names, known after the first execute.
     std::vector<QString> columnNames();

@@ -19,6 +19,22 @@ QString insertSql(const TableInfo &table, const ColumnFlags &assigned, const Quo
                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table.name, names.join(u','), marks.join(u','));
 }
 
+QString insertRowsSql(const TableInfo &table, const ColumnFlags &assigned, qsizetype rows, const QuoteIdentifier &quote)
+{
+    QStringList names, marks;
+    for (qsizetype i = 0; i < assigned.size(); ++i) {
+        if (assigned[i]) {
+            names.append(quote(table.columns[size_t(i)].name));
+            marks.append(QStringLiteral("?"));
+        }
+    }
+    const QString row = u'(' + marks.join(u',') + u')';
+    QStringList values;
+    for (qsizetype i = 0; i < rows; ++i)
+        values.append(row);
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(table.name, names.join(u','), values.join(u','));
+}
+
 UpdatePlan::UpdatePlan(const TableInfo &table, const RowValues &original, const ColumnFlags &changed)
     : conditions(table.keyColumns.begin(), table.keyColumns.end()), key(changed)
 {

@@ -18,6 +18,9 @@ using QuoteIdentifier = std::function<QString(const QString &)>;
 // INSERT INTO table (assigned columns) VALUES (?, ...).
 QString insertSql(const TableInfo &table, const ColumnFlags &assigned, const QuoteIdentifier &quote);
 
+// INSERT INTO table (assigned columns) VALUES (?, ...), (?, ...): rows of them.
+QString insertRowsSql(const TableInfo &table, const ColumnFlags &assigned, qsizetype rows, const QuoteIdentifier &quote);
+
 // How an update finds its row: by the key and, as optimistic locking, by the
 // original values of the changed columns (all columns where the table has no
 // key). An original that is Null is matched with IS NULL and binds nothing.

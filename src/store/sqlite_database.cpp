@@ -82,7 +82,7 @@ public:
 
     std::shared_ptr<const TableInfo> info() const override { return info_; }
 
-    void select(const QString &query, std::initializer_list<QVariant> bound, std::vector<RowValues> &rows) override
+    void selectRows(const QString &query, std::span<const QVariant> bound, std::vector<RowValues> &rows) override
     {
         requireOpen();
         Lookup &lookup = lookupFor(query);

@@ -35,6 +35,7 @@ public:
     void rollbackToSavepoint() override;
     bool answers() override { return isOpen() && stillInPlace(); }
     bool stillInPlace() const override;
+    bool writesTogether() const override { return true; }
     void close() override;
     QString target() const override { return path_; }
 

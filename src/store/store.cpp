@@ -1,5 +1,6 @@
 #include "store.h"
 
+#include "deferred_table.h"
 #include "odbc_database.h"
 #include "sqlite_database.h"
 #include "unit_of_work.h"
@@ -34,6 +35,7 @@ std::unique_ptr<Database> Store::connect(const Installation &installation, const
 void Store::open()
 {
     table_.reset();
+    deferred_.reset();
     if (openFailure_) {
         const Error failure = *openFailure_;
         openFailure_.reset();
@@ -45,6 +47,7 @@ void Store::open()
 void Store::adopt(std::unique_ptr<Database> database)
 {
     table_.reset();
+    deferred_.reset();
     openFailure_.reset();
     database_ = std::move(database);
 }
@@ -75,7 +78,23 @@ std::shared_ptr<TableBackend> Store::table(const QString &connectionText)
     Database &db = database();
     if (!table_)
         table_ = db.table(QString::fromLatin1(kTableName));
+    if (deferred_ && deferred_->table() == table_)
+        return deferred_;
     return table_;
+}
+
+DeferredTable &Store::deferWrites(const GroupLookup &lookup)
+{
+    Database &db = database();
+    if (!table_)
+        table_ = db.table(QString::fromLatin1(kTableName));
+    deferred_ = std::make_shared<DeferredTable>(table_, lookup);
+    return *deferred_;
+}
+
+void Store::stopDeferring()
+{
+    deferred_.reset();
 }
 
 bool Store::answers()
@@ -86,6 +105,7 @@ bool Store::answers()
 void Store::disconnect()
 {
     table_.reset();
+    deferred_.reset();
     if (database_)
         database_->close();
     database_.reset();

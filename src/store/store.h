@@ -12,6 +12,8 @@
 
 namespace agi {
 
+class DeferredTable;
+struct GroupLookup;
 class UnitOfWork;
 
 // The one database of an installation, connected on first use and kept for
@@ -49,6 +51,15 @@ public:
     void adopt(std::unique_ptr<Database> database);
     void adoptFailure(const Error &failure);
     Database *openDatabase() const { return database_.get(); }
+    // Whether the next use fails with a connection attempt that failed.
+    bool openFailed() const { return openFailure_.has_value(); }
+
+    // While a group of lines is written together, the table handed out
+    // holds the lines' writes back (see DeferredTable); until the next
+    // stopDeferring() or a new connection. Fails as table() does.
+    DeferredTable &deferWrites(const GroupLookup &lookup);
+    void stopDeferring();
+    DeferredTable *deferred() const { return deferred_.get(); }
 
     // The unit of work of the run under way, which a recordset's writes go
     // through; none: every write is committed on its own.
@@ -74,6 +85,7 @@ private:
     QString acceptedText_; // the connection text last found equal to the settings' one
     std::unique_ptr<Database> database_;
     std::shared_ptr<TableBackend> table_;
+    std::shared_ptr<DeferredTable> deferred_;
     UnitOfWork *unit_ = nullptr;
     std::optional<Error> openFailure_;
 };

@@ -11,12 +11,25 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace agi {
 
 // One flag per column of a row; most tables fit without a heap allocation.
 using ColumnFlags = QVarLengthArray<char, 64>;
+
+// Writes held back to be written together (see DeferredTable): a new row's
+// assigned values, and a looked-up row's changed ones with the row as read.
+struct HeldInsert {
+    std::vector<ColumnValue> values;
+    ColumnFlags assigned;
+};
+struct HeldUpdate {
+    RowValues original;
+    std::vector<ColumnValue> values;
+    ColumnFlags changed;
+};
 
 // What a recordset needs of one table of one open database. One
 // implementation per kind of database; each knows nothing of the others.
@@ -32,7 +45,11 @@ public:
 
     // The rows the query finds for the bound values, each in the table's
     // column order. The query reads this table.
-    virtual void select(const QString &query, std::initializer_list<QVariant> bound, std::vector<RowValues> &rows) = 0;
+    void select(const QString &query, std::initializer_list<QVariant> bound, std::vector<RowValues> &rows)
+    {
+        selectRows(query, std::span<const QVariant>(bound.begin(), bound.size()), rows);
+    }
+    virtual void selectRows(const QString &query, std::span<const QVariant> bound, std::vector<RowValues> &rows) = 0;
     // The same, each row handed to each as it is read and then forgotten,
     // so that a whole table is read in the memory of one row.
     virtual void selectEach(const QString &query, std::initializer_list<QVariant> bound,
@@ -53,6 +70,25 @@ public:
     // row matches. A row other tables still refer to fails with the
     // database's reason.
     virtual bool remove(const RowValues &original, const ColumnFlags &checked) = 0;
+
+    // Many new rows, and many changes to rows that select read, each as
+    // insert() and update() would write it, in as few statements as the
+    // database allows; updateMany() tells how many of the rows it found
+    // (fewer than given: another program changed or deleted one meanwhile).
+    // A failure leaves undone what the transaction has to roll back.
+    // By default one statement a row.
+    virtual void insertMany(std::span<const HeldInsert> rows)
+    {
+        for (const HeldInsert &row : rows)
+            insert(row.values, row.assigned);
+    }
+    virtual qint64 updateMany(std::span<const HeldUpdate> rows)
+    {
+        qint64 found = 0;
+        for (const HeldUpdate &row : rows)
+            found += update(row.original, row.values, row.changed) ? 1 : 0;
+        return found;
+    }
 
     // Whether a column of a row read by select already holds the assigned
     // (converted) value, so that it need not be written.
@@ -83,6 +119,11 @@ public:
     // network may leave the savepoint standing until the commit ends it,
     // which saves the round trip of its release.
     virtual void keepSavepoint() { releaseSavepoint(); }
+
+    // Whether a group's lines are better written together (few statements
+    // for many lines, see DeferredTable) than one by one with a savepoint
+    // each: where every statement is a round trip over a network.
+    virtual bool writesTogether() const { return false; }
 
     // False when the connection no longer answers (a broken link, a server
     // that stopped, a file swapped away).

@@ -1,5 +1,6 @@
 #include "unit_of_work.h"
 
+#include "deferred_table.h"
 #include "statement_timer.h"
 #include "store.h"
 #include "table_backend.h"
@@ -35,6 +36,7 @@ UnitOfWork::UnitOfWork(Store &store, CommitMode mode) : store_(store), mode_(mod
 UnitOfWork::~UnitOfWork()
 {
     endLine();
+    endTogether(true);
     if (transactionOpen_) {
         transactionOpen_ = false;
         try {
@@ -47,6 +49,46 @@ UnitOfWork::~UnitOfWork()
     store_.setUnit(nullptr);
 }
 
+void UnitOfWork::beginGroup(std::span<const std::int32_t> numbers)
+{
+    // A connection attempt that already failed is the first line's to tell.
+    if (mode_ != CommitMode::Grouped || !groupLookup_ || transactionOpen_ || together_ || store_.openFailed())
+        return;
+    try {
+        Database &db = store_.database();
+        if (!db.writesTogether())
+            return;
+        DeferredTable &table = store_.deferWrites(*groupLookup_);
+        together_ = true;
+        togetherFailed_.clear();
+        db.begin();
+        transactionOpen_ = true;
+        table.prefetch(numbers);
+    } catch (const Error &) {
+        // The lines go one by one, and meet what is wrong themselves.
+        endTogether(true);
+    }
+}
+
+void UnitOfWork::endTogether(bool rollBack)
+{
+    if (!together_)
+        return;
+    together_ = false;
+    if (DeferredTable *table = store_.deferred())
+        table->discard();
+    store_.stopDeferring();
+    if (rollBack && transactionOpen_) {
+        transactionOpen_ = false;
+        try {
+            if (Database *db = store_.openDatabase())
+                db->rollback();
+        } catch (const Error &) {
+            // A connection that broke took the transaction with it.
+        }
+    }
+}
+
 void UnitOfWork::beginLine()
 {
     endLine();
@@ -54,6 +96,13 @@ void UnitOfWork::beginLine()
     lineConflicted_ = false;
     lineLost_ = false;
     commitUncertain_ = false;
+    // A line of a group written together needs no savepoint: its writes
+    // are held, and withdrawn when it fails.
+    if (together_ && transactionOpen_ && store_.deferred()) {
+        store_.deferred()->markLine();
+        lineOpen_ = true;
+        return;
+    }
     try {
         Database &db = store_.database();
         switch (mode_) {
@@ -88,6 +137,11 @@ void UnitOfWork::endLine()
     if (!lineOpen_)
         return;
     lineOpen_ = false;
+    if (together_) {
+        if (DeferredTable *table = store_.deferred())
+            table->dropLine();
+        return;
+    }
     try {
         if (Database *db = store_.openDatabase()) {
             if (mode_ == CommitMode::PerLine)
@@ -159,6 +213,8 @@ void UnitOfWork::commitLine()
     if (!lineOpen_)
         return;
     lineOpen_ = false;
+    if (together_)
+        return;
     try {
         // A group ends its lines' savepoints with its commit; a dry run,
         // one transaction for the whole file, releases each.
@@ -177,6 +233,17 @@ void UnitOfWork::lineFailed(const Error &error)
 {
     if (error.kind() == ErrorKind::Conflict)
         lineConflicted_ = true;
+    if (together_) {
+        // Without a savepoint a failed statement may have ended the whole
+        // transaction (PostgreSQL refuses everything after it): the group
+        // is rolled back, to be done again line by line.
+        lineOpen_ = false;
+        togetherFailed_ = error.message();
+        endTogether(true);
+        if (!lineLost_ && mayHaveLostConnection(error.kind()))
+            lineLost_ = store_.openDatabase() != nullptr && !store_.answers();
+        return;
+    }
     endLine();
     // Whether the connection itself broke is asked only once the line is
     // rolled back: inside a failed transaction every statement fails.
@@ -223,6 +290,10 @@ AttemptVerdict UnitOfWork::afterAttempt(int attempt, int &reconnects, const Unit
             return {Next::End, QStringLiteral("De database is niet bereikbaar: %1").arg(e.message())};
         }
         return {Next::Again, {}};
+    }
+    if (!togetherFailed_.isEmpty()) {
+        togetherFailed_.clear();
+        return {Next::LineByLine, {}};
     }
     if (transactionLost()) {
         // What earlier lines did is gone with the transaction: a group is
@@ -274,6 +345,19 @@ void UnitOfWork::commitGroup()
         }
         throw Error(ErrorKind::Database, why);
     }
+    if (together_) {
+        // The held writes go now, inside the group's transaction; whatever
+        // fails of them rolls it back, to be done again line by line.
+        try {
+            if (DeferredTable *table = store_.deferred())
+                table->flush();
+        } catch (const Error &) {
+            endTogether(true);
+            failure_ = store_.answers() ? GroupFailure::WrittenTogether : GroupFailure::ConnectionLost;
+            throw;
+        }
+        endTogether(false);
+    }
     transactionOpen_ = false;
     // A connection the driver knows is gone commits nothing, whatever the
     // commit would report: the group is done again on a new one.
@@ -307,6 +391,7 @@ void UnitOfWork::commitGroup()
 
 void UnitOfWork::reconnect()
 {
+    endTogether(true);
     lineOpen_ = false;
     transactionOpen_ = false;
     transactionLost_.clear();
@@ -337,6 +422,7 @@ void UnitOfWork::closeAfterSwap()
 {
     // Whatever is uncommitted is rolled back first, so that closing can
     // bring every committed row into the file that was opened.
+    endTogether(false);
     lineOpen_ = false;
     if (Database *db = store_.openDatabase()) {
         try {

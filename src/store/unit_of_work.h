@@ -4,11 +4,14 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <span>
 
 namespace agi {
 
 class Store;
+struct GroupLookup;
 
 // How a run's lines reach the database for good.
 enum class CommitMode {
@@ -24,6 +27,7 @@ enum class GroupFailure {
     ConnectionLost, // the connection broke before the commit was sent: nothing of the group is kept
     Uncertain,      // the connection broke during the commit: whether the group is kept is unknown
     Failed,         // the database refused the group (or the file was swapped away): nothing of it is kept
+    WrittenTogether, // the group's writes, held and written together, were refused: done again line by line
 };
 
 // How often a unit (a line, a group) is tried when concurrent sessions keep
@@ -53,6 +57,7 @@ struct AttemptVerdict {
         CommitThenAgain,  // grouped: commit the lines before it, then do it again in a new group
         RedoGroup,        // grouped: the connection went; the whole group again on a new one
         GroupLost,        // grouped: the database ended the group's transaction; it cannot be kept
+        LineByLine,       // grouped: the group written together failed; it is done again line by line
         End,              // the run cannot go on: end it with the message
     };
     Next next = Next::Done;
@@ -94,6 +99,19 @@ public:
     void beginLine();
     // Rolls back what the line left open (nothing was written, or its write failed).
     void endLine();
+
+    // Grouped commits over a database that takes several statements in one
+    // round trip: the group about to begin is written together. Its lines'
+    // lookups come from one read of the numbers given, their writes are held
+    // and written at commitGroup(), each line still seeing the lines before
+    // it (see DeferredTable). Whatever the database refuses of such a group
+    // (a lookup, a held write, a row another program changed) rolls it back
+    // whole, and the run does it again line by line (LineByLine and
+    // WrittenTogether), where a failing line costs only itself. Without a
+    // lookup set, or outside grouped commits, nothing changes.
+    void setGroupLookup(const GroupLookup *lookup) { groupLookup_ = lookup; }
+    void beginGroup(std::span<const std::int32_t> numbers);
+    bool groupWrittenTogether() const { return together_; }
 
     // Before a line's write: fails with Busy when the line's lock could not be had.
     void requireLock();
@@ -146,6 +164,8 @@ public:
 
 private:
     void closeAfterSwap();
+    // The group written together is given up: rolled back, nothing held.
+    void endTogether(bool rollBack);
     [[noreturn]] void failSwapped();
     [[noreturn]] void failConnectionGone(bool duringCommit);
 
@@ -162,6 +182,9 @@ private:
     QString transactionLost_;
     GroupFailure failure_ = GroupFailure::None;
     std::function<void()> beforeCommit_;
+    const GroupLookup *groupLookup_ = nullptr;
+    bool together_ = false;   // the group under way is written together
+    QString togetherFailed_;  // why the database refused what such a group did
 };
 
 } // namespace agi
