@@ -266,7 +266,7 @@ public:
                 ++end;
             }
             const StatementTimer::Scope timing;
-            const auto statement = prepare(sql);
+            const auto statement = prepare(sql, OdbcStatement::Run::Direct);
             statement->execute(values_);
             found += statement->rowsAffectedByAll();
             database_->wrote();
@@ -280,18 +280,30 @@ public:
         requireOpen();
         const StatementTimer::Scope timing;
         const UpdatePlan plan(*info_, original, changed);
-        auto &statement = updates_.slot(plan.key);
-        if (!statement)
-            statement = prepare(updateSql(*info_, original, changed, plan, [this](const QString &name) { return quoted(name); },
-                                          DateTimeMatch::WithinAMillisecond));
+        // A set of changed columns seen for the first time is run without
+        // being prepared: lines that each change another set (a file of
+        // corrections) would otherwise pay for a prepare and a release
+        // each. The second time it is prepared and kept.
+        bool seenBefore = false;
+        auto &kept = updates_.slot(plan.key, &seenBefore);
+        std::unique_ptr<OdbcStatement> once;
+        if (!kept) {
+            const QString sql = updateSql(*info_, original, changed, plan, [this](const QString &name) { return quoted(name); },
+                                          DateTimeMatch::WithinAMillisecond);
+            if (seenBefore)
+                kept = prepare(sql);
+            else
+                once = prepare(sql, OdbcStatement::Run::Direct);
+        }
+        OdbcStatement &statement = once ? *once : *kept;
         values_.clear();
         for (qsizetype i = 0; i < changed.size(); ++i) {
             if (changed[i])
                 values_.push_back(values[size_t(i)]);
         }
         bindConditions(original, plan);
-        statement->execute(values_);
-        const qint64 affected = statement->rowsAffected();
+        statement.execute(values_);
+        const qint64 affected = statement.rowsAffected();
         database_->wrote();
         return affected > 0;
     }
@@ -301,9 +313,10 @@ public:
         requireOpen();
         const StatementTimer::Scope timing;
         const UpdatePlan plan(*info_, original, checked);
-        // Rare (an undo): prepared for each row.
+        // Rare (an undo): a statement for each row, run once.
         const auto statement = prepare(deleteSql(*info_, original, plan, [this](const QString &name) { return quoted(name); },
-                                                 DateTimeMatch::WithinAMillisecond));
+                                                 DateTimeMatch::WithinAMillisecond),
+                                       OdbcStatement::Run::Direct);
         values_.clear();
         bindConditions(original, plan);
         statement->execute(values_);
@@ -355,7 +368,10 @@ private:
     {
         return database_->quoted(identifier);
     }
-    std::unique_ptr<OdbcStatement> prepare(const QString &sql) { return database_->prepare(sql); }
+    std::unique_ptr<OdbcStatement> prepare(const QString &sql, OdbcStatement::Run run = OdbcStatement::Run::Prepared)
+    {
+        return database_->prepare(sql, run);
+    }
     // A value the driver gave, made the column's type again, so that a bit
     // is not compared as an integer.
     QVariant originalAsBound(int column, const QVariant &raw) const
@@ -532,10 +548,10 @@ void OdbcDatabase::rollback()
     endTransaction(SQL_ROLLBACK);
 }
 
-std::unique_ptr<OdbcStatement> OdbcDatabase::prepare(const QString &sql)
+std::unique_ptr<OdbcStatement> OdbcDatabase::prepare(const QString &sql, OdbcStatement::Run run)
 {
     return std::make_unique<OdbcStatement>(connection().handle(), sql, waitSeconds_,
-                                           [this](const QString &message) { return scrubbed(message); });
+                                           [this](const QString &message) { return scrubbed(message); }, run);
 }
 
 void OdbcDatabase::execute(const QString &sql)

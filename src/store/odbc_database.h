@@ -1,6 +1,7 @@
 #pragma once
 
 #include "odbc_connection.h"
+#include "odbc_statement.h"
 #include "table_backend.h"
 #include "values/text.h"
 
@@ -16,7 +17,6 @@ namespace agi {
 
 class OdbcConnection;
 class OdbcTable;
-class OdbcStatement;
 
 // The ODBC connection text: the template with {server}, {database},
 // {gebruiker} and {wachtwoord} filled in, each value braced where it could
@@ -61,7 +61,7 @@ public:
     // After a write: commits it when no transaction is open.
     void wrote();
     // A statement prepared on this connection.
-    std::unique_ptr<OdbcStatement> prepare(const QString &sql);
+    std::unique_ptr<OdbcStatement> prepare(const QString &sql, OdbcStatement::Run run = OdbcStatement::Run::Prepared);
 
     // A column or table name quoted as the driver wants it.
     QString quoted(const QString &identifier) const;

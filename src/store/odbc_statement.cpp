@@ -36,11 +36,15 @@ SQL_TIMESTAMP_STRUCT timestampOf(const QDateTime &when)
 
 } // namespace
 
-OdbcStatement::OdbcStatement(SQLHDBC connection, const QString &sql, int timeoutSeconds, Scrub scrub)
+OdbcStatement::OdbcStatement(SQLHDBC connection, const QString &sql, int timeoutSeconds, Scrub scrub, Run run)
     : scrub_(std::move(scrub)), statement_(SQL_HANDLE_STMT, connection, scrub_), text_(4096)
 {
     // The driver gives up on a run after the wait time (FreeTDS does so itself).
     SQLSetStmtAttr(statement_.get(), SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
+    if (run == Run::Direct) {
+        direct_ = sql;
+        return;
+    }
     const SQLRETURN rc = SQLPrepareW(statement_.get(), wide(sql), SQLINTEGER(sql.size()));
     if (!SQL_SUCCEEDED(rc))
         fail(rc);
@@ -167,7 +171,8 @@ void OdbcStatement::execute(const std::vector<ColumnValue> &values)
         buffers_.resize(values.size());
     for (size_t i = 0; i < values.size(); ++i)
         bindValue(SQLUSMALLINT(i + 1), values[i]);
-    const SQLRETURN rc = SQLExecute(statement_.get());
+    const SQLRETURN rc = direct_.isEmpty() ? SQLExecute(statement_.get())
+                                           : SQLExecDirectW(statement_.get(), wide(direct_), SQLINTEGER(direct_.size()));
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
         fail(rc);
 }

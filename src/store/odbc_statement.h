@@ -23,8 +23,12 @@ namespace agi {
 class OdbcStatement {
 public:
     // Prepares sql on the connection; every run may take timeoutSeconds.
-    // scrub takes the password out of a driver's message.
-    OdbcStatement(SQLHDBC connection, const QString &sql, int timeoutSeconds, Scrub scrub);
+    // scrub takes the password out of a driver's message. A statement run
+    // once is better not prepared: Direct sends it with its values at once
+    // (a prepared one may cost the server's round trip for the prepare and
+    // another to let it go).
+    enum class Run { Prepared, Direct };
+    OdbcStatement(SQLHDBC connection, const QString &sql, int timeoutSeconds, Scrub scrub, Run run = Run::Prepared);
     OdbcStatement(const OdbcStatement &) = delete;
     OdbcStatement &operator=(const OdbcStatement &) = delete;
 
@@ -59,6 +63,7 @@ private:
 
     Scrub scrub_;
     OdbcHandle statement_;
+    QString direct_; // the text of a statement run directly
     // Per placeholder: the bytes bound and their length or Null indicator,
     // kept until the next run.
     struct Buffer {

@@ -24,9 +24,13 @@ public:
     static constexpr size_t kMostStatements = 32;
 
     // The statement kept for the flags, or an empty slot for it, now the most
-    // recently used. The slot stays valid until the next call.
-    std::unique_ptr<Statement> &slot(const ColumnFlags &flags)
+    // recently used. The slot stays valid until the next call. seenBefore
+    // tells whether the flags had a slot already (a statement prepared, or
+    // one seen once and run without).
+    std::unique_ptr<Statement> &slot(const ColumnFlags &flags, bool *seenBefore = nullptr)
     {
+        if (seenBefore)
+            *seenBefore = true;
         // Most lines use the statement of the line before: no hash for it.
         if (!order_.empty()) {
             const QByteArray &last = order_.front().first;
@@ -39,6 +43,8 @@ public:
                 order_.splice(order_.begin(), order_, found->second);
             return order_.front().second;
         }
+        if (seenBefore)
+            *seenBefore = false;
         if (order_.size() >= kMostStatements) {
             index_.erase(order_.back().first);
             order_.pop_back();
