@@ -110,6 +110,7 @@ public:
         inserts_.clear();
         insertRows_.clear();
         updates_.clear();
+        once_.reset();
         database_ = nullptr;
     }
 
@@ -266,9 +267,9 @@ public:
                 ++end;
             }
             const StatementTimer::Scope timing;
-            const auto statement = prepare(sql, OdbcStatement::Run::Direct);
-            statement->execute(values_);
-            found += statement->rowsAffectedByAll();
+            OdbcStatement &statement = runOnce(sql);
+            statement.execute(values_);
+            found += statement.rowsAffectedByAll();
             database_->wrote();
             at = end;
         }
@@ -286,24 +287,25 @@ public:
         // each. The second time it is prepared and kept.
         bool seenBefore = false;
         auto &kept = updates_.slot(plan.key, &seenBefore);
-        std::unique_ptr<OdbcStatement> once;
-        if (!kept) {
+        OdbcStatement *statement = kept.get();
+        if (!statement) {
             const QString sql = updateSql(*info_, original, changed, plan, [this](const QString &name) { return quoted(name); },
                                           DateTimeMatch::WithinAMillisecond);
-            if (seenBefore)
+            if (seenBefore) {
                 kept = prepare(sql);
-            else
-                once = prepare(sql, OdbcStatement::Run::Direct);
+                statement = kept.get();
+            } else {
+                statement = &runOnce(sql);
+            }
         }
-        OdbcStatement &statement = once ? *once : *kept;
         values_.clear();
         for (qsizetype i = 0; i < changed.size(); ++i) {
             if (changed[i])
                 values_.push_back(values[size_t(i)]);
         }
         bindConditions(original, plan);
-        statement.execute(values_);
-        const qint64 affected = statement.rowsAffected();
+        statement->execute(values_);
+        const qint64 affected = statement->rowsAffected();
         database_->wrote();
         return affected > 0;
     }
@@ -314,13 +316,12 @@ public:
         const StatementTimer::Scope timing;
         const UpdatePlan plan(*info_, original, checked);
         // Rare (an undo): a statement for each row, run once.
-        const auto statement = prepare(deleteSql(*info_, original, plan, [this](const QString &name) { return quoted(name); },
-                                                 DateTimeMatch::WithinAMillisecond),
-                                       OdbcStatement::Run::Direct);
+        OdbcStatement &statement = runOnce(deleteSql(*info_, original, plan, [this](const QString &name) { return quoted(name); },
+                                                     DateTimeMatch::WithinAMillisecond));
         values_.clear();
         bindConditions(original, plan);
-        statement->execute(values_);
-        const qint64 affected = statement->rowsAffected();
+        statement.execute(values_);
+        const qint64 affected = statement.rowsAffected();
         database_->wrote();
         return affected > 0;
     }
@@ -372,6 +373,17 @@ private:
     {
         return database_->prepare(sql, run);
     }
+    // A statement run once, not prepared. It is kept until the next one is
+    // made: let go of right after a failure, inside a transaction the
+    // failure ended, psqlODBC's release of it would fail with the
+    // transaction, and a later statement at the same address would find
+    // its name still taken on the server.
+    OdbcStatement &runOnce(const QString &sql)
+    {
+        std::unique_ptr<OdbcStatement> next = prepare(sql, OdbcStatement::Run::Direct);
+        once_ = std::move(next);
+        return *once_;
+    }
     // A value the driver gave, made the column's type again, so that a bit
     // is not compared as an integer.
     QVariant originalAsBound(int column, const QVariant &raw) const
@@ -400,6 +412,7 @@ private:
     StatementCache<OdbcStatement> inserts_; // by the assigned columns
     StatementCache<OdbcStatement> insertRows_; // by the assigned columns and the number of rows
     StatementCache<OdbcStatement> updates_; // by the changed columns and Null originals
+    std::unique_ptr<OdbcStatement> once_;   // the last statement run once
     std::vector<ColumnValue> values_; // the values of one run, reused
 };
 
@@ -439,7 +452,7 @@ OdbcDatabase::OdbcDatabase(const QString &odbcTemplate, const QString &server, c
         if (connection_->server() == OdbcServer::PostgreSQL || connection_->server() == OdbcServer::SqlServer)
             connection_->setAttribute(SQL_ATTR_TXN_ISOLATION, SQL_TXN_SERIALIZABLE);
         for (const QString &sql : std::as_const(session))
-            OdbcStatement(connection_->handle(), sql, waitSeconds_, scrub).execute({});
+            OdbcStatement(connection_->handle(), sql, waitSeconds_, scrub, OdbcStatement::Run::Direct).execute({});
     } catch (const Error &e) {
         close();
         throw Error(ErrorKind::DatabaseUnreachable, scrubbed(QStringLiteral("%1 (%2)").arg(target(), e.message())));
@@ -607,7 +620,7 @@ bool OdbcDatabase::answers()
     const StatementTimer::Scope timing;
     try {
         OdbcStatement probe(connection_->handle(), QStringLiteral("SELECT 1"), waitSeconds_,
-                            [this](const QString &message) { return scrubbed(message); });
+                            [this](const QString &message) { return scrubbed(message); }, OdbcStatement::Run::Direct);
         probe.execute({});
         const bool answered = probe.fetch();
         probe.close();

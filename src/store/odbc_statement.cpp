@@ -146,10 +146,23 @@ void OdbcStatement::bindDateTime(SQLUSMALLINT position, const QDateTime &when)
 
 void OdbcStatement::bindText(SQLUSMALLINT position, const QString &text, bool null)
 {
+    // The text goes into the room the buffer has, so that it stays where it
+    // was bound; its declared size is rounded up, so that the next text of
+    // about the same length is bound as it was (see bindBuffer).
     QByteArray &bytes = buffers_[position - 1].bytes;
-    bytes = QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
-    bindBuffer(position, SQL_C_WCHAR, text.size() > kLongText ? SQL_WLONGVARCHAR : SQL_WVARCHAR,
-               SQLULEN(qMax<qsizetype>(text.size(), 1)), 0, null);
+    const qsizetype length = text.size() * qsizetype(sizeof(char16_t));
+    SQLULEN declared = SQLULEN(qMax<qsizetype>(text.size(), 1));
+    if (text.size() <= kLongText) {
+        SQLULEN rounded = 16;
+        while (rounded < declared)
+            rounded *= 2;
+        declared = qMin<SQLULEN>(rounded, SQLULEN(kLongText));
+    }
+    bytes.reserve(qsizetype(declared) * qsizetype(sizeof(char16_t)));
+    bytes.resize(length);
+    if (length > 0)
+        std::memcpy(bytes.data(), text.utf16(), size_t(length));
+    bindBuffer(position, SQL_C_WCHAR, text.size() > kLongText ? SQL_WLONGVARCHAR : SQL_WVARCHAR, declared, 0, null);
 }
 
 void OdbcStatement::bindBuffer(SQLUSMALLINT position, SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT digits,
@@ -159,10 +172,21 @@ void OdbcStatement::bindBuffer(SQLUSMALLINT position, SQLSMALLINT cType, SQLSMAL
     buffer.indicator = null ? SQL_NULL_DATA : SQLLEN(buffer.bytes.size());
     if (null && buffer.bytes.isEmpty())
         buffer.bytes.resize(1);
+    // A parameter bound as it was before, from the same place, is not bound
+    // again: the driver reads the buffer and its length when the statement
+    // runs. (FreeTDS prepares a statement anew whenever one of its
+    // parameters is bound again: a round trip to let the old one go.)
+    const Binding binding{cType, sqlType, size, digits, buffer.bytes.constData(), SQLLEN(buffer.bytes.capacity()), &buffer.indicator};
+    if (buffer.bound && buffer.binding == binding)
+        return;
     const SQLRETURN rc = SQLBindParameter(statement_.get(), position, SQL_PARAM_INPUT, cType, sqlType, size, digits, buffer.bytes.data(),
-                                          SQLLEN(buffer.bytes.size()), &buffer.indicator);
-    if (!SQL_SUCCEEDED(rc))
+                                          binding.room, &buffer.indicator);
+    if (!SQL_SUCCEEDED(rc)) {
+        buffer.bound = false;
         fail(rc);
+    }
+    buffer.binding = binding;
+    buffer.bound = true;
 }
 
 void OdbcStatement::execute(const std::vector<ColumnValue> &values)

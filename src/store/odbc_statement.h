@@ -66,9 +66,21 @@ private:
     QString direct_; // the text of a statement run directly
     // Per placeholder: the bytes bound and their length or Null indicator,
     // kept until the next run.
+    struct Binding {
+        SQLSMALLINT cType = 0;
+        SQLSMALLINT sqlType = 0;
+        SQLULEN size = 0;
+        SQLSMALLINT digits = 0;
+        const char *data = nullptr;
+        SQLLEN room = 0;
+        const SQLLEN *indicator = nullptr; // moves when the buffers grow
+        bool operator==(const Binding &) const = default;
+    };
     struct Buffer {
         QByteArray bytes;
         SQLLEN indicator = 0;
+        Binding binding; // as last bound
+        bool bound = false;
     };
     std::vector<Buffer> buffers_;
     std::vector<char16_t> text_; // a text column read in parts
