@@ -74,6 +74,11 @@ if(AGI_WINDOWS_ICON)
   set(CPACK_NSIS_MUI_ICON ${AGI_WINDOWS_ICON})
   set(CPACK_NSIS_MUI_UNIICON ${AGI_WINDOWS_ICON})
 endif()
+# The machine's installation folder, %ProgramData%\artikelgroep-import, is
+# made by the installer, every user (Users, S-1-5-32-545) allowed to change
+# what is in it: Program Files is not writable for a standard user, and the
+# programs look there first (after the user's own %APPDATA% folder). The
+# uninstaller leaves it: it holds the user's settings and database.
 # The uninstall entry's icon is the program's; it says where the program
 # is and how to remove it without questions. (Each backslash of the NSIS
 # text is four here: CPack's configuration file reads the text once more.)
@@ -87,6 +92,10 @@ set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
   \\\${GetSize} '$INSTDIR' '/S=0K' $0 $1 $2
   IntFmt $0 '0x%08X' $0
   WriteRegDWORD SHCTX '${AGI_UNINSTALL_KEY}' 'EstimatedSize' '$0'
+  ReadEnvStr $3 PROGRAMDATA
+  CreateDirectory '$3\\artikelgroep-import'
+  nsExec::Exec 'icacls \"$3\\artikelgroep-import\" /grant *S-1-5-32-545:(OI)(CI)M'
+  Pop $4
 ")
 # The installer keeps its folder under the vendor's key: that key goes too
 # when nothing else is in it.

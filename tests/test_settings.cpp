@@ -473,11 +473,12 @@ void TestSettings::installationFolderLookup_data()
 {
     QTest::addColumn<QStringList>("present"); // what exists: program/iodb.sys, program/ini, config, system
     QTest::addColumn<QString>("chosen");
-    QTest::addColumn<bool>("userFirst"); // the program's folder cannot be written
+    QTest::addColumn<bool>("programLast"); // the program's folder cannot be written
     QTest::newRow("iodb.sys beside the program") << QStringList{"program/iodb.sys", "config", "system"} << "program" << false;
     QTest::newRow("iodb.sys beside a program the user cannot write") << QStringList{"program/iodb.sys", "config"} << "config" << true;
-    QTest::newRow("a program the user cannot write, no folder of the user's") << QStringList{"program/iodb.sys", "system"} << "program"
-                                                                               << true;
+    QTest::newRow("a program the user cannot write, the machine's folder") << QStringList{"program/iodb.sys", "system"} << "system"
+                                                                              << true;
+    QTest::newRow("a program the user cannot write, no other folder") << QStringList{"program/iodb.sys"} << "program" << true;
     QTest::newRow("settings file beside the program") << QStringList{"program/ini", "config"} << "program" << false;
     QTest::newRow("the user's configuration folder") << QStringList{"config", "system"} << "config" << false;
     QTest::newRow("the system's folder") << QStringList{"system"} << "system" << false;
@@ -488,7 +489,7 @@ void TestSettings::installationFolderLookup()
 {
     QFETCH(QStringList, present);
     QFETCH(QString, chosen);
-    QFETCH(bool, userFirst);
+    QFETCH(bool, programLast);
     const QString program = dir_->filePath(QStringLiteral("bin"));
     const QString configHome = dir_->filePath(QStringLiteral("config"));
     const QString system = dir_->filePath(QStringLiteral("etc/artikelgroep-import"));
@@ -504,7 +505,7 @@ void TestSettings::installationFolderLookup()
     const QString expected = chosen == u"program" ? program
         : chosen == u"config"                    ? QDir(configHome).filePath(QStringLiteral("artikelgroep-import"))
                                                  : system;
-    QCOMPARE(chooseInstallationFolder(program, configHome, system, userFirst), expected);
+    QCOMPARE(chooseInstallationFolder(program, configHome, system, programLast), expected);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -128,28 +128,40 @@ bool parseCommitMode(const QString &value, const QString &where)
 }
 
 QString chooseInstallationFolder(const QString &programFolder, const QString &configHome, const QString &systemFolder,
-                                 bool userFirst)
+                                 bool programLast)
 {
-    if (const QString user = QDir(configHome).filePath(QStringLiteral("artikelgroep-import")); userFirst && QFileInfo(user).isDir())
-        return user;
+    const QString user = QDir(configHome).filePath(QStringLiteral("artikelgroep-import"));
+    auto firstExisting = [&]() -> QString {
+        for (const QString &folder : {user, systemFolder}) {
+            if (!folder.isEmpty() && QFileInfo(folder).isDir())
+                return folder;
+        }
+        return {};
+    };
+    if (programLast) {
+        const QString found = firstExisting();
+        return found.isEmpty() ? programFolder : found;
+    }
     const QDir program(programFolder);
     if (QFileInfo::exists(program.filePath(QStringLiteral("iodb.sys")))
         || QFileInfo::exists(program.filePath(QString::fromLatin1(kSettingsFileName))))
         return programFolder;
-    for (const QString &folder : {QDir(configHome).filePath(QStringLiteral("artikelgroep-import")), systemFolder}) {
-        if (!folder.isEmpty() && QFileInfo(folder).isDir())
-            return folder;
-    }
-    return programFolder;
+    const QString found = firstExisting();
+    return found.isEmpty() ? programFolder : found;
 }
 
 QString defaultInstallationFolder(const QString &programFolder)
 {
 #ifdef Q_OS_WIN
-    // On Windows the user's settings live in %APPDATA%\artikelgroep-import,
-    // which comes first when the program's folder cannot be written (Program
-    // Files, for a standard user): a database kept there could not be.
-    return chooseInstallationFolder(programFolder, qEnvironmentVariable("APPDATA"), QString(),
+    // On Windows a user's installation lives in %APPDATA%\artikelgroep-import
+    // and the machine's in %ProgramData%\artikelgroep-import (which the
+    // installer makes, writable for every user). Where the program's folder
+    // cannot be written (Program Files, for a standard user), a database
+    // kept there could not be either: it is looked at last. A portable copy
+    // in a folder of the user's keeps its files beside the program.
+    const QString programData = qEnvironmentVariable("ProgramData");
+    return chooseInstallationFolder(programFolder, qEnvironmentVariable("APPDATA"),
+                                    programData.isEmpty() ? QString() : QDir(programData).filePath(QStringLiteral("artikelgroep-import")),
                                     !QFileInfo(programFolder).isWritable());
 #endif
     QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");

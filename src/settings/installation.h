@@ -58,10 +58,11 @@ Installation readInstallation(const QString &folder);
 // works as it always did); else the user's configuration folder
 // (configHome/artikelgroep-import); else the system's (systemFolder); the
 // first of those that exists. When none does, the program's folder. With
-// userFirst (a program folder the user cannot write, as Program Files is on
-// Windows), an existing folder of the user's comes before the program's.
+// programLast (a program folder the user cannot write, as Program Files is
+// on Windows), the user's and the system's folders come first, and the
+// program's is taken only when neither exists.
 QString chooseInstallationFolder(const QString &programFolder, const QString &configHome, const QString &systemFolder,
-                                 bool userFirst = false);
+                                 bool programLast = false);
 // The same with this machine's places: $XDG_CONFIG_HOME (default
 // ~/.config) and /etc/artikelgroep-import.
 QString defaultInstallationFolder(const QString &programFolder);

@@ -204,7 +204,7 @@ public:
         for (size_t at = 0; at < rows.size();) {
             const ColumnFlags &assigned = rows[at].assigned;
             const qsizetype perRow = std::max<qsizetype>(1, std::count(assigned.begin(), assigned.end(), char(1)));
-            const size_t most = size_t(std::max<qsizetype>(1, std::min<qsizetype>(kMostRows, kMostParameters / perRow)));
+            const size_t most = size_t(std::max<qsizetype>(1, std::min<qsizetype>(kMostRows, mostParameters() / perRow)));
             size_t end = at + 1;
             while (end < rows.size() && end - at < most && rows[end].assigned == assigned)
                 ++end;
@@ -256,7 +256,7 @@ public:
                         values_.push_back(row.values[size_t(i)]);
                 }
                 bindConditions(row.original, plan);
-                if (end > at && values_.size() > size_t(kMostParameters)) {
+                if (end > at && values_.size() > size_t(mostParameters())) {
                     values_.resize(before);
                     break;
                 }
@@ -405,9 +405,11 @@ private:
     std::shared_ptr<const TableInfo> info_;
     std::unordered_map<QString, Lookup> lookups_;
     // SQL Server takes at most 2,100 parameters in one statement and 1,000
-    // rows in one VALUES list.
-    static constexpr qsizetype kMostParameters = 2000;
+    // rows in one VALUES list; PostgreSQL 65,535 parameters (a group of a
+    // hundred new rows then goes in one statement, not two). Another
+    // server is held to SQL Server's limits.
     static constexpr qsizetype kMostRows = 1000;
+    qsizetype mostParameters() const { return database_->server() == OdbcServer::PostgreSQL ? 30000 : 2000; }
 
     StatementCache<OdbcStatement> inserts_; // by the assigned columns
     StatementCache<OdbcStatement> insertRows_; // by the assigned columns and the number of rows
