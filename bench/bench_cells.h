@@ -20,6 +20,16 @@ inline void splitBenchLine(std::string_view line, std::vector<std::string_view> 
     }
 }
 
+// The 27 fields' columns, in the catalogue's order (the generator's cells).
+inline constexpr const char *kBenchColumns[27] = {
+    "artg_Artikelgroep", "artg_Omschrijving", "artg_AldocLeverancierskode", "artg_Merk", "artg_Merkkode",
+    "artg_Assortimentsgroep", "artg_Inkoopkorting", "artg_GrtbkrekOmzet", "artg_GrtbkrekOmzetBtwLaag",
+    "artg_GrtbkrekOmzetBtwNul", "artg_GrtbkrekVoorraad", "artg_GrtbkrekNietVoorraad", "artg_GrtbkrekKostprijsVerkopen",
+    "artg_MinimumWinstmarge", "artg_Webgroep", "artg_BandenVoorkeursLev", "artg_BestOrdLaatsteVerkoopDagenAG",
+    "artg_BestOrdLaatsteVanafPopkodeAG", "artg_NietInBudget", "artg_DirectBestellen", "artg_TonenInExterneWebshop",
+    "artg_IsBandengroep", "artg_ExternePrijsafspraakNegeren", "artg_AlleenPrijsUpdate", "artg_GroepOverslaanCAB",
+    "artg_AanmakenArtNietVoorkeurslevCAB", "artg_ActieprijzenAanmakenCAB"};
+
 // The yes words the bench generator writes, and a few more.
 inline bool isYes(std::string_view cell)
 {

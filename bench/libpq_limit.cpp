@@ -111,15 +111,7 @@ int main(int argc, char *argv[])
     exec("SET client_encoding = 'UTF8'");
     exec("SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL SERIALIZABLE");
 
-    const char *columns[] = {"artg_Artikelgroep", "artg_Omschrijving", "artg_AldocLeverancierskode", "artg_Merk",
-                             "artg_Merkkode", "artg_Assortimentsgroep", "artg_Inkoopkorting", "artg_GrtbkrekOmzet",
-                             "artg_GrtbkrekOmzetBtwLaag", "artg_GrtbkrekOmzetBtwNul", "artg_GrtbkrekVoorraad",
-                             "artg_GrtbkrekNietVoorraad", "artg_GrtbkrekKostprijsVerkopen", "artg_MinimumWinstmarge",
-                             "artg_Webgroep", "artg_BandenVoorkeursLev", "artg_BestOrdLaatsteVerkoopDagenAG",
-                             "artg_BestOrdLaatsteVanafPopkodeAG", "artg_NietInBudget", "artg_DirectBestellen",
-                             "artg_TonenInExterneWebshop", "artg_IsBandengroep", "artg_ExternePrijsafspraakNegeren",
-                             "artg_AlleenPrijsUpdate", "artg_GroepOverslaanCAB", "artg_AanmakenArtNietVoorkeurslevCAB",
-                             "artg_ActieprijzenAanmakenCAB"};
+    const auto &columns = kBenchColumns;
     std::string insert = "INSERT INTO ArtikelGroepstam (";
     for (const char *column : columns)
         insert += std::string(column) + ",";
