@@ -93,8 +93,8 @@ set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
   IntFmt $0 '0x%08X' $0
   WriteRegDWORD SHCTX '${AGI_UNINSTALL_KEY}' 'EstimatedSize' '$0'
   ReadEnvStr $3 PROGRAMDATA
-  CreateDirectory '$3\\artikelgroep-import'
-  nsExec::Exec 'icacls \"$3\\artikelgroep-import\" /grant *S-1-5-32-545:(OI)(CI)M'
+  CreateDirectory '$3\\\\artikelgroep-import'
+  nsExec::Exec 'icacls \\\"$3\\\\artikelgroep-import\\\" /grant *S-1-5-32-545:(OI)(CI)M'
   Pop $4
 ")
 # The installer keeps its folder under the vendor's key: that key goes too
