@@ -392,6 +392,7 @@ void UnitOfWork::commitGroup()
 void UnitOfWork::reconnect()
 {
     endTogether(true);
+    togetherFailed_.clear();
     lineOpen_ = false;
     transactionOpen_ = false;
     transactionLost_.clear();
