@@ -100,7 +100,8 @@ QString fillOdbcTemplate(const QString &odbcTemplate, const QString &server, con
 // One table reached over ODBC, with the statements it has prepared.
 class OdbcTable : public TableBackend {
 public:
-    OdbcTable(OdbcDatabase &database, std::shared_ptr<const TableInfo> info) : database_(&database), info_(std::move(info))
+    OdbcTable(OdbcDatabase &database, std::shared_ptr<const TableInfo> info)
+        : database_(&database), info_(std::move(info)), names_(*info_, [this](const QString &name) { return quoted(name); })
     {
     }
 
@@ -187,7 +188,7 @@ public:
         const StatementTimer::Scope timing;
         auto &statement = inserts_.slot(assigned);
         if (!statement)
-            statement = prepare(insertSql(*info_, assigned, [this](const QString &name) { return quoted(name); }));
+            statement = prepare(insertSql(*info_, assigned, names_));
         values_.clear();
         for (qsizetype i = 0; i < assigned.size(); ++i) {
             if (assigned[i])
@@ -223,7 +224,7 @@ public:
             auto &statement = insertRows_.slot(key);
             if (!statement)
                 statement = prepare(insertRowsSql(*info_, assigned, qsizetype(end - at),
-                                                  [this](const QString &name) { return quoted(name); }));
+                                                  names_));
             values_.clear();
             for (size_t row = at; row < end; ++row) {
                 for (qsizetype i = 0; i < assigned.size(); ++i) {
@@ -262,7 +263,7 @@ public:
                 }
                 if (!sql.isEmpty())
                     sql += QStringLiteral(";\n");
-                sql += updateSql(*info_, row.original, row.changed, plan, [this](const QString &name) { return quoted(name); },
+                sql += updateSql(*info_, row.original, row.changed, plan, names_,
                                  DateTimeMatch::WithinAMillisecond);
                 ++end;
             }
@@ -289,7 +290,7 @@ public:
         auto &kept = updates_.slot(plan.key, &seenBefore);
         OdbcStatement *statement = kept.get();
         if (!statement) {
-            const QString sql = updateSql(*info_, original, changed, plan, [this](const QString &name) { return quoted(name); },
+            const QString sql = updateSql(*info_, original, changed, plan, names_,
                                           DateTimeMatch::WithinAMillisecond);
             if (seenBefore) {
                 kept = prepare(sql);
@@ -316,7 +317,7 @@ public:
         const StatementTimer::Scope timing;
         const UpdatePlan plan(*info_, original, checked);
         // Rare (an undo): a statement for each row, run once.
-        OdbcStatement &statement = runOnce(deleteSql(*info_, original, plan, [this](const QString &name) { return quoted(name); },
+        OdbcStatement &statement = runOnce(deleteSql(*info_, original, plan, names_,
                                                      DateTimeMatch::WithinAMillisecond));
         values_.clear();
         bindConditions(original, plan);
@@ -403,6 +404,7 @@ private:
 
     OdbcDatabase *database_;
     std::shared_ptr<const TableInfo> info_;
+    QuotedNames names_;
     std::unordered_map<QString, Lookup> lookups_;
     // SQL Server takes at most 2,100 parameters in one statement and 1,000
     // rows in one VALUES list; PostgreSQL 65,535 parameters (a group of a

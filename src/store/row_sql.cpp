@@ -6,33 +6,59 @@
 
 namespace agi {
 
-QString insertSql(const TableInfo &table, const ColumnFlags &assigned, const QuoteIdentifier &quote)
+QuotedNames::QuotedNames(const TableInfo &table, const QuoteIdentifier &quote)
 {
-    QStringList names, marks;
-    for (qsizetype i = 0; i < assigned.size(); ++i) {
-        if (assigned[i]) {
-            names.append(quote(table.columns[size_t(i)].name));
-            marks.append(QStringLiteral("?"));
-        }
-    }
-    return names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table.name)
-                           : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table.name, names.join(u','), marks.join(u','));
+    names_.reserve(table.columns.size());
+    for (const ColumnInfo &column : table.columns)
+        names_.push_back(quote(column.name));
 }
 
-QString insertRowsSql(const TableInfo &table, const ColumnFlags &assigned, qsizetype rows, const QuoteIdentifier &quote)
+namespace {
+
+// (?,?,...,?) for the assigned columns.
+QString valueMarks(const ColumnFlags &assigned)
 {
-    QStringList names, marks;
+    QString marks(u'(');
+    for (qsizetype i = 0; i < assigned.size(); ++i) {
+        if (assigned[i])
+            marks += marks.size() > 1 ? QStringLiteral(",?") : QStringLiteral("?");
+    }
+    return marks + u')';
+}
+
+QString assignedNames(const ColumnFlags &assigned, const QuotedNames &names)
+{
+    QString list;
     for (qsizetype i = 0; i < assigned.size(); ++i) {
         if (assigned[i]) {
-            names.append(quote(table.columns[size_t(i)].name));
-            marks.append(QStringLiteral("?"));
+            if (!list.isEmpty())
+                list += u',';
+            list += names[size_t(i)];
         }
     }
-    const QString row = u'(' + marks.join(u',') + u')';
-    QStringList values;
-    for (qsizetype i = 0; i < rows; ++i)
-        values.append(row);
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(table.name, names.join(u','), values.join(u','));
+    return list;
+}
+
+} // namespace
+
+QString insertSql(const TableInfo &table, const ColumnFlags &assigned, const QuotedNames &names)
+{
+    const QString columns = assignedNames(assigned, names);
+    return columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table.name)
+                             : QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(table.name, columns, valueMarks(assigned));
+}
+
+QString insertRowsSql(const TableInfo &table, const ColumnFlags &assigned, qsizetype rows, const QuotedNames &names)
+{
+    const QString row = valueMarks(assigned);
+    QString values;
+    values.reserve((row.size() + 1) * rows);
+    for (qsizetype i = 0; i < rows; ++i) {
+        if (i > 0)
+            values += u',';
+        values += row;
+    }
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(table.name, assignedNames(assigned, names), values);
 }
 
 UpdatePlan::UpdatePlan(const TableInfo &table, const RowValues &original, const ColumnFlags &changed)
@@ -53,39 +79,63 @@ UpdatePlan::UpdatePlan(const TableInfo &table, const RowValues &original, const 
 
 namespace {
 
-QString whereSql(const TableInfo &table, const RowValues &original, const UpdatePlan &plan, const QuoteIdentifier &quote,
-                 DateTimeMatch dateTimes)
+// Appends the WHERE terms: one text built in place, without a list of parts.
+void appendWhere(QString &sql, const TableInfo &table, const RowValues &original, const UpdatePlan &plan,
+                 const QuotedNames &names, DateTimeMatch dateTimes)
 {
-    QStringList where;
+    bool first = true;
     for (int column : plan.conditions) {
-        const QString name = quote(table.columns[size_t(column)].name);
-        if (original.isNull(column))
-            where.append(name + QStringLiteral(" IS NULL"));
-        else if (dateTimes == DateTimeMatch::WithinAMillisecond && table.columns[size_t(column)].type == ColumnType::DateTime)
-            where.append(QStringLiteral("(%1>? AND %1<?)").arg(name));
-        else
-            where.append(name + QStringLiteral("=?"));
+        if (!first)
+            sql += QStringLiteral(" AND ");
+        first = false;
+        const QString &name = names[size_t(column)];
+        if (original.isNull(column)) {
+            sql += name;
+            sql += QStringLiteral(" IS NULL");
+        } else if (dateTimes == DateTimeMatch::WithinAMillisecond && table.columns[size_t(column)].type == ColumnType::DateTime) {
+            sql += u'(';
+            sql += name;
+            sql += QStringLiteral(">? AND ");
+            sql += name;
+            sql += QStringLiteral("<?)");
+        } else {
+            sql += name;
+            sql += QStringLiteral("=?");
+        }
     }
-    return where.join(QStringLiteral(" AND "));
 }
 
 } // namespace
 
 QString updateSql(const TableInfo &table, const RowValues &original, const ColumnFlags &changed, const UpdatePlan &plan,
-                  const QuoteIdentifier &quote, DateTimeMatch dateTimes)
+                  const QuotedNames &names, DateTimeMatch dateTimes)
 {
-    QStringList sets;
+    QString sql;
+    sql.reserve(64 + 48 * (changed.size() + plan.conditions.size()));
+    sql += QStringLiteral("UPDATE ");
+    sql += table.name;
+    sql += QStringLiteral(" SET ");
+    bool first = true;
     for (qsizetype i = 0; i < changed.size(); ++i) {
-        if (changed[i])
-            sets.append(quote(table.columns[size_t(i)].name) + QStringLiteral("=?"));
+        if (!changed[i])
+            continue;
+        if (!first)
+            sql += u',';
+        first = false;
+        sql += names[size_t(i)];
+        sql += QStringLiteral("=?");
     }
-    return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table.name, sets.join(u','), whereSql(table, original, plan, quote, dateTimes));
+    sql += QStringLiteral(" WHERE ");
+    appendWhere(sql, table, original, plan, names, dateTimes);
+    return sql;
 }
 
-QString deleteSql(const TableInfo &table, const RowValues &original, const UpdatePlan &plan, const QuoteIdentifier &quote,
+QString deleteSql(const TableInfo &table, const RowValues &original, const UpdatePlan &plan, const QuotedNames &names,
                   DateTimeMatch dateTimes)
 {
-    return QStringLiteral("DELETE FROM %1 WHERE %2").arg(table.name, whereSql(table, original, plan, quote, dateTimes));
+    QString sql = QStringLiteral("DELETE FROM ") + table.name + QStringLiteral(" WHERE ");
+    appendWhere(sql, table, original, plan, names, dateTimes);
+    return sql;
 }
 
 } // namespace agi

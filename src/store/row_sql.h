@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 
 #include <functional>
+#include <vector>
 
 namespace agi {
 
@@ -15,11 +16,23 @@ namespace agi {
 // quotes identifiers its own way.
 using QuoteIdentifier = std::function<QString(const QString &)>;
 
+// A table's column names quoted, once per table: an update pass whose lines
+// each change another set of columns builds a statement text per line.
+class QuotedNames {
+public:
+    QuotedNames() = default;
+    QuotedNames(const TableInfo &table, const QuoteIdentifier &quote);
+    const QString &operator[](size_t column) const { return names_[column]; }
+
+private:
+    std::vector<QString> names_;
+};
+
 // INSERT INTO table (assigned columns) VALUES (?, ...).
-QString insertSql(const TableInfo &table, const ColumnFlags &assigned, const QuoteIdentifier &quote);
+QString insertSql(const TableInfo &table, const ColumnFlags &assigned, const QuotedNames &names);
 
 // INSERT INTO table (assigned columns) VALUES (?, ...), (?, ...): rows of them.
-QString insertRowsSql(const TableInfo &table, const ColumnFlags &assigned, qsizetype rows, const QuoteIdentifier &quote);
+QString insertRowsSql(const TableInfo &table, const ColumnFlags &assigned, qsizetype rows, const QuotedNames &names);
 
 // How an update finds its row: by the key and, as optimistic locking, by the
 // original values of the changed columns (all columns where the table has no
@@ -42,11 +55,11 @@ enum class DateTimeMatch { Exact, WithinAMillisecond };
 
 // UPDATE table SET changed=?, ... WHERE condition=? AND ...
 QString updateSql(const TableInfo &table, const RowValues &original, const ColumnFlags &changed, const UpdatePlan &plan,
-                  const QuoteIdentifier &quote, DateTimeMatch dateTimes = DateTimeMatch::Exact);
+                  const QuotedNames &names, DateTimeMatch dateTimes = DateTimeMatch::Exact);
 
 // DELETE FROM table WHERE condition=? AND ...: the row found as an update
 // finds it, the checked columns taking the place of the changed ones.
-QString deleteSql(const TableInfo &table, const RowValues &original, const UpdatePlan &plan, const QuoteIdentifier &quote,
+QString deleteSql(const TableInfo &table, const RowValues &original, const UpdatePlan &plan, const QuotedNames &names,
                   DateTimeMatch dateTimes = DateTimeMatch::Exact);
 
 } // namespace agi

@@ -66,7 +66,7 @@ TableInfo readTable(sqlite3 *db, const QString &name)
 class SqliteTable : public TableBackend {
 public:
     SqliteTable(SqliteDatabase &database, sqlite3 *db, std::shared_ptr<const TableInfo> info)
-        : database_(&database), db_(db), info_(std::move(info))
+        : database_(&database), db_(db), info_(std::move(info)), names_(*info_, quoted)
     {
     }
 
@@ -118,7 +118,7 @@ public:
         requireOpen();
         std::unique_ptr<SqliteStatement> &statement = inserts_.slot(assigned);
         if (!statement)
-            statement = std::make_unique<SqliteStatement>(db_, insertSql(*info_, assigned, quoted));
+            statement = std::make_unique<SqliteStatement>(db_, insertSql(*info_, assigned, names_));
         int position = 0;
         for (qsizetype i = 0; i < assigned.size(); ++i) {
             if (assigned[i])
@@ -133,7 +133,7 @@ public:
         const UpdatePlan plan(*info_, original, changed);
         std::unique_ptr<SqliteStatement> &statement = updates_.slot(plan.key);
         if (!statement)
-            statement = std::make_unique<SqliteStatement>(db_, updateSql(*info_, original, changed, plan, quoted));
+            statement = std::make_unique<SqliteStatement>(db_, updateSql(*info_, original, changed, plan, names_));
         int position = 0;
         for (qsizetype i = 0; i < changed.size(); ++i) {
             if (changed[i])
@@ -155,7 +155,7 @@ public:
         requireOpen();
         const UpdatePlan plan(*info_, original, checked);
         // Rare (an undo): prepared for each row.
-        SqliteStatement statement(db_, deleteSql(*info_, original, plan, quoted));
+        SqliteStatement statement(db_, deleteSql(*info_, original, plan, names_));
         int position = 0;
         for (int column : plan.conditions) {
             if (original.isNull(column))
@@ -212,6 +212,7 @@ private:
     SqliteDatabase *database_;
     sqlite3 *db_;
     std::shared_ptr<const TableInfo> info_;
+    QuotedNames names_;
     std::vector<Lookup> lookups_;
     StatementCache<SqliteStatement> inserts_; // by the assigned columns
     StatementCache<SqliteStatement> updates_; // by the changed columns and Null originals
