@@ -88,6 +88,7 @@ private slots:
     void finerDateTimesAreLocated_data();
     void finerDateTimesAreLocated();
     void unitOfWorkKeepsOnlyWhatItCommitted();
+    void manyRowsInFewStatements();
 
 private:
     void insertGroup(int number, const QString &merk = QStringLiteral("Merk"));
@@ -778,4 +779,50 @@ void TestStore::finerDateTimesAreLocated()
 }
 
 QTEST_GUILESS_MAIN(TestStore)
+// A group's held rows are written in statements of many rows, and changes
+// in batches of statements, as many as a statement takes: more rows than
+// one takes still all arrive, and an update batch counts the rows it found,
+// one whose values another program changed meanwhile not among them.
+void TestStore::manyRowsInFewStatements()
+{
+    auto table = store_->table(db_->connectionText());
+    const TableInfo &info = *table->info();
+    const int group = info.indexOf(QStringLiteral("artg_Artikelgroep"));
+    const int merk = info.indexOf(QStringLiteral("artg_Merk"));
+    constexpr int kRows = 2500;
+    std::vector<HeldInsert> inserts;
+    for (int i = 1; i <= kRows; ++i) {
+        HeldInsert row{std::vector<ColumnValue>(info.columns.size()), ColumnFlags(qsizetype(info.columns.size()), 0)};
+        row.values[size_t(group)] = ColumnValue(qint64(i));
+        row.values[size_t(merk)] = ColumnValue(QStringLiteral("M%1").arg(i));
+        row.assigned[group] = row.assigned[merk] = 1;
+        inserts.push_back(std::move(row));
+    }
+    Database &database = store_->database();
+    database.begin();
+    table->insertMany(inserts);
+    database.commit();
+    QCOMPARE(db_->count(), kRows);
+
+    std::vector<RowValues> rows;
+    table->select(QStringLiteral("Select * from ArtikelGroepstam where artg_artikelgroep>?"), {0}, rows);
+    QCOMPARE(rows.size(), size_t(kRows));
+    // One row as if read before another program changed it.
+    std::vector<HeldUpdate> updates;
+    for (RowValues &row : rows) {
+        if (row.value(group).toInt() == 1234)
+            row.set(merk, QVariant(QStringLiteral("Ander")));
+        HeldUpdate update{row, std::vector<ColumnValue>(info.columns.size()), ColumnFlags(qsizetype(info.columns.size()), 0)};
+        update.values[size_t(merk)] = ColumnValue(QStringLiteral("N") + row.value(group).toString());
+        update.changed[merk] = 1;
+        updates.push_back(std::move(update));
+    }
+    database.begin();
+    QCOMPARE(table->updateMany(updates), qint64(kRows - 1));
+    database.commit();
+    QCOMPARE(db_->count(QStringLiteral("artg_Merk LIKE 'N%'")), kRows - 1);
+    QCOMPARE(db_->count(QStringLiteral("artg_Merk = 'N2500' AND artg_Artikelgroep = 2500")), 1);
+    QCOMPARE(db_->count(QStringLiteral("artg_Merk = 'M1234'")), 1);
+}
+
 #include "test_store.moc"
