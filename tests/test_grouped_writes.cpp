@@ -193,6 +193,12 @@ void TestGroupedWrites::sameAsLineByLine_data()
         QTest::addRow("%s, a new number twice in one group", name)
             << int(backend) << GroupCase{{}, QStringList{QStringLiteral("5;Vijf;M"), QStringLiteral("6;Zes;M"), QStringLiteral("5;Vijf opnieuw;N")}, 0, {}}
             << "gelezen 3, aangemaakt 2, bijgewerkt 1, afgekeurd 0";
+        QTest::addRow("%s, a line without a number, and a row numbered 0", name)
+            << int(backend)
+            << GroupCase{{QStringLiteral("INSERT INTO ArtikelGroepstam (artg_Artikelgroep, artg_Omschrijving, artg_Merk) "
+                                         "VALUES (0, 'Nul', 'Z')")},
+                         QStringList{QStringLiteral("1;Een;M"), QStringLiteral("x;Geen nummer;N"), QStringLiteral("2;Twee;M")}, 0, {}}
+            << "gelezen 3, aangemaakt 2, bijgewerkt 1, afgekeurd 0";
         QTest::addRow("%s, one new and one changed row refused", name)
             << int(backend) << GroupCase{refuse, refused, 0, {}} << "gelezen 8, aangemaakt 5, bijgewerkt 1, afgekeurd 2";
         QTest::addRow("%s, a row changed by another program after the group read it", name)

@@ -349,13 +349,14 @@ void Run::readGroupAhead()
         } catch (const Error &e) {
             kept.readFailure = e;
         }
+        // Every number a line will look up, 0 too (a line whose number
+        // cannot be read looks up 0): one that was not read would make its
+        // line write what is held first.
         if (!kept.readFailure && counters_.linesRead + i + 1 > context_.format.titleLines) {
             try {
-                const std::int32_t number = groupNumberOf(mapping_, splitter_->split(kept.text, separator_));
-                if (number > 0)
-                    numbers.push_back(number);
+                numbers.push_back(groupNumberOf(mapping_, splitter_->split(kept.text, separator_)));
             } catch (const Error &) {
-                // The line tells what is wrong with it when it is done.
+                numbers.push_back(0);
             }
         }
         const bool failed = kept.readFailure.has_value();
