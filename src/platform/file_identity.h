@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 namespace agi {
 
@@ -28,5 +29,29 @@ struct FileStamp {
 
 // The stamp of the file at the path, read at once; none when there is no such file.
 std::optional<FileStamp> fileStamp(const char *path);
+
+// The stamp of an SQLite database file its connection holds open, read for
+// every write. Elsewhere the path is asked each time: a file can be moved
+// away or replaced at its path while it is open. On Windows SQLite holds
+// the file without delete sharing, so that while it is open Windows refuses
+// every other program's delete, rename or replacement of it: the path keeps
+// naming the file, and only its content can change, which its size and
+// write time show. There the file is asked through a handle of its own,
+// opened once, without an open and a close for every write (which a
+// virus scanner may watch, and for which Wine was seen to keep a
+// descriptor each while the process held a lock on the file).
+class HeldFileStamp {
+public:
+    explicit HeldFileStamp(const char *path);
+    ~HeldFileStamp();
+    HeldFileStamp(const HeldFileStamp &) = delete;
+    HeldFileStamp &operator=(const HeldFileStamp &) = delete;
+
+    std::optional<FileStamp> stamp() const;
+
+private:
+    std::string path_;
+    void *handle_ = nullptr; // Windows: the file's own handle, when it could be opened
+};
 
 } // namespace agi

@@ -23,4 +23,13 @@ std::optional<FileStamp> fileStamp(const char *path)
                          + static_cast<unsigned long long>(info.st_mtim.tv_nsec)};
 }
 
+HeldFileStamp::HeldFileStamp(const char *path) : path_(path) {}
+
+HeldFileStamp::~HeldFileStamp() = default;
+
+std::optional<FileStamp> HeldFileStamp::stamp() const
+{
+    return fileStamp(path_.c_str());
+}
+
 } // namespace agi

@@ -246,6 +246,7 @@ SqliteDatabase::SqliteDatabase(const QString &folder, const QString &databaseNam
         throw Error(ErrorKind::DatabaseNotFound, QStringLiteral("De database kan niet worden geopend: %1 (%2)").arg(visibleControls(path_), why));
     }
     identity_ = fileIdentity(fileName_.constData());
+    heldStamp_ = std::make_unique<HeldFileStamp>(fileName_.constData());
     // The busy timeout comes first, so that every later statement, the
     // switch to WAL included, waits for another writer like any write.
     sqlite3_busy_timeout(db_, busyTimeoutMs);
@@ -328,7 +329,7 @@ void SqliteDatabase::begin()
     // At opening the index may not be mapped yet: it is first looked at
     // here, and paired with the stamp while that is still the same (read
     // after it, so that a checkpoint in between shows as one later).
-    if (!checkpoint_.known && now.known && fileStamp(fileName_.constData()) == stamp_)
+    if (!checkpoint_.known && now.known && currentStamp() == stamp_)
         checkpoint_ = now;
     quietTransaction_ = now == checkpoint_ && now.settled();
 }
@@ -429,7 +430,7 @@ SqliteDatabase::CheckpointState SqliteDatabase::checkpointState() const
 void SqliteDatabase::restamp() const
 {
     checkpoint_ = checkpointState();
-    stamp_ = fileStamp(fileName_.constData());
+    stamp_ = currentStamp();
     dataVersion_ = dataVersion();
 }
 
@@ -484,7 +485,7 @@ bool SqliteDatabase::stillInPlace() const
 {
     if (!db_)
         return true;
-    const std::optional<FileStamp> now = fileStamp(fileName_.constData());
+    const std::optional<FileStamp> now = currentStamp();
     if (!now || !identity_ || now->identity != *identity_)
         return false;
     if (now == stamp_)
@@ -496,7 +497,7 @@ bool SqliteDatabase::stillInPlace() const
     if (checkpoint != checkpoint_ || checkpoint.underWay() || version != dataVersion_) {
         // The stamp again, now that the state is read: a checkpoint that
         // writes the file after this has announced itself in a later state.
-        const std::optional<FileStamp> after = fileStamp(fileName_.constData());
+        const std::optional<FileStamp> after = currentStamp();
         if (!after || after->identity != *identity_)
             return false;
         // A checkpoint that copied everything leaves the file exactly as
@@ -549,6 +550,7 @@ void SqliteDatabase::close()
     if (db_)
         sqlite3_close(db_);
     db_ = nullptr;
+    heldStamp_.reset();
     if (shared)
         return;
     if (overwritten) {

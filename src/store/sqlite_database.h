@@ -52,6 +52,11 @@ private:
     QString path_;
     QByteArray fileName_; // path_ as the file system spells it, checked after every write
     std::optional<FileIdentity> identity_; // of the file opened
+    std::unique_ptr<HeldFileStamp> heldStamp_; // asks the file opened for its stamp
+    std::optional<FileStamp> currentStamp() const
+    {
+        return heldStamp_ ? heldStamp_->stamp() : fileStamp(fileName_.constData());
+    }
     // The file's stamp, SQLite's data version and the WAL index's checkpoint
     // state as last seen; see stillInPlace() for what is decided from them.
     struct CheckpointState {

@@ -59,6 +59,37 @@ int main()
     check(one && replaced && !(*one == *replaced), "a file replaced at the path is noticed");
     DeleteFileA(first.c_str());
 
+    // A file held open as SQLite holds its database (read and write
+    // sharing, no delete sharing) keeps its path: it cannot be deleted,
+    // renamed or replaced; its held stamp follows what is written to it.
+    const std::string held = std::string(folder) + "agi-check-vast.txt";
+    const std::string spare = std::string(folder) + "agi-check-reserve.txt";
+    for (const std::string &path : {held, spare}) {
+        if (std::FILE *file = std::fopen(path.c_str(), "wb")) {
+            std::fputs("x", file);
+            std::fclose(file);
+        }
+    }
+    const HANDLE asSqlite = CreateFileA(held.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    check(asSqlite != INVALID_HANDLE_VALUE, "a file held as SQLite holds it");
+    {
+        const agi::HeldFileStamp stamp(held.c_str());
+        const auto before = stamp.stamp();
+        check(!DeleteFileA(held.c_str()) && !MoveFileA(held.c_str(), (held + ".weg").c_str())
+                  && !MoveFileExA(spare.c_str(), held.c_str(), MOVEFILE_REPLACE_EXISTING),
+              "a file SQLite holds cannot be deleted, renamed or replaced");
+        DWORD written = 0;
+        WriteFile(asSqlite, "meer", 4, &written, nullptr);
+        const auto after = stamp.stamp();
+        check(before && after && before->identity == after->identity && after->size == 4 && !(*before == *after),
+              "the held stamp follows what is written");
+    }
+    CloseHandle(asSqlite);
+    DeleteFileA(held.c_str());
+    DeleteFileA(spare.c_str());
+    DeleteFileA((held + ".weg").c_str());
+
     // A name the ANSI code page may lack, given in UTF-8 as SQLite takes it.
     wchar_t wideFolder[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, wideFolder);
