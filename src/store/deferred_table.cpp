@@ -1,7 +1,5 @@
 #include "deferred_table.h"
 
-#include "values/error.h"
-
 #include <algorithm>
 
 namespace agi {
@@ -69,9 +67,7 @@ void DeferredTable::flush()
     if (!inserts.empty())
         table_->insertMany(inserts);
     if (!updates.empty() && table_->updateMany(updates) != qint64(updates.size()))
-        throw Error(ErrorKind::RowNotLocated,
-                    QStringLiteral("De rij kan niet worden gevonden om bij te werken: een ander programma heeft haar "
-                                   "intussen gewijzigd of verwijderd"));
+        throw rowNotFoundForUpdate();
 }
 
 void DeferredTable::discard()
@@ -96,16 +92,14 @@ void DeferredTable::selectRows(const QString &query, std::span<const QVariant> b
         }
     }
     // Any other read sees every held write.
-    if (!inserts_.empty() || !updates_.empty())
-        flush();
+    flushHeld();
     table_->selectRows(query, bound, rows);
 }
 
 void DeferredTable::selectEach(const QString &query, std::initializer_list<QVariant> bound,
                                const std::function<void(const RowValues &)> &each)
 {
-    if (!inserts_.empty() || !updates_.empty())
-        flush();
+    flushHeld();
     table_->selectEach(query, bound, each);
 }
 
@@ -149,8 +143,7 @@ bool DeferredTable::update(const RowValues &original, const std::vector<ColumnVa
 
 bool DeferredTable::remove(const RowValues &original, const ColumnFlags &checked)
 {
-    if (!inserts_.empty() || !updates_.empty())
-        flush();
+    flushHeld();
     return table_->remove(original, checked);
 }
 

@@ -66,6 +66,12 @@ public:
     }
 
 private:
+    // Writes what is held, if anything is.
+    void flushHeld()
+    {
+        if (!inserts_.empty() || !updates_.empty())
+            flush();
+    }
     void touch(const ColumnValue &number);
     void touch(const QVariant &number);
 

@@ -223,8 +223,7 @@ public:
                 key.append(char(n % 128));
             auto &statement = insertRows_.slot(key);
             if (!statement)
-                statement = prepare(insertRowsSql(*info_, assigned, qsizetype(end - at),
-                                                  names_));
+                statement = prepare(insertRowsSql(*info_, assigned, qsizetype(end - at), names_));
             values_.clear();
             for (size_t row = at; row < end; ++row) {
                 for (qsizetype i = 0; i < assigned.size(); ++i) {
@@ -263,8 +262,7 @@ public:
                 }
                 if (!sql.isEmpty())
                     sql += QStringLiteral(";\n");
-                sql += updateSql(*info_, row.original, row.changed, plan, names_,
-                                 DateTimeMatch::WithinAMillisecond);
+                sql += updateSql(*info_, row.original, row.changed, plan, names_, DateTimeMatch::WithinAMillisecond);
                 ++end;
             }
             const StatementTimer::Scope timing;
@@ -290,8 +288,7 @@ public:
         auto &kept = updates_.slot(plan.key, &seenBefore);
         OdbcStatement *statement = kept.get();
         if (!statement) {
-            const QString sql = updateSql(*info_, original, changed, plan, names_,
-                                          DateTimeMatch::WithinAMillisecond);
+            const QString sql = updateSql(*info_, original, changed, plan, names_, DateTimeMatch::WithinAMillisecond);
             if (seenBefore) {
                 kept = prepare(sql);
                 statement = kept.get();

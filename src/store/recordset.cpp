@@ -317,9 +317,7 @@ void Recordset::updateRow()
         }
     }
     if (anyChanged && !backend_->update(original, values_, changed))
-        throw Error(ErrorKind::RowNotLocated,
-                    QStringLiteral("De rij kan niet worden gevonden om bij te werken: een ander programma heeft haar "
-                                   "intussen gewijzigd of verwijderd"));
+        throw rowNotFoundForUpdate();
     if (recordWrites_) {
         for (qsizetype i = 0; i < changed.size(); ++i) {
             if (changed[i])

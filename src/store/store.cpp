@@ -75,19 +75,22 @@ std::shared_ptr<TableBackend> Store::table(const QString &connectionText)
             throw Error(ErrorKind::InvalidUse, QStringLiteral("De verbindingstekst hoort niet bij deze installatie"));
         acceptedText_ = connectionText;
     }
-    Database &db = database();
-    if (!table_)
-        table_ = db.table(QString::fromLatin1(kTableName));
+    openTable();
     if (deferred_ && deferred_->table() == table_)
         return deferred_;
     return table_;
 }
 
-DeferredTable &Store::deferWrites(const GroupLookup &lookup)
+void Store::openTable()
 {
     Database &db = database();
     if (!table_)
         table_ = db.table(QString::fromLatin1(kTableName));
+}
+
+DeferredTable &Store::deferWrites(const GroupLookup &lookup)
+{
+    openTable();
     deferred_ = std::make_shared<DeferredTable>(table_, lookup);
     return *deferred_;
 }

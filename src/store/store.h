@@ -79,6 +79,8 @@ public:
 
 private:
     void open();
+    // The article-group table of the database, opened on first use.
+    void openTable();
 
     Installation installation_;
     ConnectionSettings settings_;

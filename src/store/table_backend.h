@@ -3,6 +3,7 @@
 #include "column_value.h"
 #include "row_values.h"
 #include "table_info.h"
+#include "values/error.h"
 
 #include <QString>
 #include <QVarLengthArray>
@@ -94,6 +95,13 @@ public:
     // (converted) value, so that it need not be written.
     virtual bool holds(const RowValues &original, int column, const ColumnValue &assigned) const = 0;
 };
+
+// What an update that found no row to change fails with.
+inline Error rowNotFoundForUpdate()
+{
+    return Error(ErrorKind::RowNotLocated, QStringLiteral("De rij kan niet worden gevonden om bij te werken: een ander "
+                                                          "programma heeft haar intussen gewijzigd of verwijderd"));
+}
 
 // One open database: the tables it serves and what spans them.
 class Database {

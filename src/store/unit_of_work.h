@@ -111,7 +111,6 @@ public:
     // lookup set, or outside grouped commits, nothing changes.
     void setGroupLookup(const GroupLookup *lookup) { groupLookup_ = lookup; }
     void beginGroup(std::span<const std::int32_t> numbers);
-    bool groupWrittenTogether() const { return together_; }
 
     // Before a line's write: fails with Busy when the line's lock could not be had.
     void requireLock();
