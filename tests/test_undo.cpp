@@ -206,6 +206,7 @@ private slots:
     void anyLineEndReadsTheSame();
     void damagedListsAreRefused_data();
     void damagedListsAreRefused();
+    void tornChangeOfAKilledRunIsLeftOut();
     void undoCases_data();
     void undoCases();
     void dryRunShowsWhatTheUndoDoes_data();
@@ -528,6 +529,35 @@ void TestUndo::damagedListsAreRefused()
         QCOMPARE(e.kind(), ErrorKind::InvalidUse);
         QVERIFY2(e.message().contains(says), qPrintable(e.message()));
     }
+}
+
+// A run killed while it wrote a unit's changes ahead of its commit leaves
+// its list ending inside a change: wherever the cut falls, the list it was
+// still writing reads without that change (the unit was never committed),
+// and the same bytes under a finished list's name are still refused.
+void TestUndo::tornChangeOfAKilledRunIsLeftOut()
+{
+    const QByteArray whole = "\xEF\xBB\xBFRegel;Artikelgroep;Actie;Kolom;Oud;Nieuw;Null;Tijd;Bron;Server;Database\r\n"
+                             ";;import;;;;;2026-12-31T10:00:00.000+01:00;bron.csv;S;D\r\n"
+                             "1;7;nieuw;artg_Omschrijving;;Zeven;;;;;\r\n";
+    const QByteArray torn = "2;8;bijgewerkt;artg_Omschrijving;Oud;\"Nieuw\r\nover twee regels\";;;;;";
+    const QString incomplete = dir_->filePath(QStringLiteral("lijst.csv.onvolledig"));
+    const QString finished = dir_->filePath(QStringLiteral("lijst.csv"));
+    for (qsizetype cut = 1; cut <= torn.size(); ++cut) {
+        const QByteArray content = whole + torn.left(cut);
+        writeFile(incomplete, content);
+        ChangeListFile list(incomplete);
+        QCOMPARE(list.changeCount(), qint64(1));
+        QCOMPARE(list.groupCount(), qsizetype(1));
+        QCOMPARE(list.group(0).group, 7);
+        if (cut < torn.size()) {
+            writeFile(finished, content);
+            QVERIFY_THROWS_EXCEPTION(Error, ChangeListFile{finished});
+        }
+    }
+    // The change whole, only its line end missing, is a change like any other.
+    writeFile(incomplete, whole + torn + "\r");
+    QCOMPARE(ChangeListFile(incomplete).changeCount(), qint64(2));
 }
 
 void TestUndo::undoCases_data()

@@ -118,6 +118,7 @@ bool ChangeListFile::readRecord(Record &record)
 {
     record.offset = file_.pos();
     record.lineNumber = fileLine_ + 1;
+    record.ended = false;
     QByteArray bytes;
     // A record ends at a line end outside quotes: CR LF as the list is
     // written, or LF or CR alone as an editor or a spreadsheet program saves
@@ -181,6 +182,7 @@ bool ChangeListFile::readRecord(Record &record)
         if (bytes.size() > kMaxRecordBytes)
             fail(record.lineNumber, QStringLiteral("is te lang"));
     }
+    record.ended = ended;
     if (record.offset == 0 && bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -233,6 +235,11 @@ ChangeListFile::ChangeListFile(const QString &path)
             changedAfterRun_ = QStringLiteral("De wijzigingenlijst %1 is na de run gewijzigd: %2.").arg(path_, why);
     };
     while (readRecord(record)) {
+        // A killed run can have been cut off in the middle of writing a
+        // change ahead of its commit: that unit was never committed, so the
+        // torn change at the end of the list it was writing is left out.
+        if (incomplete_ && !record.ended)
+            break;
         const QStringList &cells = record.cells;
         if (cells.size() != kColumns)
             fail(record.lineNumber, QStringLiteral("heeft %1 cellen in plaats van %2").arg(cells.size()).arg(kColumns));
@@ -357,7 +364,7 @@ ListedGroup ChangeListFile::group(qsizetype index)
         fileLine_ = block.lineNumber - 1;
         Record record;
         while (readRecord(record)) {
-            if (record.cells.size() != kColumns || record.cells[RegelCell].isEmpty())
+            if (record.cells.size() != kColumns || record.cells[RegelCell].isEmpty() || (incomplete_ && !record.ended))
                 break;
             std::int32_t line = 0, group = 0;
             ChangeAction action{};

@@ -68,6 +68,7 @@ private:
         qint64 offset = 0;
         qint64 lineNumber = 0; // of the file, from 1
         QStringList cells;
+        bool ended = false; // by a line end, not by the end of the file
     };
     // The rows of one source line: consecutive changes of one group.
     struct Block {
