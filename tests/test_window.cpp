@@ -1427,7 +1427,11 @@ void TestWindow::closeDuringRunStopsThenEnds_data()
 void TestWindow::closeDuringRunStopsThenEnds()
 {
     QFETCH(bool, answer);
-    dialogs_->choices.append({FileChoice::Result::Chosen, numberedLines(250), {}});
+    // Far more lines than the run does while the window takes the close: the
+    // run goes on beside the window, so where it stops is only known to be a
+    // refresh point after the one that prompted the close.
+    const int total = 20000;
+    dialogs_->choices.append({FileChoice::Result::Chosen, numberedLines(total), {}});
     QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
     child<QLineEdit>(QStringLiteral("txtKolomArtikelgroep"))->setText(QStringLiteral("1"));
     child<QLineEdit>(QStringLiteral("txtKolomOmschrijving"))->setText(QStringLiteral("2"));
@@ -1441,11 +1445,18 @@ void TestWindow::closeDuringRunStopsThenEnds()
     QCOMPARE(dialogs_->notes, QStringList{"De import wacht tot u hebt gekozen."});
     QCOMPARE(programEnds_, 1);
     if (answer) {
-        QCOMPARE(dialogs_->texts(), QStringList{"De import is gestopt na 200 regels: 200 aangemaakt, 0 bijgewerkt."});
-        QCOMPARE(db_->count(), 200);
+        QCOMPARE(dialogs_->texts().size(), 1);
+        const QRegularExpressionMatch stopped =
+            QRegularExpression(QStringLiteral("^De import is gestopt na (\\d+) regels: (\\d+) aangemaakt, 0 bijgewerkt\\.$"))
+                .match(dialogs_->texts().at(0));
+        QVERIFY2(stopped.hasMatch(), qPrintable(dialogs_->texts().at(0)));
+        const int lines = stopped.captured(1).toInt();
+        QCOMPARE(stopped.captured(2).toInt(), lines);
+        QVERIFY2(lines >= 200 && lines < total && lines % 100 == 0, qPrintable(stopped.captured(1)));
+        QCOMPARE(db_->count(), lines);
     } else {
         QCOMPARE(dialogs_->texts(), QStringList{"Gereed!"});
-        QCOMPARE(db_->count(), 250);
+        QCOMPARE(db_->count(), total);
     }
 }
 
