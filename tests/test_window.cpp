@@ -1245,7 +1245,11 @@ void TestWindow::unusableMappingAsksFirst()
 
 void TestWindow::stopDuringRun()
 {
-    dialogs_->choices.append({FileChoice::Result::Chosen, numberedLines(250), {}});
+    // Far more lines than the run gets through while the click waits in the
+    // window's queue: the run goes on beside the window and sees the flag at
+    // its next refresh point after the click.
+    const int total = 20000;
+    dialogs_->choices.append({FileChoice::Result::Chosen, numberedLines(total), {}});
     QTest::mouseClick(child<QPushButton>(QStringLiteral("cmdZoekBestand")), Qt::LeftButton);
     child<QLineEdit>(QStringLiteral("txtKolomArtikelgroep"))->setText(QStringLiteral("1"));
     child<QLineEdit>(QStringLiteral("txtKolomOmschrijving"))->setText(QStringLiteral("2"));
@@ -1264,14 +1268,15 @@ void TestWindow::stopDuringRun()
                 lockedDuringRun.append(widget->objectName());
         }
         gridUsable = child<QTableWidget>(QStringLiteral("ListView1"))->isEnabled() && stop->isEnabled();
-        // The click waits in the queue until the run next handles events, after line 200.
+        // The click waits in the window's queue; the run sees it at a later refresh point.
         QMetaObject::invokeMethod(stop, [stop] { QTest::mouseClick(stop, Qt::LeftButton); }, Qt::QueuedConnection);
     });
     QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
 
     QCOMPARE(dialogs_->texts(), QStringList{"Onderbroken!"});
     QCOMPARE(programEnds_, 0);
-    QCOMPARE(db_->count(), 200);
+    const int stored = db_->count();
+    QVERIFY2(stored >= 200 && stored < total && stored % 100 == 0, qPrintable(QString::number(stored)));
     QVERIFY(gridUsable);
     // The window's own boxes, labels, check boxes and Start, the dry run's button (locked like Start), the
     // three mapping buttons (like the mapping boxes), the undo's and the
@@ -1298,17 +1303,17 @@ void TestWindow::stopDuringRun()
     QCOMPARE(caption(QStringLiteral("lblProgress")), QStringLiteral("0"));
     QCOMPARE(caption(QStringLiteral("lblAangemaakt")), QStringLiteral("0"));
     QCOMPARE(caption(QStringLiteral("lblGeupdate")), QStringLiteral("0"));
-    QCOMPARE(caption(QStringLiteral("lblAfgekeurd")), QStringLiteral("200"));
-    QCOMPARE(caption(QStringLiteral("lblTotalcount")), QStringLiteral("250"));
+    QCOMPARE(caption(QStringLiteral("lblAfgekeurd")), QString::number(stored));
+    QCOMPARE(caption(QStringLiteral("lblTotalcount")), QString::number(total));
     QCOMPARE(window_->stopRequested(), std::int16_t(0));
 
-    // A new run starts from line 1 with fresh counters: the first 200 lines now update.
+    // A new run starts from line 1 with fresh counters: the lines stored before now update.
     QTest::mouseClick(child<QPushButton>(QStringLiteral("cmd")), Qt::LeftButton);
     QCOMPARE(dialogs_->texts(), (QStringList{"Onderbroken!", "Gereed!"}));
-    QCOMPARE(caption(QStringLiteral("lblGeupdate")), QStringLiteral("200"));
-    QCOMPARE(caption(QStringLiteral("lblAangemaakt")), QStringLiteral("50"));
-    QCOMPARE(caption(QStringLiteral("lblAfgekeurd")), QStringLiteral("250"));
-    QCOMPARE(db_->count(), 250);
+    QCOMPARE(caption(QStringLiteral("lblGeupdate")), QString::number(stored));
+    QCOMPARE(caption(QStringLiteral("lblAangemaakt")), QString::number(total - stored));
+    QCOMPARE(caption(QStringLiteral("lblAfgekeurd")), QString::number(total));
+    QCOMPARE(db_->count(), total);
 }
 
 // The run goes on its own thread: while its statement waits for a lock
