@@ -349,11 +349,12 @@ void TestCommitFaults::killedInEveryMode_data()
     QTest::addColumn<Backend>("backend");
     QTest::addColumn<QStringList>("flags");
     QTest::addColumn<int>("lines"); // enough that the kill strikes mid-run
-    // A dry run goes faster (nothing to commit): more lines keep it running at the kill.
-    for (const auto &[name, backend, lines, dryLines] :
-         {std::tuple{"sqlite", Backend::Sqlite, 20000, 200000}, std::tuple{"postgresql", Backend::Postgres, 5000, 10000}}) {
+    // Grouped commits and a dry run go faster (fewer commits, or none): more
+    // lines keep them running at the kill.
+    for (const auto &[name, backend, lines, groupedLines, dryLines] :
+         {std::tuple{"sqlite", Backend::Sqlite, 20000, 100000, 200000}, std::tuple{"postgresql", Backend::Postgres, 5000, 50000, 10000}}) {
         QTest::addRow("%s, per line", name) << backend << QStringList() << lines;
-        QTest::addRow("%s, per 100", name) << backend << QStringList{QStringLiteral("--vastleggen"), QStringLiteral("per-100")} << lines;
+        QTest::addRow("%s, per 100", name) << backend << QStringList{QStringLiteral("--vastleggen"), QStringLiteral("per-100")} << groupedLines;
         QTest::addRow("%s, dry run", name) << backend << QStringList{QStringLiteral("--proef")} << dryLines;
     }
 }
