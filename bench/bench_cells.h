@@ -1,5 +1,5 @@
 #pragma once
-// What both bench references do to a source line before any database work.
+// What the bench references do to a source line before any database work.
 
 #include <string>
 #include <string_view>
@@ -110,4 +110,26 @@ inline bool extendBenchCodes(std::string_view stored, std::string_view line, std
         out += ',';
     out += missing;
     return true;
+}
+
+// Windows-1252 to UTF-8 for the bytes 0x80 to 0xFF (the undefined ones as U+FFFD).
+inline void appendUtf8(std::string &out, std::string_view in)
+{
+    static const unsigned short high[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                            0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+    for (unsigned char c : in) {
+        unsigned code = c < 0x80 ? c : c < 0xA0 ? high[c - 0x80] : c;
+        if (code < 0x80) {
+            out += char(code);
+        } else if (code < 0x800) {
+            out += char(0xC0 | (code >> 6));
+            out += char(0x80 | (code & 0x3F));
+        } else {
+            out += char(0xE0 | (code >> 12));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        }
+    }
 }

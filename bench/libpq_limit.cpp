@@ -54,19 +54,6 @@ PGresult *run(const std::string &name, const std::vector<const char *> &values)
     return PQexecPrepared(connection, name.c_str(), int(values.size()), values.data(), nullptr, nullptr, 0);
 }
 
-// Windows-1252 as UTF-8 (the bench's texts hold nothing between 0x80 and 0x9F).
-void appendUtf8(std::string &out, std::string_view in)
-{
-    for (unsigned char c : in) {
-        if (c < 0x80) {
-            out += char(c);
-        } else {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-}
-
 // "YYYY-MM-DD HH:MM:SS[.fff]" moved by some milliseconds.
 std::string shifted(const char *stamp, int milliseconds)
 {
